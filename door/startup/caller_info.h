@@ -1,0 +1,51 @@
+// The two records the kit keeps for the whole run: who the caller is and what
+// the call allows (CallerInfo), and what the voting booth asks of the kit
+// (DoorSettings).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+// The only line ending the door writes.
+inline constexpr std::string_view CrLf{"\r\n"};
+
+struct ColorPair {
+  std::int16_t foreground = 7;
+  std::int16_t background = 0;
+};
+
+struct DoorSettings {
+  std::string ProgramTitle;
+  ColorPair ConsoleColors{7, 0};
+  ColorPair StatusLineColors{0, 7};
+  bool KeepTypeAhead = false;
+  std::int16_t IdleTimeoutSeconds = 300;
+  std::int16_t DoorMinutesCap = 0;
+  std::string MorePrompt;
+  std::string AsleepMessage;
+  std::string OutOfTimeMessage;
+};
+
+struct CallerInfo {
+  std::string UserName;
+  std::string Location;
+  std::string ConnectText;
+  bool AnsiEnabled = false;
+  std::int16_t MinutesLeft = 0;
+  std::int32_t SecondsLeft = 0;
+  std::int32_t EntryTime = 0;
+  std::int32_t LastActivity = 0;
+  bool LocalMode = false;
+  std::int16_t CommPort = 0;
+  std::string CommDevice;
+  bool CommOpen = false;
+  std::string CommSpeed;
+  std::string IrqOption;
+  std::string DropFilePath;
+  std::int16_t DropFileKind = 0;
+};
+
+}  // namespace pollwick

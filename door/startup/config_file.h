@@ -1,0 +1,30 @@
+// The door's configuration file, open from start-up to the end of the run and
+// read line by line: the kit takes lines 1-4, the voting booth the rest.
+#pragma once
+
+#include <string>
+
+#include "platform/text_file.h"
+
+namespace pollwick {
+
+class ConfigFile {
+ public:
+  // False when the file cannot be opened.
+  bool Open(const std::string& path);
+  // The next line; reading past the end is a DoorFailure naming the file and
+  // the line that was wanted.
+  std::string RequireLine();
+  // The next line, or "" at the end (and on every later call).
+  std::string NextLine();
+  int LinesRead() const { return lines_read_; }
+  bool IsOpen() const { return reader_.IsOpen(); }
+  void Close() { reader_.Close(); }
+
+ private:
+  TextFileReader reader_;
+  std::string path_;
+  int lines_read_ = 0;
+};
+
+}  // namespace pollwick

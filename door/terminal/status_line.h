@@ -1,0 +1,25 @@
+// The sysop's two-row status line under the text window, and the time limits it
+// shows: minutes left counted down, the time limit and the idle limit.
+#pragma once
+
+#include <string>
+
+namespace pollwick {
+
+struct Door;
+
+struct StatusCache {
+  std::string name;        // 27
+  std::string title;       // 33
+  std::string time_in;     // 5, HH:MM
+  std::string location;    // 27
+  std::string connection;  // 13
+};
+
+void CheckSessionTime(Door& door);
+void DrawStatusLine(Door& door);
+void ClearScreen(Door& door);
+// Trailing blanks removed, then padded with blanks or cut to exactly width.
+std::string PadRight(std::string text, int width);
+
+}  // namespace pollwick

@@ -1,0 +1,31 @@
+// The serial channel to the caller: received bytes wait in a 2048-byte buffer
+// until the door asks for them; sending is complete when Write returns.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+class CommChannel {
+ public:
+  virtual ~CommChannel() = default;
+  // Moves whatever the system has received into the receive buffer and answers
+  // how many bytes wait there. Never blocks.
+  virtual int BytesWaiting() = 0;
+  // Takes up to n waiting bytes, oldest first. A pending receive error (buffer
+  // overflow, framing or overrun) is reported instead, as a DoorFailure.
+  virtual std::string Read(int n) = 0;
+  // Sends every byte before returning; a device that does not take them within
+  // the handshake time-out is a DoorFailure.
+  virtual void Write(std::string_view bytes) = 0;
+  // Data carrier detect on a real port; "the other side is still there" on a
+  // pseudo-terminal, pipe or socket.
+  virtual bool CarrierPresent() = 0;
+  // Leaves DTR on and RTS off. Safe to call more than once.
+  virtual void Close() = 0;
+  // Descriptor to wait on for received bytes, or -1.
+  virtual int WaitDescriptor() const = 0;
+};
+
+}  // namespace pollwick

@@ -1,0 +1,44 @@
+// The door on a Linux machine: the console model mirrored to standard output,
+// the local keyboard on standard input, the local clock, serial devices and
+// the caller on standard input and output ("stdio").
+#pragma once
+
+#include <memory>
+
+#include "platform/host_terminal.h"
+#include "platform/platform.h"
+
+namespace pollwick {
+
+class LinuxClock : public Clock {
+ public:
+  std::string TimeOfDay() override;
+  std::string Date() override;
+  void PauseSeconds(int seconds) override;
+};
+
+class LinuxPlatform : public Platform {
+ public:
+  LinuxPlatform();
+  ~LinuxPlatform() override;
+  Console& Screen() override { return console_; }
+  Keyboard& LocalKeyboard() override { return keyboard_; }
+  Clock& SystemClock() override { return clock_; }
+  // COMn: names the device in POLLWICK_COMn, else /dev/ttyS<n-1>; the value
+  // "stdio" puts the caller on standard input and output, which then no longer
+  // serve as the local screen and keyboard.
+  std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
+  void WaitForInput(CommChannel* comm) override;
+  void Flush() override;
+  int PendingSignal() override;
+  // Leaves the host terminal in order (attributes, cursor, cooked mode).
+  void RestoreTerminal();
+
+ private:
+  Console console_;
+  HostScreen screen_;
+  HostKeyboard keyboard_;
+  LinuxClock clock_;
+};
+
+}  // namespace pollwick

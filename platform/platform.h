@@ -1,0 +1,35 @@
+// Everything the door kit needs from the machine, behind one narrow interface:
+// the console model, the local keyboard, the clock, the serial ports and the
+// wait between polls. LinuxPlatform runs the door; SimPlatform drives tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/comm_channel.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+namespace pollwick {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Console& Screen() = 0;
+  virtual Keyboard& LocalKeyboard() = 0;
+  virtual Clock& SystemClock() = 0;
+  // Opens serial port 1-4 at the speed, 8N1; a port that cannot be opened is a
+  // DoorFailure naming the device and the reason.
+  virtual std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) = 0;
+  // Brings the host screen up to date and blocks until a key or a received byte
+  // may be waiting, a signal arrives, or a fraction of a second has passed.
+  virtual void WaitForInput(CommChannel* comm) = 0;
+  // Brings the host screen up to date.
+  virtual void Flush() = 0;
+  // A signal that asks the door to end (SIGHUP, SIGTERM, SIGINT), or 0.
+  virtual int PendingSignal() = 0;
+};
+
+}  // namespace pollwick

@@ -1,0 +1,80 @@
+// A simulated machine for in-process tests.
+#include "platform/sim_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/fatal_error.h"
+
+namespace pollwick {
+
+std::string SimKeyboard::ReadKey() {
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void SimKeyboard::Type(std::string_view text) {
+  for (char ch : text) keys_.push_back(std::string(1, ch));
+}
+
+std::string SimClock::TimeOfDay() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", now_ / 3600, now_ / 60 % 60, now_ % 60);
+  return text;
+}
+
+void SimClock::PauseSeconds(int seconds) {
+  paused_ += seconds;
+  Advance(seconds);
+}
+
+std::string SimCommChannel::Read(int n) {
+  if (overflow_) {
+    overflow_ = false;
+    throw DoorFailure("serial receive buffer overflow: more than 2048 bytes arrived unread");
+  }
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), incoming_.size());
+  std::string bytes = incoming_.substr(0, count);
+  incoming_.erase(0, count);
+  return bytes;
+}
+
+void SimCommChannel::Write(std::string_view bytes) {
+  for (char ch : bytes) {
+    if (on_write) on_write(ch);
+    received_.push_back(ch);
+  }
+}
+
+void SimCommChannel::Send(std::string_view bytes) {
+  for (char ch : bytes) {
+    if (incoming_.size() >= kReceiveBufferSize) {
+      overflow_ = true;
+      continue;
+    }
+    incoming_.push_back(ch);
+  }
+}
+
+std::unique_ptr<CommChannel> SimPlatform::OpenComm(int port, std::int32_t speed) {
+  if (!open_failure.empty()) throw DoorFailure(open_failure);
+  auto channel = std::make_unique<SimCommChannel>();
+  channel->Send(caller_type_ahead);
+  caller_ = channel.get();
+  opened_port_ = port;
+  opened_speed_ = speed;
+  return channel;
+}
+
+void SimPlatform::WaitForInput(CommChannel*) {
+  ++waits_;
+  if (on_wait) {
+    on_wait();
+  } else {
+    clock_.Advance(1);
+  }
+}
+
+}  // namespace pollwick

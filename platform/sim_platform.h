@@ -1,0 +1,117 @@
+// A simulated machine for in-process tests: the console model, a keyboard fed
+// by the test, a clock the test sets and moves, and a serial channel whose far
+// end the test plays. Waiting never sleeps: it runs the test's hook, or moves
+// the clock on one second, so idle and time limits are reached at once.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace pollwick {
+
+class SimKeyboard : public Keyboard {
+ public:
+  bool KeyWaiting() override { return !keys_.empty(); }
+  std::string ReadKey() override;
+  // One PC key: one byte, or 0 + scan code.
+  void Press(std::string key) { keys_.push_back(std::move(key)); }
+  void PressExtended(char scan) { keys_.push_back(std::string{'\0', scan}); }
+  void Type(std::string_view text);
+
+ private:
+  std::deque<std::string> keys_;
+};
+
+class SimClock : public Clock {
+ public:
+  std::string TimeOfDay() override;
+  std::string Date() override { return date_; }
+  void PauseSeconds(int seconds) override;
+  void Set(int hours, int minutes, int seconds) { now_ = hours * 3600 + minutes * 60 + seconds; }
+  void SetDate(std::string mm_dd_yyyy) { date_ = std::move(mm_dd_yyyy); }
+  // Moves on, wrapping at midnight.
+  void Advance(int seconds) { now_ = (now_ + seconds) % 86400; }
+  int SecondsOfDay() const { return now_; }
+  int PausedSeconds() const { return paused_; }
+
+ private:
+  int now_ = 12 * 3600;
+  std::string date_ = "12-21-1998";
+  int paused_ = 0;
+};
+
+// The far end is the test: Send puts bytes in as if the caller typed them,
+// Received() holds everything the door wrote.
+class SimCommChannel : public CommChannel {
+ public:
+  static constexpr int kReceiveBufferSize = 2048;
+  int BytesWaiting() override { return static_cast<int>(incoming_.size()); }
+  std::string Read(int n) override;
+  void Write(std::string_view bytes) override;
+  bool CarrierPresent() override { return carrier_; }
+  void Close() override { closed_ = true; }
+  int WaitDescriptor() const override { return -1; }
+
+  void Send(std::string_view bytes);
+  void HangUp() { carrier_ = false; }
+  const std::string& Received() const { return received_; }
+  void ClearReceived() { received_.clear(); }
+  bool Closed() const { return closed_; }
+  int CarrierTests() const { return carrier_tests_; }
+  // Called before each byte the door sends, with the byte.
+  std::function<void(char)> on_write;
+
+ private:
+  std::string incoming_;
+  std::string received_;
+  bool carrier_ = true;
+  bool closed_ = false;
+  bool overflow_ = false;
+  int carrier_tests_ = 0;
+  friend class SimPlatform;
+};
+
+class SimPlatform : public Platform {
+ public:
+  Console& Screen() override { return console_; }
+  Keyboard& LocalKeyboard() override { return keyboard_; }
+  Clock& SystemClock() override { return clock_; }
+  std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
+  void WaitForInput(CommChannel* comm) override;
+  void Flush() override {}
+  int PendingSignal() override { return signal_; }
+
+  SimKeyboard& keyboard() { return keyboard_; }
+  SimClock& clock() { return clock_; }
+  Console& console() { return console_; }
+  // The channel the door opened last (owned by the door), or nullptr.
+  SimCommChannel* caller() { return caller_; }
+  int OpenedPort() const { return opened_port_; }
+  std::int32_t OpenedSpeed() const { return opened_speed_; }
+  int Waits() const { return waits_; }
+  void RaiseSignal(int signal) { signal_ = signal; }
+
+  // Runs at each wait; the default moves the clock on one second.
+  std::function<void()> on_wait;
+  // Bytes the caller will have typed when the channel opens.
+  std::string caller_type_ahead;
+  // When set, opening the channel fails with this message.
+  std::string open_failure;
+
+ private:
+  Console console_;
+  SimKeyboard keyboard_;
+  SimClock clock_;
+  SimCommChannel* caller_ = nullptr;
+  int opened_port_ = 0;
+  std::int32_t opened_speed_ = 0;
+  int waits_ = 0;
+  int signal_ = 0;
+};
+
+}  // namespace pollwick

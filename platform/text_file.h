@@ -1,0 +1,38 @@
+// Reading DOS text files: a line ends at CR (an LF right after it is skipped) or
+// at a lone LF, a Ctrl-Z byte ends the file, the last line may lack its ending.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pollwick {
+
+class TextFileReader {
+ public:
+  TextFileReader() = default;
+  ~TextFileReader() { Close(); }
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
+  TextFileReader(TextFileReader&& other) noexcept;
+  TextFileReader& operator=(TextFileReader&& other) noexcept;
+
+  // Opens the file (through the case-blind resolver); false when it cannot.
+  bool Open(const std::string& dos_name);
+  bool IsOpen() const { return file_ != nullptr; }
+  bool AtEnd();
+  // The next line without its ending; "" at the end.
+  std::string ReadLine();
+  void Close();
+
+ private:
+  int Peek();
+  std::FILE* file_ = nullptr;
+  bool ended_ = false;  // Ctrl-Z seen
+};
+
+// Every line of a text file; nullopt when it cannot be opened.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& dos_name);
+
+}  // namespace pollwick
