@@ -30,3 +30,12 @@ void LogError(Door& door, const std::string& message);
 [[noreturn]] void IdleTimeout(Door& door);
 
 }  // namespace pollwick
+
+namespace pollwick {
+
+// Ends the run in order when SIGHUP, SIGTERM or SIGINT has arrived: a hang-up
+// of a remote caller is a lost carrier, any other signal ends with 128 + its
+// number. Returns when no signal is pending.
+void EndOnSignal(Door& door);
+
+}  // namespace pollwick

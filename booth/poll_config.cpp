@@ -1,0 +1,50 @@
+// Reads the poll's configuration lines and checks the base name.
+#include "booth/poll_config.h"
+
+#include <algorithm>
+
+namespace pollwick {
+
+namespace {
+
+// Letters, digits and the punctuation DOS allows in a name, less the full stop,
+// colon and backslash that would bring in an extension, drive or directory.
+constexpr std::string_view kBaseNameChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789(){}@#$%^&!-_'`~";
+
+bool IsBaseNameChar(char c) { return kBaseNameChars.find(c) != std::string_view::npos; }
+
+}  // namespace
+
+PollConfig ReadPollConfig(const std::function<std::string()>& next_line) {
+  PollConfig config;
+  config.Reserved5 = next_line();
+  config.Reserved6 = next_line();
+  config.Reserved7 = next_line();
+  config.BaseName = next_line();
+  config.TabulationAnsiPath = next_line();
+  config.TabulationPlainPath = next_line();
+  config.VotingLogAnsiPath = next_line();
+  config.VotingLogPlainPath = next_line();
+  config.TitleLine = next_line();
+  config.FooterLine = next_line();
+  return config;
+}
+
+bool IsValidBaseName(std::string_view base_name) {
+  return std::all_of(base_name.begin(), base_name.end(), IsBaseNameChar);
+}
+
+std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < kChoiceLines; ++i) lines.push_back(next_line());
+  const auto count = std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return !line.empty(); });
+  // A gap among the lines still counts the lines after it, but the entries come
+  // from the first lines: a gap becomes an entry of two blanks.
+  std::vector<std::string> items;
+  for (std::ptrdiff_t i = 0; i < count; ++i) items.push_back(" " + lines[static_cast<std::size_t>(i)] + " ");
+  return items;
+}
+
+}  // namespace pollwick

@@ -1,0 +1,49 @@
+// The poll's own lines of the configuration file: lines 5-14 name the poll's
+// files, the four report paths and the report title and footer; lines 15-24
+// hold up to ten choices.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pollwick {
+
+inline constexpr char kInvalidBaseNameMessage[] =
+    "Invalid filename on line 8 of Pollwick config file!";
+inline constexpr char kTooFewChoicesMessage[] =
+    "Less than two voting choices are listed in the Pollwick config file!!";
+
+// A poll needs at least this many choices.
+inline constexpr int kMinimumChoices = 2;
+// Lines 15-24.
+inline constexpr int kChoiceLines = 10;
+
+struct PollConfig {
+  std::string Reserved5;
+  std::string Reserved6;
+  std::string Reserved7;
+  std::string BaseName;  // the poll's files without extension: .ans .asc .log .tab
+  std::string TabulationAnsiPath;
+  std::string TabulationPlainPath;
+  std::string VotingLogAnsiPath;
+  std::string VotingLogPlainPath;
+  std::string TitleLine;
+  std::string FooterLine;  // empty: the reports have no footer
+};
+
+// Lines 5-14, with ten calls of next_line in file order.
+PollConfig ReadPollConfig(const std::function<std::string()>& next_line);
+
+// True when every character is one a base name may hold. The set has no full
+// stop, colon or backslash, so a base name carries no extension, drive or
+// directory. An empty name passes.
+bool IsValidBaseName(std::string_view base_name);
+
+// Lines 15-24, with ten calls of next_line. The number of choices is the number
+// of non-empty lines (blanks count as text); they are taken from the first lines
+// in file order, each as " " + text + " ".
+std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line);
+
+}  // namespace pollwick

@@ -1,0 +1,116 @@
+// The poll, step by step. Every path ends with exit code 0: after the reports,
+// after turning away a caller who has voted before, and after a set-up fault.
+#include "booth/poll_flow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "booth/choice_list.h"
+#include "booth/error_reporter.h"
+#include "booth/poll_config.h"
+#include "booth/reports.h"
+#include "booth/vote_store.h"
+#include "door/ansi/ansi_builders.h"
+#include "door/door.h"
+#include "door/startup/door_startup.h"
+#include "door/startup/is_valid_file.h"
+#include "door/startup/numeric_value.h"
+#include "door/terminal/exit_door.h"
+#include "door/terminal/line_input.h"
+#include "door/terminal/output.h"
+#include "door/terminal/status_line.h"
+#include "door/terminal/text_display.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr int kBallotTopRow = 8;
+constexpr int kVotePauseSeconds = 2;
+constexpr int kScreenColumns = 80;
+
+std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+
+std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
+  const ChoiceListStyle style{};  // cyan items, black on grey highlight, dark grey brackets
+  std::int16_t selection = 1;
+  const std::int16_t vote = ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
+  const bool ansi = door.caller.AnsiEnabled;
+  PrintText(door, false, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+  return vote;
+}
+
+std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
+  const auto count = static_cast<std::int16_t>(items.size());
+  for (;;) {
+    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, false, CrLf);
+    for (std::size_t i = 1; i <= items.size(); ++i) {
+      PrintText(door, true, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
+    }
+    PrintText(door, false, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
+    const std::string entry = InputLine(door, "", 2, 1, "1234567890", "");
+    const std::int32_t vote = RoundToInt32(NumericValue(entry));
+    if (vote >= 1 && vote <= count) {
+      PrintText(door, false, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
+      return static_cast<std::int16_t>(vote);
+    }
+  }
+}
+
+}  // namespace
+
+std::int16_t MenuColumn(std::size_t longest) {
+  const double free_columns = kScreenColumns - (static_cast<double>(longest) + 2);
+  const double column = std::ceil(free_columns / 2) - 1;
+  return static_cast<std::int16_t>(std::max(column, 1.0));
+}
+
+void RunPoll(Door& door, const BoothPrompts& prompts) {
+  CallerInfo& caller = door.caller;
+  auto next_line = [&door] { return NextConfigLine(door); };
+  const PollConfig config = ReadPollConfig(next_line);
+  if (!IsValidBaseName(config.BaseName)) FatalError(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage);
+
+  if (HasVoted(config.BaseName, caller.UserName)) {
+    LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
+    ExitDoor(door, exit_code::kBoothEnd);
+  }
+
+  const std::vector<std::string> items = ReadChoiceItems(next_line);
+  if (items.size() < 2) FatalError(door, prompts.PressKeyPrompt, kTooFewChoicesMessage);
+
+  std::size_t longest = 0;
+  for (const std::string& item : items) longest = std::max(longest, item.size());
+  const std::int16_t menu_column = MenuColumn(longest);
+
+  const std::string ansi_screen = config.BaseName + ".ans";
+  if (caller.AnsiEnabled && IsValidFile(ansi_screen)) {
+    ShowTextFile(door, true, false, ansi_screen);
+  } else {
+    ShowTextFile(door, true, false, config.BaseName + ".asc");
+  }
+
+  const std::int16_t vote =
+      caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
+
+  const std::string date = door.platform.SystemClock().Date();
+  const VoteOutcome outcome =
+      RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()));
+
+  // The ANSI copies of the reports carry colour whatever the caller's terminal.
+  const bool ForcedAnsi = !caller.AnsiEnabled;
+  if (ForcedAnsi) caller.AnsiEnabled = true;
+  const ReportInput input{config, items, outcome.counts, outcome.voters, date};
+  try {
+    WriteReports(input);
+  } catch (...) {
+    if (ForcedAnsi) caller.AnsiEnabled = false;
+    throw;
+  }
+  if (ForcedAnsi) caller.AnsiEnabled = false;
+  ExitDoor(door, exit_code::kBoothEnd);
+}
+
+}  // namespace pollwick

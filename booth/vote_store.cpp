@@ -1,0 +1,256 @@
+// Voter file and tally file of a poll, and the lock that lets several nodes
+// vote in the same poll at once. Records are encoded byte by byte so the files
+// mean the same on every machine.
+#include "booth/vote_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/fatal_error.h"
+#include "platform/files.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // the umask decides; nodes may run as different users
+
+[[noreturn]] void Fail(const std::string& action, const std::string& what, const std::string& path,
+                       int error) {
+  throw DoorFailure("cannot " + action + " " + what + " " + path + ": " + std::strerror(error));
+}
+
+// An open descriptor that is closed on every way out.
+class FileHandle {
+ public:
+  enum class Missing { kFails, kAllowed };
+
+  FileHandle(std::string what, std::string path, int flags, Missing missing = Missing::kFails)
+      : what_(std::move(what)), path_(std::move(path)) {
+    do {
+      fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0 && !(errno == ENOENT && missing == Missing::kAllowed)) Fail("open", what_, path_, errno);
+  }
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+
+  std::int64_t Length() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) Fail("measure", what_, path_, errno);
+    return static_cast<std::int64_t>(info.st_size);
+  }
+
+  // Up to size bytes from offset; fewer at the end of the file.
+  std::string ReadAt(std::int64_t offset, std::size_t size) const {
+    std::string data(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd_, data.data() + done, size - done,
+                                static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("read", what_, path_, errno);
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
+    return data;
+  }
+
+  // The whole of data at offset, so a record is never left half-written by a
+  // short write.
+  void WriteAt(std::int64_t offset, std::string_view data) const {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("write", what_, path_, errno);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  void Sync() const {
+    if (::fsync(fd_) != 0) Fail("flush", what_, path_, errno);
+  }
+
+  // Waits for the exclusive record lock on the whole file; it is released when
+  // the descriptor is closed.
+  void LockExclusive() const {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end, however far it grows
+    while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
+      if (errno != EINTR) Fail("lock", what_, path_, errno);
+    }
+  }
+
+ private:
+  std::string what_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+std::string FitField(std::string_view text, std::size_t size) {
+  std::string field(text.substr(0, size));
+  field.resize(size, ' ');
+  return field;
+}
+
+std::int16_t DecodeInt16(unsigned char low, unsigned char high) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+void AppendInt16(std::string& out, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  out.push_back(static_cast<char>(bits & 0xFF));
+  out.push_back(static_cast<char>(bits >> 8));
+}
+
+bool HoldsName(const VoterRecord& record, const std::string& user_name) {
+  const std::size_t end = record.name.find_last_not_of(' ');
+  const std::string_view stored =
+      end == std::string::npos ? std::string_view() : std::string_view(record.name).substr(0, end + 1);
+  return stored == user_name;
+}
+
+std::vector<VoterRecord> ReadVoterRecords(const FileHandle& file) {
+  const std::int64_t count = VoterRecordCount(file.Length());
+  const std::string data =
+      file.ReadAt(0, static_cast<std::size_t>(count) * kVoterRecordSize);
+  std::vector<VoterRecord> records;
+  records.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t k = 0; k < count; ++k) {
+    const std::size_t offset = static_cast<std::size_t>(k) * kVoterRecordSize;
+    // The last record of a damaged file may be short; substr gives what is there.
+    records.push_back(DecodeVoterRecord(
+        offset < data.size() ? std::string_view(data).substr(offset, kVoterRecordSize) : std::string_view()));
+  }
+  return records;
+}
+
+bool AnyHoldsName(const std::vector<VoterRecord>& records, const std::string& user_name) {
+  for (const VoterRecord& record : records) {
+    if (HoldsName(record, user_name)) return true;
+  }
+  return false;
+}
+
+// A missing tally file holds no counts yet.
+std::vector<std::int16_t> ReadCounts(const FileHandle& file, int choice_count) {
+  const auto size = static_cast<std::size_t>(choice_count) * 2;
+  std::string data = file.IsOpen() ? file.ReadAt(0, size) : std::string();
+  data.resize(size, '\0');  // counts beyond the end of the file start at 0
+  std::vector<std::int16_t> counts;
+  for (std::size_t i = 0; i < size; i += 2) {
+    counts.push_back(DecodeInt16(static_cast<unsigned char>(data[i]),
+                                 static_cast<unsigned char>(data[i + 1])));
+  }
+  return counts;
+}
+
+}  // namespace
+
+VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date,
+                            std::int16_t choice) {
+  return VoterRecord{FitField(user_name, kVoterNameSize), FitField(date, kVoterDateSize), choice};
+}
+
+std::string EncodeVoterRecord(const VoterRecord& record) {
+  std::string bytes = FitField(record.name, kVoterNameSize);
+  bytes += FitField(record.date, kVoterDateSize);
+  AppendInt16(bytes, record.choice);
+  return bytes;
+}
+
+VoterRecord DecodeVoterRecord(std::string_view bytes) {
+  std::string full(bytes.substr(0, kVoterRecordSize));
+  full.resize(kVoterRecordSize, '\0');
+  VoterRecord record;
+  record.name = full.substr(0, kVoterNameSize);
+  record.date = full.substr(kVoterNameSize, kVoterDateSize);
+  record.choice = DecodeInt16(static_cast<unsigned char>(full[kVoterNameSize + kVoterDateSize]),
+                              static_cast<unsigned char>(full[kVoterNameSize + kVoterDateSize + 1]));
+  return record;
+}
+
+std::int64_t VoterRecordCount(std::int64_t file_length) {
+  const std::int64_t whole = file_length / kVoterRecordSize;
+  const std::int64_t rest = file_length % kVoterRecordSize;
+  const std::int64_t half = kVoterRecordSize / 2;
+  if (rest > half || (rest == half && whole % 2 == 1)) return whole + 1;
+  return whole;
+}
+
+std::string VoterFileName(const std::string& base_name) { return base_name + ".log"; }
+std::string TallyFileName(const std::string& base_name) { return base_name + ".tab"; }
+std::string LockFileName(const std::string& base_name) { return base_name + ".lck"; }
+
+bool HasVoted(const std::string& base_name, const std::string& user_name) {
+  // Opening for reading with O_CREAT leaves an empty voter file for a new poll
+  // and still works on a voter file the door may only read.
+  const FileHandle voters("voter file", ResolvePath(VoterFileName(base_name)), O_RDONLY | O_CREAT);
+  return AnyHoldsName(ReadVoterRecords(voters), user_name);
+}
+
+VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count) {
+  if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
+    throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " +
+                                std::to_string(choice_count));
+  }
+  // The lock sits on a file of its own: a record lock is dropped when any
+  // descriptor of its file is closed, and the voter and tally files are opened
+  // and closed while it is held.
+  const FileHandle lock("lock file", ResolvePath(LockFileName(base_name)), O_RDWR | O_CREAT);
+  lock.LockExclusive();
+
+  const FileHandle voter_file("voter file", ResolvePath(VoterFileName(base_name)), O_RDWR | O_CREAT);
+  VoteOutcome outcome;
+  outcome.voters = ReadVoterRecords(voter_file);
+  const std::string tally_path = ResolvePath(TallyFileName(base_name));
+  // Another node may have recorded this caller since the first check; then the
+  // poll is left exactly as it is.
+  if (AnyHoldsName(outcome.voters, user_name)) {
+    const FileHandle tally_file("tally file", tally_path, O_RDONLY, FileHandle::Missing::kAllowed);
+    outcome.counts = ReadCounts(tally_file, choice_count);
+    return outcome;
+  }
+
+  const FileHandle tally_file("tally file", tally_path, O_RDWR | O_CREAT);
+  outcome.counts = ReadCounts(tally_file, choice_count);
+
+  std::int16_t& count = outcome.counts[static_cast<std::size_t>(choice - 1)];
+  if (count < kMaxCount) ++count;
+  std::string tally;
+  for (const std::int16_t c : outcome.counts) AppendInt16(tally, c);
+  // Counts past choice_count stay as they are: the file is never shortened.
+  tally_file.WriteAt(0, tally);
+  tally_file.Sync();
+
+  // The new record follows the records the voter check counts, so a damaged
+  // tail shorter than half a record is overwritten and a longer one kept.
+  const VoterRecord record =
+      MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice));
+  const auto offset = static_cast<std::int64_t>(outcome.voters.size()) * kVoterRecordSize;
+  voter_file.WriteAt(offset, EncodeVoterRecord(record));
+  voter_file.Sync();
+
+  outcome.voters.push_back(record);
+  outcome.recorded = true;
+  return outcome;
+}
+
+}  // namespace pollwick

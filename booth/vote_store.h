@@ -1,0 +1,61 @@
+// The poll's state on disk: the voter file (BaseName + ".log", 52-byte records
+// of who voted, when and for what) and the tally file (BaseName + ".tab", one
+// 16-bit little-endian count per choice). Several nodes may vote in one poll at
+// once, so recording a vote runs under an exclusive lock on BaseName + ".lck".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pollwick {
+
+inline constexpr int kVoterRecordSize = 52;
+inline constexpr int kVoterNameSize = 40;
+inline constexpr int kVoterDateSize = 10;
+// Counts are 16-bit on disk; a count at the top stays there.
+inline constexpr std::int16_t kMaxCount = 32767;
+
+struct VoterRecord {
+  std::string name;  // exactly kVoterNameSize bytes, blank-filled
+  std::string date;  // exactly kVoterDateSize bytes, MM-DD-YYYY
+  std::int16_t choice = 0;  // 1-based position in the choice list of the day
+
+  bool operator==(const VoterRecord&) const = default;
+};
+
+// The record of a vote: name and date blank-filled or cut to their fields.
+VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date,
+                            std::int16_t choice);
+// The 52 bytes on disk: name, date, choice low byte, choice high byte.
+std::string EncodeVoterRecord(const VoterRecord& record);
+// At most 52 bytes; bytes missing at the end of a damaged file read as 0.
+VoterRecord DecodeVoterRecord(std::string_view bytes);
+// Records in a voter file of this length: length / 52 rounded to the nearest,
+// an exact half to the even number, so a damaged tail of 26 bytes or more
+// counts as a record.
+std::int64_t VoterRecordCount(std::int64_t file_length);
+
+std::string VoterFileName(const std::string& base_name);
+std::string TallyFileName(const std::string& base_name);
+std::string LockFileName(const std::string& base_name);
+
+// True when user_name (compared byte for byte with the stored name less its
+// trailing blanks) is in the voter file. A missing voter file is created empty.
+bool HasVoted(const std::string& base_name, const std::string& user_name);
+
+struct VoteOutcome {
+  std::vector<std::int16_t> counts;  // choice_count counts after the vote
+  std::vector<VoterRecord> voters;   // every record, the new one last
+  bool recorded = false;             // false: the name was already recorded
+};
+
+// Adds the vote to the tally file and appends the voter's record, all under the
+// poll's lock; the voter check is made again under it, and when the name is
+// already there nothing is written. choice is 1 to choice_count. Any file error
+// is a DoorFailure naming the file.
+VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count);
+
+}  // namespace pollwick

@@ -1,0 +1,17 @@
+// The door's start-up: configuration lines 1-4, local mode or the BBS drop
+// file, the caller's time limit, the serial channel and the first screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+struct Door;
+
+// command_tail: the arguments after the program name, joined by blanks.
+void DoorStartup(Door& door, std::string_view command_tail);
+// The next unread configuration line, "" once the file is at its end.
+std::string NextConfigLine(Door& door);
+
+}  // namespace pollwick

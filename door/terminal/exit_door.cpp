@@ -1,0 +1,66 @@
+// Ending the run: the exit codes the BBS reads, the forced endings and the
+// three-line entries of "error.log".
+#include "door/terminal/exit_door.h"
+
+#include <csignal>
+#include <fstream>
+
+#include "door/door.h"
+#include "door/terminal/output.h"
+#include "platform/fatal_error.h"
+#include "platform/files.h"
+
+namespace pollwick {
+
+namespace {
+constexpr int kForcedEndPauseSeconds = 2;
+constexpr int kSignalExitBase = 128;
+}  // namespace
+
+void LogError(Door& door, const std::string& message) {
+  Clock& clock = door.platform.SystemClock();
+  const std::string date = clock.Date();
+  const std::string time = clock.TimeOfDay();
+  const std::string path = ResolvePath(kErrorLogName);
+  std::ofstream log(path, std::ios::binary | std::ios::app);
+  log << date << ", " << time << ' ' << std::string(30, '*') << CrLf;
+  log << "User : " << door.caller.UserName << CrLf;
+  log << "Error: " << message << CrLf;
+  log.close();
+  if (!log) throw DoorFailure("cannot append to " + path);
+}
+
+void ExitDoor(Door& door, int code) {
+  door.CloseAll();
+  throw DoorExit{code};
+}
+
+void CarrierLost(Door& door) {
+  LogError(door, "no carrier");
+  ExitDoor(door, exit_code::kCarrierLost);
+}
+
+void TimeExpired(Door& door) {
+  PrintText(door, false, door.settings.OutOfTimeMessage);
+  LogError(door, "time expired");
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
+  ExitDoor(door, exit_code::kTimeExpired);
+}
+
+void IdleTimeout(Door& door) {
+  PrintText(door, false, door.settings.AsleepMessage);
+  LogError(door, "keyboard input timeout exceeded");
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
+  ExitDoor(door, exit_code::kIdleTimeout);
+}
+
+void EndOnSignal(Door& door) {
+  const int signal = door.platform.PendingSignal();
+  if (signal == 0) return;
+  if (signal == SIGHUP && IsRemote(door)) CarrierLost(door);
+  ExitDoor(door, kSignalExitBase + signal);
+}
+
+}  // namespace pollwick

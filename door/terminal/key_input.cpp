@@ -1,0 +1,101 @@
+// Key input with the sysop's F5 key, the carrier test and the time limits.
+#include "door/terminal/key_input.h"
+
+#include <algorithm>
+
+#include "door/ansi/ansi_builders.h"
+#include "door/door.h"
+#include "door/terminal/exit_door.h"
+#include "door/terminal/output.h"
+#include "door/terminal/status_line.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr std::string_view kKickKey{"\0\x3f", 2};  // F5
+
+int TwoDigits(std::string_view text, std::size_t at) {
+  if (text.size() < at + 2) return 0;
+  const char high = text[at];
+  const char low = text[at + 1];
+  if (high < '0' || high > '9' || low < '0' || low > '9') return 0;
+  return (high - '0') * 10 + (low - '0');
+}
+
+bool ChannelOpen(const Door& door) { return door.caller.CommOpen && door.comm != nullptr; }
+
+}  // namespace
+
+std::int32_t SecondsOfDayFromClockText(std::string_view hh_mm_ss) {
+  int hours = TwoDigits(hh_mm_ss, 0);
+  if (hours == 24) hours = 0;
+  return hours * 3600 + TwoDigits(hh_mm_ss, 3) * 60 + TwoDigits(hh_mm_ss, 6);
+}
+
+std::int32_t SecondsOfDay(Door& door) {
+  return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay());
+}
+
+std::string PollKeys(Door& door) {
+  EndOnSignal(door);
+  Keyboard& keyboard = door.platform.LocalKeyboard();
+  if (keyboard.KeyWaiting()) {
+    door.caller.LastActivity = SecondsOfDay(door);
+  } else if (IsRemote(door) && door.comm->BytesWaiting() > 0) {
+    door.caller.LastActivity = SecondsOfDay(door);
+  }
+
+  std::string local;
+  while (keyboard.KeyWaiting()) local += keyboard.ReadKey();
+  if (local.find(kKickKey) != std::string::npos) ExitDoor(door, exit_code::kSysopKick);
+
+  std::string remote;
+  if (ChannelOpen(door)) {
+    if (!CarrierPresent(door, door.caller.CommPort)) CarrierLost(door);
+    const int waiting = door.comm->BytesWaiting();
+    if (waiting > 0) remote = door.comm->Read(waiting);
+  }
+
+  CheckSessionTime(door);
+  return local + remote;
+}
+
+std::string WaitForKeys(Door& door) {
+  for (;;) {
+    std::string keys = PollKeys(door);
+    if (!keys.empty()) return keys;
+    door.platform.WaitForInput(door.comm.get());
+  }
+}
+
+void FlushInput(Door& door) {
+  Keyboard& keyboard = door.platform.LocalKeyboard();
+  while (keyboard.KeyWaiting()) keyboard.ReadKey();
+  if (ChannelOpen(door)) {
+    const int waiting = door.comm->BytesWaiting();
+    if (waiting > 0) door.comm->Read(waiting);
+  }
+}
+
+void WaitAnyKey(Door& door, std::string_view prompt) {
+  PrintText(door, false, prompt);
+  const Console& console = door.console();
+  const std::int16_t foreground = CurrentForeground(console);
+  const std::int16_t background = CurrentBackground(console);
+  const bool blink = CurrentBlink(console);
+  if (!door.settings.KeepTypeAhead) FlushInput(door);
+  WaitForKeys(door);
+
+  const std::size_t left_of_cursor = static_cast<std::size_t>(std::max(console.CursorColumn() - 1, 0));
+  const std::size_t n = std::min(StripAnsi(prompt).size(), left_of_cursor);
+  if (n != 0) {
+    PrintText(door, false, std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
+  }
+  const bool ansi = door.caller.AnsiEnabled;
+  std::string colour = AnsiColor(ansi, foreground, background);
+  if (blink) colour += AnsiBlink(ansi);
+  PrintText(door, false, colour);
+}
+
+}  // namespace pollwick

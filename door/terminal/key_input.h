@@ -1,0 +1,23 @@
+// Key input from the local keyboard and the caller at once. Every wait is a
+// loop around PollKeys, which also enforces F5, the carrier and the limits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+struct Door;
+
+// Seconds since midnight from one reading of the clock, hour 24 read as 0.
+std::int32_t SecondsOfDay(Door& door);
+std::int32_t SecondsOfDayFromClockText(std::string_view hh_mm_ss);
+// Local keys first, then the caller's bytes; "" when nothing waits.
+std::string PollKeys(Door& door);
+// Polls until something arrives, blocking between empty polls.
+std::string WaitForKeys(Door& door);
+void FlushInput(Door& door);
+void WaitAnyKey(Door& door, std::string_view prompt);
+
+}  // namespace pollwick

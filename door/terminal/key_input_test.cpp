@@ -1,0 +1,167 @@
+#include "door/terminal/key_input.h"
+
+#include <gtest/gtest.h>
+
+#include "door/terminal/output.h"
+#include "tests/support/sim_door.h"
+
+namespace pollwick {
+namespace {
+
+using namespace std::string_literals;
+using testing::ReadFile;
+using testing::SimDoorTest;
+
+class KeyInputTest : public SimDoorTest {
+ protected:
+  KeyInputTest() { GrantMinutes(60); }
+};
+
+TEST_F(KeyInputTest, LocalKeysComeBeforeTheCallersBytes) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("\x1b[A");
+  platform.keyboard().Type("ab");
+  platform.keyboard().PressExtended(72);
+  EXPECT_EQ(PollKeys(door), "ab\0\x48\x1b[A"s);
+  EXPECT_EQ(PollKeys(door), "");
+}
+
+TEST_F(KeyInputTest, ActivityIsStampedOnlyWhenSomethingWaits) {
+  SimCommChannel& caller = MakeRemote();
+  const std::int32_t entry = door.caller.LastActivity;
+  platform.clock().Advance(100);
+  EXPECT_EQ(PollKeys(door), "");
+  EXPECT_EQ(door.caller.LastActivity, entry);
+  caller.Send("x");
+  PollKeys(door);
+  EXPECT_EQ(door.caller.LastActivity, entry + 100);
+}
+
+TEST_F(KeyInputTest, F5AmongOtherLocalKeysKicksTheCallerWithoutALogEntry) {
+  MakeRemote();
+  platform.keyboard().Type("x");
+  platform.keyboard().PressExtended(63);
+  platform.keyboard().Type("y");
+  EXPECT_EQ(ExitCodeOf([&] { PollKeys(door); }), 4);
+  EXPECT_EQ(ReadFile("error.log"), "");
+  EXPECT_TRUE(platform.caller()->Closed());
+}
+
+TEST_F(KeyInputTest, TheCallersZeroSixtyThreeDoesNotKick) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("\0\x3f"s);
+  EXPECT_EQ(PollKeys(door), "\0\x3f"s);
+}
+
+TEST_F(KeyInputTest, LostCarrierEndsTheCallWithOneLogEntry) {
+  SimCommChannel& caller = MakeRemote();
+  platform.clock().SetDate("12-21-1998");
+  platform.clock().Set(14, 3, 27);
+  door.caller.UserName = "John Smith";
+  caller.HangUp();
+  EXPECT_EQ(ExitCodeOf([&] { PollKeys(door); }), 3);
+  EXPECT_EQ(ReadFile("error.log"),
+            "12-21-1998, 14:03:27 ******************************\r\n"
+            "User : John Smith\r\n"
+            "Error: no carrier\r\n");
+  EXPECT_EQ(caller.Received(), "");
+}
+
+TEST_F(KeyInputTest, LocalRunNeverTestsTheCarrier) {
+  platform.keyboard().Type("z");
+  EXPECT_EQ(PollKeys(door), "z");
+}
+
+TEST_F(KeyInputTest, FlushedKeysNeitherReachThePromptNorCountAsActivity) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("typed ahead");
+  platform.keyboard().Type("q");
+  platform.clock().Advance(30);
+  FlushInput(door);
+  EXPECT_EQ(caller.BytesWaiting(), 0);
+  EXPECT_FALSE(platform.keyboard().KeyWaiting());
+  EXPECT_EQ(door.caller.LastActivity, door.caller.EntryTime);
+}
+
+TEST_F(KeyInputTest, WaitAnyKeyErasesThePromptAndRestoresTheColour) {
+  SimCommChannel& caller = MakeRemote();
+  door.caller.AnsiEnabled = true;
+  platform.on_wait = [&] { caller.Send("k"); };
+  const std::string prompt = "\x1b[0;37;40m[\x1b[1;37;40mPress a key\x1b[0;37;40m]";
+  WaitAnyKey(door, prompt);
+  EXPECT_EQ(caller.Received(), prompt + std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b') +
+                                   "\x1b[0;37;40m");
+  EXPECT_EQ(door.console().CursorColumn(), 1);
+}
+
+TEST_F(KeyInputTest, WaitAnyKeyErasesOnlyWhatIsLeftOfTheCursor) {
+  SimCommChannel& caller = MakeRemote();
+  platform.on_wait = [&] { caller.Send("k"); };
+  door.console().Locate(1, 76);
+  WaitAnyKey(door, "[Press a key]");  // wraps to column 9 of the next row
+  EXPECT_EQ(caller.Received(), "[Press a key]" + std::string(8, '\b') + std::string(8, ' ') + std::string(8, '\b'));
+}
+
+TEST_F(KeyInputTest, WaitAnyKeyWithAnEmptyPromptErasesNothing) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("k");
+  door.settings.KeepTypeAhead = true;
+  WaitAnyKey(door, "");
+  EXPECT_EQ(caller.Received(), "");
+}
+
+TEST_F(KeyInputTest, WaitingBlocksBetweenEmptyPolls) {
+  SimCommChannel& caller = MakeRemote();
+  int waits = 0;
+  platform.on_wait = [&] {
+    if (++waits == 3) caller.Send("x");
+  };
+  EXPECT_EQ(WaitForKeys(door), "x");
+  EXPECT_EQ(platform.Waits(), 3);
+}
+
+TEST(SecondsOfDayTest, ReadsTheClockText) {
+  EXPECT_EQ(SecondsOfDayFromClockText("23:59:59"), 86399);
+  EXPECT_EQ(SecondsOfDayFromClockText("24:00:05"), 5);
+  EXPECT_EQ(SecondsOfDayFromClockText("00:00:00"), 0);
+}
+
+class OutputTest : public SimDoorTest {};
+
+TEST_F(OutputTest, ConsoleSeesEveryByteBeforeTheCaller) {
+  SimCommChannel& caller = MakeRemote();
+  std::string seen_when_sent;
+  caller.on_write = [&](char) { seen_when_sent = Row(1).substr(0, 5); };
+  PrintText(door, true, "Hello");
+  EXPECT_EQ(caller.Received(), "Hello\r\n");
+  EXPECT_EQ(seen_when_sent, "Hello");
+  EXPECT_EQ(door.console().CursorRow(), 2);
+}
+
+TEST_F(OutputTest, EmptyTextStillTestsTheCarrierOfARemoteCall) {
+  SimCommChannel& caller = MakeRemote();
+  PrintText(door, false, "");
+  EXPECT_EQ(caller.Received(), "");
+  caller.HangUp();
+  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, false, ""); }), 3);
+}
+
+TEST_F(OutputTest, AnsiReachesTheCallerUnchangedAndIsInterpretedLocally) {
+  SimCommChannel& caller = MakeRemote();
+  PrintText(door, false, "\x1b[1;33;44mHi");
+  EXPECT_EQ(caller.Received(), "\x1b[1;33;44mHi");
+  EXPECT_EQ(Row(1).substr(0, 3), "Hi ");
+  EXPECT_EQ(door.console().At(1, 1).attribute, 0x1E);
+}
+
+TEST_F(OutputTest, SignalEndsTheCallInOrder) {
+  MakeRemote();
+  platform.RaiseSignal(1);  // SIGHUP: the caller's line hung up
+  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, false, "x"); }), 3);
+  EXPECT_NE(ReadFile("error.log").find("no carrier"), std::string::npos);
+  platform.RaiseSignal(15);
+  EXPECT_EQ(ExitCodeOf([&] { PollKeys(door); }), 128 + 15);
+}
+
+}  // namespace
+}  // namespace pollwick

@@ -1,0 +1,111 @@
+// The line editor.
+#include "door/terminal/line_input.h"
+
+#include <array>
+#include <utility>
+
+#include "door/door.h"
+#include "door/terminal/key_input.h"
+#include "door/terminal/output.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr char kBackspace = 8;
+constexpr char kEnter = 13;
+
+// (lower, upper) in code page 437.
+constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kCp437LetterPairs{{
+    {0x84, 0x8E},  // ä Ä
+    {0x94, 0x99},  // ö Ö
+    {0x81, 0x9A},  // ü Ü
+    {0x82, 0x90},  // é É
+    {0xA4, 0xA5},  // ñ Ñ
+    {0x86, 0x8F},  // å Å
+    {0x87, 0x80},  // ç Ç
+}};
+
+char UpperCaseByte(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  if (byte >= 'a' && byte <= 'z') return static_cast<char>(byte - 32);
+  for (const auto& [lower, upper] : kCp437LetterPairs) {
+    if (byte == lower) return static_cast<char>(upper);
+  }
+  return ch;
+}
+
+char LowerCaseByte(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  if (byte >= 'A' && byte <= 'Z') return static_cast<char>(byte + 32);
+  for (const auto& [lower, upper] : kCp437LetterPairs) {
+    if (byte == upper) return static_cast<char>(lower);
+  }
+  return ch;
+}
+
+std::string Echo(std::string_view key, std::string_view echo_style) {
+  const std::string style = LowerCaseCp437(echo_style);
+  if (style.empty()) return std::string(key);
+  if (style == "ucase") return UpperCaseCp437(key);
+  if (style == "lcase") return LowerCaseCp437(key);
+  if (style == "null") return {};
+  return std::string(key.size(), echo_style.front());
+}
+
+bool InputEnded(EndMode mode, bool enter, bool full) {
+  switch (mode) {
+    case EndMode::kEnterOrFull:
+      return enter || full;
+    case EndMode::kEnterWhenFull:
+      return enter && full;
+    case EndMode::kFull:
+      return full;
+    case EndMode::kEnter:
+      break;
+  }
+  return enter;
+}
+
+}  // namespace
+
+std::string UpperCaseCp437(std::string_view text) {
+  std::string result(text);
+  for (char& ch : result) ch = UpperCaseByte(ch);
+  return result;
+}
+
+std::string LowerCaseCp437(std::string_view text) {
+  std::string result(text);
+  for (char& ch : result) ch = LowerCaseByte(ch);
+  return result;
+}
+
+std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_length,
+                      std::int16_t end_mode, std::string_view allowed, std::string_view echo_style) {
+  PrintText(door, false, prompt);
+  const std::size_t limit = max_length < 1 ? 1 : static_cast<std::size_t>(max_length);
+  const EndMode mode = end_mode >= 1 && end_mode <= 4 ? static_cast<EndMode>(end_mode) : EndMode::kEnter;
+  if (!door.settings.KeepTypeAhead) FlushInput(door);
+
+  const std::string accepted = std::string(allowed) + kBackspace + kEnter;
+  std::string text;
+  for (;;) {
+    const std::string key = WaitForKeys(door);
+    const bool taken = allowed.empty() || accepted.find(key) != std::string::npos;
+    if (taken) {
+      if (key.front() == kBackspace) {
+        if (!text.empty()) {
+          PrintText(door, false, "\b \b");
+          text.pop_back();
+        }
+      } else if (key.front() != kEnter && text.size() + key.size() <= limit) {
+        text += key;
+        PrintText(door, false, Echo(key, echo_style));
+      }
+    }
+    if (InputEnded(mode, key.front() == kEnter, text.size() == limit)) return text;
+  }
+}
+
+}  // namespace pollwick

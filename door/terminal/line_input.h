@@ -1,0 +1,29 @@
+// The line editor: a length limit, a set of allowed characters, four ways of
+// ending and five echo styles. Each poll's keys are taken as one unit, so a
+// burst from the caller's terminal is tested, stored and echoed together.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+struct Door;
+
+enum class EndMode : std::int16_t {
+  kEnter = 1,           // Enter
+  kEnterOrFull = 2,     // Enter, or the text reaches maxLength
+  kEnterWhenFull = 3,   // Enter while the text holds exactly maxLength
+  kFull = 4,            // the text reaches maxLength; Enter ignored
+};
+
+std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_length,
+                      std::int16_t end_mode, std::string_view allowed, std::string_view echo_style);
+
+// Case conversion of a to z and the code page 437 pairs ä/Ä, ö/Ö, ü/Ü, é/É,
+// ñ/Ñ, å/Å and ç/Ç.
+std::string UpperCaseCp437(std::string_view text);
+std::string LowerCaseCp437(std::string_view text);
+
+}  // namespace pollwick

@@ -1,0 +1,81 @@
+#include "door/terminal/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "tests/support/sim_door.h"
+
+namespace pollwick {
+namespace {
+
+using testing::SimDoorTest;
+
+// Each string is what one poll brings from the caller.
+struct LineCase {
+  const char* name;
+  std::int16_t max_length;
+  std::int16_t end_mode;
+  std::string allowed;
+  std::string echo_style;
+  std::vector<std::string> polls;
+  std::string expected_text;
+  std::string expected_echo;
+};
+
+class InputLineTest : public SimDoorTest, public ::testing::WithParamInterface<LineCase> {
+ protected:
+  InputLineTest() { GrantMinutes(60); }
+};
+
+TEST_P(InputLineTest, EndsEchoesAndFilters) {
+  const LineCase& c = GetParam();
+  SimCommChannel& caller = MakeRemote();
+  std::deque<std::string> polls(c.polls.begin(), c.polls.end());
+  platform.on_wait = [&] {
+    if (polls.empty()) FAIL() << "input did not end";
+    caller.Send(polls.front());
+    polls.pop_front();
+  };
+  const std::string text = InputLine(door, "", c.max_length, c.end_mode, c.allowed, c.echo_style);
+  EXPECT_EQ(text, c.expected_text);
+  EXPECT_EQ(caller.Received(), c.expected_echo);
+  EXPECT_TRUE(polls.empty()) << "keys left over";
+}
+
+const std::string kDigits = "1234567890";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputLineTest,
+    ::testing::Values(
+        LineCase{"two digits and Enter", 2, 1, kDigits, "", {"4", "2", "\r"}, "42", "42"},
+        LineCase{"third digit dropped", 2, 1, kDigits, "", {"4", "2", "7", "\r"}, "42", "42"},
+        LineCase{"Enter on empty input", 2, 1, kDigits, "", {"\r"}, "", ""},
+        LineCase{"letter dropped silently", 2, 1, kDigits, "", {"x", "5", "\r"}, "5", "5"},
+        LineCase{"mode 2 ends when full", 2, 2, "", "", {"a", "b"}, "ab", "ab"},
+        LineCase{"mode 2 ends on Enter", 2, 2, "", "", {"a", "\r"}, "a", "a"},
+        LineCase{"mode 3 ignores Enter until full", 2, 3, "", "", {"a", "\r", "b", "\r"}, "ab", "ab"},
+        LineCase{"mode 4 ignores Enter", 2, 4, "", "", {"a", "\r", "b"}, "ab", "ab"},
+        LineCase{"unknown mode is mode 1", 3, 9, "", "", {"a", "\r"}, "a", "a"},
+        LineCase{"length below 1 is 1", 0, 2, "", "", {"a"}, "a", "a"},
+        LineCase{"ucase echo, text as typed", 5, 1, "", "UCase", {"a", "b", "c", "\r"}, "abc", "ABC"},
+        LineCase{"lcase echo", 5, 1, "", "lcase", {"A", "\x8e", "\r"}, "A\x8e", "a\x84"},
+        LineCase{"null echo", 5, 1, "", "null", {"a", "b", "\r"}, "ab", ""},
+        LineCase{"mask echo", 5, 1, "", "*", {"a", "b", "c", "\r"}, "abc", "***"},
+        LineCase{"backspace on empty input", 5, 1, "", "", {"\b", "a", "\r"}, "a", "a"},
+        LineCase{"backspace removes the last byte", 5, 1, "", "", {"a", "b", "\b", "\r"}, "a", "ab\b \b"},
+        LineCase{"burst of neighbours in allowed", 2, 1, kDigits, "", {"12", "\r"}, "12", "12"},
+        LineCase{"burst not neighbours in allowed", 2, 1, kDigits, "", {"13", "5", "\r"}, "5", "5"},
+        LineCase{"burst starting with backspace", 5, 1, "", "", {"a", "b", "\bxy", "\r"}, "a", "ab\b \b"},
+        LineCase{"burst too long for the room left", 3, 1, "", "", {"a", "bcd", "\r"}, "a", "a"},
+        LineCase{"mask echo once per byte of a burst", 5, 1, "", "#", {"xyz", "\r"}, "xyz", "###"},
+        LineCase{"cursor key sequence is not a digit", 2, 1, kDigits, "", {"\x1b[A", "7", "\r"}, "7", "7"}),
+    [](const auto& test) { return "case" + std::to_string(test.index); });
+
+TEST(CaseConversionTest, CoversTheCodePage437LetterPairs) {
+  EXPECT_EQ(UpperCaseCp437("abz\x84\x94\x81\x82\xa4\x86\x87!"), "ABZ\x8e\x99\x9a\x90\xa5\x8f\x80!");
+  EXPECT_EQ(LowerCaseCp437("ABZ\x8e\x99\x9a\x90\xa5\x8f\x80!"), "abz\x84\x94\x81\x82\xa4\x86\x87!");
+}
+
+}  // namespace
+}  // namespace pollwick

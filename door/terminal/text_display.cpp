@@ -1,0 +1,51 @@
+// Paged display of text files.
+#include "door/terminal/text_display.h"
+
+#include <sys/stat.h>
+
+#include "door/ansi/ansi_builders.h"
+#include "door/door.h"
+#include "door/startup/is_valid_file.h"
+#include "door/terminal/key_input.h"
+#include "door/terminal/output.h"
+#include "door/terminal/status_line.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
+
+namespace pollwick {
+
+std::string PauseForMore(Door& door) {
+  const Console& console = door.console();
+  const std::int16_t foreground = CurrentForeground(console);
+  const std::int16_t background = CurrentBackground(console);
+  const bool blink = CurrentBlink(console);
+  const bool ansi = door.caller.AnsiEnabled;
+  PrintText(door, false, ansi ? door.settings.MorePrompt : StripAnsi(door.settings.MorePrompt));
+  if (!door.settings.KeepTypeAhead) FlushInput(door);
+
+  std::string key;
+  for (;;) {
+    key = WaitForKeys(door);
+    if (key == "\r" || key == "s" || key == "S") break;
+  }
+  PrintText(door, false, "\r" + std::string(79, ' ') + "\r");
+  std::string colour = AnsiColor(ansi, foreground, background);
+  if (blink) colour += AnsiBlink(ansi);
+  PrintText(door, false, colour);
+  return key;
+}
+
+void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name) {
+  if (!IsValidFile(file_name)) return;
+  if (clear) ClearScreen(door);
+  struct stat info {};
+  if (::stat(ResolvePath(file_name).c_str(), &info) != 0 || info.st_size > kLargestTextFile) return;
+  const auto lines = ReadTextLines(file_name);
+  if (!lines) return;
+  for (std::size_t i = 1; i <= lines->size(); ++i) {
+    PrintText(door, true, (*lines)[i - 1]);
+    if (pause && i % kPageLength == 0 && PauseForMore(door) != "\r") break;
+  }
+}
+
+}  // namespace pollwick

@@ -1,0 +1,18 @@
+// Prepared screens (ANSI or plain text files) shown to the caller, optionally
+// after clearing the screen and with a pause every 22 lines.
+#pragma once
+
+#include <string>
+
+namespace pollwick {
+
+struct Door;
+
+inline constexpr int kPageLength = 22;
+inline constexpr long kLargestTextFile = 60000;
+
+void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name);
+// The key that ended the pause: "\r", "s" or "S".
+std::string PauseForMore(Door& door);
+
+}  // namespace pollwick

@@ -1,0 +1,41 @@
+// pollwick <config filename> [/L]
+// Started by the BBS once per caller; the exit code tells the BBS how the call
+// ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
+// 10 fatal error (reported on standard error), 128 + n for signal n.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "booth/program_entry.h"
+#include "door/door.h"
+#include "door/startup/door_config.h"
+#include "door/terminal/exit_door.h"
+#include "platform/fatal_error.h"
+#include "platform/linux_platform.h"
+#include "platform/signals.h"
+
+int main(int argc, char** argv) {
+  using namespace pollwick;
+  InstallSignalHandlers();
+  LinuxPlatform platform;
+  int code = exit_code::kBoothEnd;
+  std::string failure;
+  try {
+    Door door(platform);
+    RunPollwick(door, CommandTail(argc, argv));
+  } catch (const DoorExit& exit) {
+    code = exit.code;
+  } catch (const DoorFailure& error) {
+    failure = error.what();
+  } catch (const std::exception& error) {
+    failure = std::string("internal error: ") + error.what();
+  }
+  // The door's last screen stays visible; the shell continues below it.
+  platform.Flush();
+  platform.RestoreTerminal();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "pollwick: %s\n", failure.c_str());
+    code = kFailureExitCode;
+  }
+  return code;
+}

@@ -1,0 +1,101 @@
+// A door on the simulated machine, run in a scratch directory, for tests that
+// drive the kit in-process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "door/door.h"
+#include "door/terminal/exit_door.h"
+#include "platform/sim_platform.h"
+
+namespace pollwick::testing {
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pollwick-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+inline void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SimDoorTest : public ::testing::Test {
+ protected:
+  SimDoorTest() {
+    door.caller.UserName = "Sysop";
+    door.settings.AsleepMessage = "Apparently you've fallen asleep!";
+    door.settings.OutOfTimeMessage = "You're outta time for today!";
+  }
+
+  // Puts a caller on port 1, with the simulated channel as the far end.
+  SimCommChannel& MakeRemote() {
+    door.comm = platform.OpenComm(1, 38400);
+    door.caller.CommPort = 1;
+    door.caller.CommOpen = true;
+    return *platform.caller();
+  }
+
+  // Gives the caller plenty of time, entering now.
+  void GrantMinutes(int minutes) {
+    door.caller.MinutesLeft = static_cast<std::int16_t>(minutes);
+    door.caller.SecondsLeft = minutes * 60 + 59;
+    door.caller.EntryTime = platform.clock().SecondsOfDay();
+    door.caller.LastActivity = door.caller.EntryTime;
+  }
+
+  // Screen row as text (glyphs only).
+  std::string Row(int row) const {
+    std::string text;
+    for (int column = 1; column <= Console::kColumns; ++column) {
+      text += static_cast<char>(platform_console().At(row, column).glyph);
+    }
+    return text;
+  }
+
+  // Runs body and answers the exit code it ended with, or -1 when it returned.
+  template <typename Body>
+  int ExitCodeOf(Body body) {
+    try {
+      body();
+    } catch (const DoorExit& exit) {
+      return exit.code;
+    }
+    return -1;
+  }
+
+  ScratchDirectory scratch;
+  SimPlatform platform;
+  Door door{platform};
+
+ private:
+  const Console& platform_console() const { return const_cast<SimPlatform&>(platform).console(); }
+};
+
+}  // namespace pollwick::testing
