@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         BaseNameCase{"HighByte", "POLL\x82", false},
         BaseNameCase{"NulByte", std::string("PO\0LL", 5), false},
         BaseNameCase{"BadLastChar", "POLL=", false}),
-    [](const testing::TestParamInfo<BaseNameCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BaseNameCase>& test) { return std::string(test.param.name); });
 
 TEST(BaseName, AcceptsExactlySeventyEightByteValues) {
   int accepted = 0;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"Ten",
                    {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
                    {" A ", " B ", " C ", " D ", " E ", " F ", " G ", " H ", " I ", " J "}}),
-    [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ChoiceCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace pollwick

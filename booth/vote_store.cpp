@@ -240,15 +240,15 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   tally_file.WriteAt(0, tally);
   tally_file.Sync();
 
-  // The new record follows the records the voter check counts, so a damaged
-  // tail shorter than half a record is overwritten and a longer one kept.
+  // The new record number is (length / 52) + 1 rounded, so a damaged tail
+  // shorter than half a record is overwritten and a longer one kept.
   const VoterRecord record =
       MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice));
-  const auto offset = static_cast<std::int64_t>(outcome.voters.size()) * kVoterRecordSize;
-  voter_file.WriteAt(offset, EncodeVoterRecord(record));
+  const std::int64_t number = VoterRecordCount(voter_file.Length() + kVoterRecordSize);
+  voter_file.WriteAt((number - 1) * kVoterRecordSize, EncodeVoterRecord(record));
   voter_file.Sync();
 
-  outcome.voters.push_back(record);
+  outcome.voters = ReadVoterRecords(voter_file);
   outcome.recorded = true;
   return outcome;
 }

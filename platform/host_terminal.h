@@ -45,13 +45,19 @@ class KeyDecoder {
  public:
   static constexpr std::int64_t kEscapeWaitMs = 50;
   void Feed(std::string_view bytes, std::int64_t now_ms);
+  // Whether a whole key is ready (a held-back Escape counts once it timed out).
+  bool KeyReady(std::int64_t now_ms);
   std::optional<std::string> Take(std::int64_t now_ms);
   bool HasPending() const { return !pending_.empty() || !keys_.empty(); }
+  // Milliseconds until held-back bytes (an Escape) are given up, 0 when due,
+  // -1 when nothing is held back.
+  std::int64_t MsUntilTimeout(std::int64_t now_ms) const;
 
  private:
   void Decode(std::int64_t now_ms, bool escape_timed_out);
   std::string pending_;
-  std::int64_t escape_since_ms_ = 0;
+  std::int64_t escape_since_ms_ = 0;  // when the last bytes arrived
+  bool after_cr_ = false;             // an LF right after CR is the same Enter
   std::deque<std::string> keys_;
 };
 
@@ -94,6 +100,7 @@ class HostKeyboard : public Keyboard {
  private:
   void EnterRawMode();
   void Drain();
+  void TerminalGone();
   int fd_;
   bool active_ = false;
   bool raw_ = false;

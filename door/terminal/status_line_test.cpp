@@ -143,6 +143,7 @@ TEST_F(SessionTimeTest, OneMinuteCallerSeesZeroBeforeTheEnd) {
 }
 
 TEST_F(SessionTimeTest, NoRedrawWhenTheCountIsAlreadyBelowZero) {
+  GrantMinutes(0);
   door.caller.MinutesLeft = -1;
   door.caller.SecondsLeft = -1;
   EXPECT_EQ(ExitCodeOf([&] { CheckSessionTime(door); }), 1);

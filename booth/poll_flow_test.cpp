@@ -1,0 +1,87 @@
+#include "booth/poll_flow.h"
+
+#include <gtest/gtest.h>
+
+#include "booth/program_entry.h"
+#include "door/startup/door_startup.h"
+#include "tests/support/sim_door.h"
+
+namespace pollwick {
+namespace {
+
+using testing::ReadFile;
+using testing::SimDoorTest;
+using testing::WriteFile;
+
+TEST(MenuColumnTest, CentresTheListAndNeverGoesLeftOfColumnOne) {
+  const std::pair<std::size_t, int> cases[] = {{20, 28}, {21, 28}, {12, 32}, {22, 27}, {76, 1}, {78, 1}, {80, 1}};
+  for (const auto& [longest, column] : cases) EXPECT_EQ(MenuColumn(longest), column) << longest;
+}
+
+// A whole poll on the simulated machine, in local mode: the sysop votes at the
+// local keyboard.
+class PollFlowTest : public SimDoorTest {
+ protected:
+  void WriteConfig(const std::vector<std::string>& choices, const std::string& base = "poll") {
+    std::string text = "nodrop\r\n1\r\n\r\n38400\r\n\r\n\r\n\r\n" + base +
+                       "\r\ntab.ans\r\ntab.txt\r\nlog.ans\r\nlog.txt\r\nTitle\r\n\r\n";
+    for (const std::string& choice : choices) text += choice + "\r\n";
+    WriteFile("poll.cfg", text);
+  }
+  int Run(std::vector<std::string> keys) {
+    platform.on_wait = [this, keys]() mutable {
+      if (keys.empty()) {
+        platform.clock().Advance(1);
+        return;
+      }
+      platform.keyboard().Press(keys.front());
+      keys.erase(keys.begin());
+    };
+    Door fresh(platform);
+    return ExitCodeOf([&] { RunPollwick(fresh, "poll.cfg /L"); });
+  }
+};
+
+TEST_F(PollFlowTest, LocalVoteWithTheArrowKeysIsRecordedAndReported) {
+  WriteConfig({"Yes", "No", "Maybe"});
+  using namespace std::string_literals;
+  EXPECT_EQ(Run({"\0\x50"s, "\r"}), 0);
+  EXPECT_EQ(ReadFile("poll.tab"), std::string("\0\0\1\0\0\0", 6));
+  EXPECT_EQ(ReadFile("poll.log").size(), 52u);
+  EXPECT_EQ(platform.clock().PausedSeconds(), 2);
+  EXPECT_NE(ReadFile("tab.txt").find("1         No \r\n"), std::string::npos);
+  EXPECT_EQ(Row(21).substr(29, 21), "Thank you for voting!");
+}
+
+TEST_F(PollFlowTest, SysopWhoHasVotedIsTurnedAwayOnTheLocalScreenOnly) {
+  WriteConfig({"Yes", "No"});
+  ASSERT_EQ(Run({"\r"}), 0);
+  const std::string tally = ReadFile("poll.tab");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(ReadFile("poll.tab"), tally);
+  bool shown = false;
+  for (int row = 1; row <= 23; ++row) shown = shown || Row(row).rfind("Sysop has already voted...", 0) == 0;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(PollFlowTest, ConfigurationFaultsAreShownAndEndWithCodeZero) {
+  struct Case {
+    std::vector<std::string> choices;
+    std::string base;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"Yes", "No"}, "POLL.DAT", "Invalid filename on line 8 of Pollwick config file!"},
+      {{"Only one"}, "poll", "Less than two voting choices are listed in the Pollwick config file!!"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(c.choices, c.base);
+    EXPECT_EQ(Run({"k"}), 0);
+    EXPECT_EQ(Row(1).substr(0, 8 + c.message.size()), "ERROR!! " + c.message);
+    EXPECT_EQ(Row(3).substr(0, 24), "Please inform the sysop!");
+    EXPECT_FALSE(std::filesystem::exists("poll.tab"));
+  }
+}
+
+}  // namespace
+}  // namespace pollwick

@@ -1,0 +1,327 @@
+#include "booth/vote_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/fatal_error.h"
+
+namespace pollwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+
+// A poll in a fresh temporary directory; base() is its base name with the
+// directory in front.
+class PollDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vote_store_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string base() const { return (dir_ / "POLL").string(); }
+  std::string log() const { return VoterFileName(base()); }
+  std::string tab() const { return TallyFileName(base()); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Record(const std::string& name, const std::string& date, std::int16_t choice) {
+    return EncodeVoterRecord(MakeVoterRecord(name, date, choice));
+  }
+
+  fs::path dir_;
+};
+
+TEST(VoterRecordBytes, LayoutIsNameDateAndLittleEndianChoice) {
+  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("John Smith", "12-21-1998", 3)),
+            "John Smith" + Blanks(30) + "12-21-1998" + std::string("\x03\x00", 2));
+  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("A", "01-02-2003", 258)).substr(50),
+            std::string("\x02\x01", 2));
+  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("A", "01-02-2003", -2)).substr(50), "\xFE\xFF");
+  // A name of 41 characters keeps its first 40.
+  const std::string long_name = std::string(40, 'N') + "X";
+  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord(long_name, "01-02-2003", 1)).substr(0, 41),
+            std::string(40, 'N') + "0");
+  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("A", "01-02-2003", 1)).size(), 52u);
+}
+
+TEST(VoterRecordBytes, DecodeReadsBackAndZeroFillsAShortTail) {
+  const VoterRecord record = MakeVoterRecord("Ann Lee", "12-21-1998", -300);
+  EXPECT_EQ(DecodeVoterRecord(EncodeVoterRecord(record)), record);
+  const VoterRecord cut = DecodeVoterRecord("Ann");
+  EXPECT_EQ(cut.name, "Ann" + std::string(37, '\0'));
+  EXPECT_EQ(cut.date, std::string(10, '\0'));
+  EXPECT_EQ(cut.choice, 0);
+}
+
+TEST(VoterRecordCount, RoundsHalfToEven) {
+  const struct {
+    std::int64_t length;
+    std::int64_t records;
+  } cases[] = {{0, 0},   {25, 0},  {26, 0}, {27, 1},           {52, 1},  {77, 1},
+               {78, 2},  {104, 2}, {124, 2}, {130, 2},         {134, 3}, {182, 4},
+               {52 * 1000, 1000}};
+  for (const auto& c : cases) EXPECT_EQ(VoterRecordCount(c.length), c.records) << c.length;
+}
+
+TEST_F(PollDir, FirstVoterOfANewPoll) {
+  EXPECT_FALSE(HasVoted(base(), "Sysop"));
+  ASSERT_TRUE(fs::exists(log()));
+  EXPECT_EQ(fs::file_size(log()), 0u);
+  EXPECT_FALSE(fs::exists(tab()));
+
+  const VoteOutcome outcome = RecordVote(base(), "Sysop", "12-21-1998", 2, 3);
+  EXPECT_TRUE(outcome.recorded);
+  EXPECT_EQ(outcome.counts, (std::vector<std::int16_t>{0, 1, 0}));
+  ASSERT_EQ(outcome.voters.size(), 1u);
+  EXPECT_EQ(outcome.voters[0], MakeVoterRecord("Sysop", "12-21-1998", 2));
+  EXPECT_EQ(Read(log()), Record("Sysop", "12-21-1998", 2));
+  EXPECT_EQ(Read(tab()), std::string("\0\0\1\0\0\0", 6));
+  EXPECT_TRUE(HasVoted(base(), "Sysop"));
+}
+
+TEST_F(PollDir, VoterCheckComparesWholeNamesByteForByte) {
+  const std::string long_name = "Bartholomew Fortescue-Wainwright The Third";  // 42
+  ASSERT_GT(long_name.size(), 40u);
+  Write(log(), Record("Alice Adams", "01-01-1999", 1) + Record("Bob Jones", "01-02-1999", 2) +
+                   Record(long_name, "01-03-1999", 1) + Record("Carol", "01-04-1999", 2));
+  const struct {
+    std::string name;
+    bool voted;
+  } cases[] = {
+      {"Alice Adams", true},             // first record
+      {"Bob Jones", true},               // middle
+      {"Carol", true},                   // last
+      {"BOB JONES", false},              // case differs
+      {"bob jones", false},
+      {"Bob", false},                    // a prefix is not the name
+      {"Bob Jones ", false},             // stored trailing blanks are dropped, the caller's are not
+      {long_name, false},                // stored cut to 40, so the full name never matches
+      {long_name.substr(0, 40), true},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasVoted(base(), c.name), c.voted) << '"' << c.name << '"';
+}
+
+TEST_F(PollDir, LongNameIsStoredCutAndNotFoundLater) {
+  const std::string long_name = std::string(40, 'L') + "M";
+  ASSERT_TRUE(RecordVote(base(), long_name, "12-21-1998", 1, 2).recorded);
+  EXPECT_EQ(Read(log()).substr(0, 40), std::string(40, 'L'));
+  EXPECT_FALSE(HasVoted(base(), long_name));
+  // A second visit is not recognised, as on every earlier version of the poll.
+  EXPECT_TRUE(RecordVote(base(), long_name, "12-22-1998", 1, 2).recorded);
+}
+
+// A voter file damaged at its end: the check counts length / 52 records and
+// the new record is number (length / 52) + 1, both rounded half to even.
+TEST_F(PollDir, DamagedVoterFileLength) {
+  const struct {
+    int whole;         // complete records in front
+    std::size_t tail;  // bytes of a broken record after them
+    std::size_t records_seen;
+    std::size_t length_after;
+  } cases[] = {
+      {2, 20, 2, 156},  // short tail: overwritten by record 3
+      {2, 26, 2, 208},  // 3.5 rounds to 4: the tail is kept as record 3
+      {1, 26, 2, 104},  // 2.5 rounds to 2: the tail is overwritten
+      {2, 30, 3, 208},  // long tail: kept, new record after it
+      {0, 45, 1, 104},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.whole) + " records + " + std::to_string(c.tail));
+    std::string bytes;
+    for (int i = 0; i < c.whole; ++i) bytes += Record("Voter " + std::to_string(i), "01-01-1999", 1);
+    const std::string broken = Record("Dave", "01-05-1999", 2).substr(0, c.tail);
+    Write(log(), bytes + broken);
+    fs::remove(tab());
+
+    // A tail that holds the whole name field still names its voter.
+    EXPECT_EQ(HasVoted(base(), "Dave"), c.tail >= 40 && c.records_seen > static_cast<std::size_t>(c.whole));
+    const VoteOutcome outcome = RecordVote(base(), "Eve", "02-02-2000", 1, 2);
+    ASSERT_TRUE(outcome.recorded);
+    EXPECT_EQ(fs::file_size(log()), c.length_after);
+    // Every record of the file as it now stands, the new one last.
+    ASSERT_EQ(outcome.voters.size(), c.length_after / 52);
+    EXPECT_EQ(outcome.voters.back(), MakeVoterRecord("Eve", "02-02-2000", 1));
+    const std::string after = Read(log());
+    EXPECT_EQ(after.substr(0, 52 * static_cast<std::size_t>(c.whole)), bytes);
+    EXPECT_EQ(after.substr(c.length_after - 52), Record("Eve", "02-02-2000", 1));
+    if (c.length_after / 52 > static_cast<std::size_t>(c.whole) + 1) {
+      // The kept tail, with the gap up to the new record read as zeros.
+      EXPECT_EQ(after.substr(52 * static_cast<std::size_t>(c.whole), c.tail), broken);
+      EXPECT_EQ(EncodeVoterRecord(outcome.voters[static_cast<std::size_t>(c.whole)]),
+                after.substr(52 * static_cast<std::size_t>(c.whole), 52));
+    }
+  }
+}
+
+std::string Counts(std::initializer_list<int> counts) {
+  std::string bytes;
+  for (const int c : counts) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+TEST_F(PollDir, TallyFile) {
+  const struct {
+    const char* name;
+    bool exists;
+    std::string before;
+    int choice_count;
+    int choice;
+    std::string after;
+    std::vector<std::int16_t> counts;
+  } cases[] = {
+      {"Missing", false, "", 3, 2, Counts({0, 1, 0}), {0, 1, 0}},
+      {"Empty", true, "", 2, 1, Counts({1, 0}), {1, 0}},
+      {"LongerThanPoll", true, Counts({1, 2, 3, 4, 5}), 3, 1, Counts({2, 2, 3, 4, 5}), {2, 2, 3}},
+      {"ShorterThanPoll", true, Counts({1, 2, 3}), 5, 5, Counts({1, 2, 3, 0, 1}), {1, 2, 3, 0, 1}},
+      {"HalfACount", true, std::string("\x05\x00\x07", 3), 2, 2, Counts({5, 8}), {5, 8}},
+      {"HighByte", true, Counts({255, 256}), 2, 2, Counts({255, 257}), {255, 257}},
+      {"HeldAtTop", true, Counts({32767, 4}), 2, 1, Counts({32767, 4}), {32767, 4}},
+      {"BelowTop", true, Counts({32766, 4}), 2, 1, Counts({32767, 4}), {32767, 4}},
+      {"DamagedNegative", true, Counts({-3, 0}), 2, 1, Counts({-2, 0}), {-2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(log());
+    fs::remove(tab());
+    if (c.exists) Write(tab(), c.before);
+    const VoteOutcome outcome = RecordVote(base(), "Sysop", "12-21-1998", c.choice, c.choice_count);
+    EXPECT_TRUE(outcome.recorded);
+    EXPECT_EQ(outcome.counts, c.counts);
+    EXPECT_EQ(Read(tab()), c.after);
+  }
+}
+
+TEST_F(PollDir, AlreadyRecordedNameWritesNothing) {
+  const std::string voters = Record("Alice", "01-01-1999", 1) + Record("Bob", "01-02-1999", 2);
+  Write(log(), voters);
+  Write(tab(), Counts({1, 1}));
+  const VoteOutcome outcome = RecordVote(base(), "Bob", "12-21-1998", 1, 3);
+  EXPECT_FALSE(outcome.recorded);
+  EXPECT_EQ(outcome.counts, (std::vector<std::int16_t>{1, 1, 0}));
+  ASSERT_EQ(outcome.voters.size(), 2u);
+  EXPECT_EQ(outcome.voters[1], MakeVoterRecord("Bob", "01-02-1999", 2));
+  EXPECT_EQ(Read(log()), voters);
+  EXPECT_EQ(Read(tab()), Counts({1, 1}));
+
+  fs::remove(tab());
+  EXPECT_FALSE(RecordVote(base(), "Alice", "12-21-1998", 1, 2).recorded);
+  EXPECT_FALSE(fs::exists(tab()));
+}
+
+TEST_F(PollDir, FileErrorsNameTheFile) {
+  // A directory where the voter file should be cannot be read as one.
+  fs::create_directory(log());
+  try {
+    HasVoted(base(), "Sysop");
+    FAIL() << "no DoorFailure";
+  } catch (const DoorFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find(log()), std::string::npos) << failure.what();
+  }
+  EXPECT_THROW(RecordVote(base(), "Sysop", "12-21-1998", 1, 2), DoorFailure);
+
+  const std::string missing_dir = (dir_ / "nowhere" / "POLL").string();
+  try {
+    HasVoted(missing_dir, "Sysop");
+    FAIL() << "no DoorFailure";
+  } catch (const DoorFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("nowhere"), std::string::npos) << failure.what();
+  }
+}
+
+TEST_F(PollDir, ChoiceOutsideThePollIsRefused) {
+  EXPECT_THROW(RecordVote(base(), "Sysop", "12-21-1998", 0, 2), std::invalid_argument);
+  EXPECT_THROW(RecordVote(base(), "Sysop", "12-21-1998", 3, 2), std::invalid_argument);
+  EXPECT_FALSE(fs::exists(tab()));
+}
+
+// Sixteen nodes vote in the same poll at the same moment, some under the same
+// name: every distinct name is recorded once and no count is lost.
+TEST_F(PollDir, NodesVotingAtOnce) {
+  constexpr int kNodes = 16;
+  constexpr int kNames = 10;
+  int release[2];
+  ASSERT_EQ(::pipe(release), 0);
+  std::vector<pid_t> children;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(release[1]);
+      char byte;
+      while (::read(release[0], &byte, 1) < 0) {
+      }  // returns 0 when the parent closes its end
+      int code = 1;
+      try {
+        const VoteOutcome outcome = RecordVote(base(), "Caller " + std::to_string(node % kNames),
+                                               "12-21-1998", node % 3 + 1, 3);
+        code = outcome.recorded ? 0 : 2;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "node %d: %s\n", node, e.what());
+      }
+      std::_Exit(code);
+    }
+    children.push_back(pid);
+  }
+  ::close(release[0]);
+  ::close(release[1]);  // all nodes go
+
+  int recorded = 0, turned_away = 0;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) ++recorded;
+    if (WEXITSTATUS(status) == 2) ++turned_away;
+  }
+  EXPECT_EQ(recorded, kNames);
+  EXPECT_EQ(turned_away, kNodes - kNames);
+
+  const std::string log_bytes = Read(log());
+  ASSERT_EQ(log_bytes.size(), 52u * kNames);
+  std::map<std::string, int> names;
+  std::map<int, int> per_choice;
+  for (std::size_t offset = 0; offset < log_bytes.size(); offset += 52) {
+    const VoterRecord record = DecodeVoterRecord(std::string_view(log_bytes).substr(offset, 52));
+    ++names[record.name];
+    ++per_choice[record.choice];
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kNames));
+  for (const auto& [name, times] : names) EXPECT_EQ(times, 1) << name;
+
+  const std::string tally = Read(tab());
+  ASSERT_EQ(tally.size(), 6u);
+  int sum = 0;
+  for (int choice = 1; choice <= 3; ++choice) {
+    const int count = static_cast<unsigned char>(tally[2 * (choice - 1)]) |
+                      static_cast<unsigned char>(tally[2 * (choice - 1) + 1]) << 8;
+    EXPECT_EQ(count, per_choice[choice]) << "choice " << choice;
+    sum += count;
+  }
+  EXPECT_EQ(sum, kNames);
+}
+
+}  // namespace
+}  // namespace pollwick

@@ -1,0 +1,243 @@
+// Turns the bytes of the sysop's terminal into PC keys. Terminals send a key as
+// a sequence (ESC [ A for up); the door wants what a PC keyboard gives (0, 72).
+// A lone Escape cannot be told from the start of a sequence until a short
+// wait has passed, so the caller passes the time in and asks again later.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/host_terminal.h"
+
+namespace pollwick {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kDel = '\x7f';
+constexpr char kBackspace = '\b';
+constexpr char kEnter = '\r';
+// No key sequence of a real terminal is this long; a longer one is noise and
+// must not make the decoder hold back the keys behind it.
+constexpr std::size_t kMaxSequenceLength = 32;
+// PC scan code of Ctrl-2, the key a PC keyboard gives for the NUL byte, so a
+// terminal's Ctrl-Space never leaves a lone 0 that would swallow the next key.
+constexpr char kCtrl2Scan = 3;
+
+std::string Extended(char scan) { return std::string{pc_key::kExtended, scan}; }
+
+bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
+bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+// What one look at the front of the pending bytes found.
+struct Match {
+  enum class Kind { kKey, kDrop, kIncomplete, kLoneEscape } kind;
+  std::size_t length = 0;
+  std::string key;
+};
+
+Match Key(std::size_t length, std::string key) { return {Match::Kind::kKey, length, std::move(key)}; }
+Match Drop(std::size_t length) { return {Match::Kind::kDrop, length, {}}; }
+Match Incomplete() { return {Match::Kind::kIncomplete, 0, {}}; }
+Match LoneEscape() { return {Match::Kind::kLoneEscape, 1, std::string(1, kEsc)}; }
+
+// Leading number of a parameter string ("15;5" gives 15), 0 when absent.
+int FirstParameter(std::string_view params) {
+  int n = 0;
+  for (char c : params) {
+    if (c < '0' || c > '9') break;
+    n = std::min(n * 10 + (c - '0'), 10000);
+  }
+  return n;
+}
+
+// The keys that share their final letter across terminals, modifiers or not:
+// ESC [ A, ESC O A, ESC [ 1;5A are all up.
+std::optional<char> LetterKey(char final) {
+  switch (final) {
+    case 'A': case 'a': return pc_key::kUp;     // a-d: rxvt with Shift or Ctrl
+    case 'B': case 'b': return pc_key::kDown;
+    case 'C': case 'c': return pc_key::kRight;
+    case 'D': case 'd': return pc_key::kLeft;
+    case 'H': return pc_key::kHome;
+    case 'F': return pc_key::kEnd;
+    case 'P': return pc_key::kF1;
+    case 'Q': return pc_key::kF1 + 1;
+    case 'R': return pc_key::kF1 + 2;
+    case 'S': return pc_key::kF1 + 3;
+    default: return std::nullopt;
+  }
+}
+
+// ESC [ n ~ of the VT220 keypad and function keys; rxvt ends the same numbers
+// with ^ (Ctrl), $ (Shift) or @ (both).
+std::optional<char> NumberKey(int n) {
+  switch (n) {
+    case 1: case 7: return pc_key::kHome;     // 7: rxvt
+    case 2: return pc_key::kInsert;
+    case 3: return pc_key::kDelete;
+    case 4: case 8: return pc_key::kEnd;      // 8: rxvt
+    case 5: return pc_key::kPageUp;
+    case 6: return pc_key::kPageDown;
+    case 11: case 12: case 13: case 14: case 15:  // F1-F5
+      return static_cast<char>(pc_key::kF1 + (n - 11));
+    case 17: case 18: case 19: case 20: case 21:  // F6-F10
+      return static_cast<char>(pc_key::kF1 + 5 + (n - 17));
+    default: return std::nullopt;
+  }
+}
+
+// ESC [ ... : parameters, intermediates, one final byte.
+Match MatchCsi(std::string_view s) {
+  // Linux console F1-F5: ESC [ [ A to ESC [ [ E.
+  if (s.size() >= 3 && s[2] == '[') {
+    if (s.size() < 4) return Incomplete();
+    if (s[3] >= 'A' && s[3] <= 'E') return Key(4, Extended(static_cast<char>(pc_key::kF1 + (s[3] - 'A'))));
+    return LoneEscape();
+  }
+  std::size_t i = 2;
+  while (i < s.size() && IsParameterByte(s[i])) ++i;
+  const std::string_view params = s.substr(2, i - 2);
+  // rxvt's Shift variant ends in $, which is otherwise an intermediate byte.
+  if (i < s.size() && s[i] == '$' && !params.empty()) {
+    if (auto key = NumberKey(FirstParameter(params))) return Key(i + 1, Extended(*key));
+    return Drop(i + 1);
+  }
+  while (i < s.size() && IsIntermediateByte(s[i])) ++i;
+  if (i >= s.size()) return i >= kMaxSequenceLength ? Drop(i) : Incomplete();
+  const char final = s[i];
+  if (!IsFinalByte(final)) return LoneEscape();  // broken by a control byte: keys as typed
+  const std::size_t length = i + 1;
+  if (final == '~' || final == '^' || final == '@') {
+    if (auto key = NumberKey(FirstParameter(params))) return Key(length, Extended(*key));
+    return Drop(length);
+  }
+  if (auto key = LetterKey(final)) return Key(length, Extended(*key));
+  return Drop(length);
+}
+
+// ESC O x: the cursor and keypad keys in application mode, F1-F4.
+Match MatchSs3(std::string_view s) {
+  std::size_t i = 2;
+  while (i < s.size() && IsParameterByte(s[i])) ++i;  // old xterm: ESC O 5 P
+  if (i >= s.size()) return i >= kMaxSequenceLength ? Drop(i) : Incomplete();
+  if (!IsFinalByte(s[i])) return LoneEscape();
+  if (auto key = LetterKey(s[i])) return Key(i + 1, Extended(*key));
+  return Drop(i + 1);
+}
+
+Match MatchEscape(std::string_view s) {
+  if (s.size() < 2) return Incomplete();
+  switch (s[1]) {
+    case '[': return MatchCsi(s);
+    case 'O': return MatchSs3(s);
+    default: return LoneEscape();  // Alt+key and the like: Escape, then the key
+  }
+}
+
+// A character of UTF-8 typed on the sysop's terminal, back to its CP437 byte
+// where the PC character set has it (the accented letters, mostly).
+Match MatchUtf8(std::string_view s) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  } else {
+    return Drop(1);  // a stray continuation byte or no UTF-8 at all
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= s.size()) return Incomplete();
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Drop(1);
+  }
+  const std::string_view character = s.substr(0, length);
+  for (int byte = 0x80; byte <= 0xFE; ++byte) {
+    if (Cp437ToUtf8(static_cast<std::uint8_t>(byte)) == character) {
+      return Key(length, std::string(1, static_cast<char>(byte)));
+    }
+  }
+  return Drop(length);
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
+  if (bytes.empty()) return;
+  // Bytes held back too long are given up before the new ones are read, so a
+  // late byte never completes an Escape the sysop pressed on its own.
+  if (now_ms - escape_since_ms_ >= kEscapeWaitMs) {
+    if (!pending_.empty()) Decode(now_ms, true);
+    after_cr_ = false;  // a CR LF pair arrives together; a late LF is an Enter of its own
+  }
+  pending_.append(bytes);
+  Decode(now_ms, false);
+  escape_since_ms_ = now_ms;
+}
+
+bool KeyDecoder::KeyReady(std::int64_t now_ms) {
+  if (!pending_.empty() && now_ms - escape_since_ms_ >= kEscapeWaitMs) Decode(now_ms, true);
+  return !keys_.empty();
+}
+
+std::optional<std::string> KeyDecoder::Take(std::int64_t now_ms) {
+  if (!KeyReady(now_ms)) return std::nullopt;
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+std::int64_t KeyDecoder::MsUntilTimeout(std::int64_t now_ms) const {
+  if (pending_.empty()) return -1;
+  return std::max<std::int64_t>(0, escape_since_ms_ + kEscapeWaitMs - now_ms);
+}
+
+void KeyDecoder::Decode(std::int64_t /*now_ms*/, bool escape_timed_out) {
+  std::size_t pos = 0;
+  while (pos < pending_.size()) {
+    const std::string_view rest = std::string_view(pending_).substr(pos);
+    const char byte = rest[0];
+    const bool after_cr = after_cr_;
+    after_cr_ = false;
+    if (byte == kEsc || static_cast<unsigned char>(byte) >= 0x80) {
+      Match m = byte == kEsc ? MatchEscape(rest) : MatchUtf8(rest);
+      if (m.kind == Match::Kind::kIncomplete) {
+        if (!escape_timed_out) break;
+        // Given up: an Escape on its own, or the first byte of a broken character.
+        m = byte == kEsc ? LoneEscape() : Drop(1);
+      }
+      if (!m.key.empty()) keys_.push_back(std::move(m.key));
+      pos += m.length;
+      continue;
+    }
+    switch (byte) {
+      case kCr: // Enter
+        keys_.emplace_back(1, kEnter);
+        after_cr_ = true;
+        break;
+      case kLf:  // Enter without ICRNL's help; the LF of a CR LF pair is the same Enter
+        if (!after_cr) keys_.emplace_back(1, kEnter);
+        break;
+      case kDel:
+      case kBackspace:  // either Backspace convention
+        keys_.emplace_back(1, kBackspace);
+        break;
+      case '\0':  // Ctrl-Space / Ctrl-@
+        keys_.push_back(Extended(kCtrl2Scan));
+        break;
+      default:
+        keys_.emplace_back(1, byte);
+        break;
+    }
+    ++pos;
+  }
+  pending_.erase(0, pos);
+}
+
+}  // namespace pollwick
