@@ -30,6 +30,7 @@ class TextFileReader {
   int Peek();
   std::FILE* file_ = nullptr;
   bool ended_ = false;  // Ctrl-Z seen
+  std::string path_;    // host path, for error reports
 };
 
 // Every line of a text file; nullopt when it cannot be opened.

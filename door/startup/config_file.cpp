@@ -1,0 +1,45 @@
+// The configuration file, read one line at a time for the whole run. The kit
+// cannot work without its first lines, so running out of them is fatal; the
+// voting booth's lines simply read as empty once the file is exhausted.
+#include "door/startup/config_file.h"
+
+#include <algorithm>
+
+#include "platform/fatal_error.h"
+
+namespace pollwick {
+
+namespace {
+
+// Lines 1-4 belong to the kit; every run needs at least those.
+constexpr int kKitLines = 4;
+
+std::string LineCount(int count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+
+}  // namespace
+
+bool ConfigFile::Open(const std::string& path) {
+  path_ = path;
+  lines_read_ = 0;
+  return reader_.Open(path);
+}
+
+std::string ConfigFile::RequireLine() {
+  if (!reader_.IsOpen()) throw DoorFailure("config file " + path_ + ": not open");
+  if (reader_.AtEnd()) {
+    const int wanted = lines_read_ + 1;
+    throw DoorFailure("config file " + path_ + ": line " + std::to_string(wanted) + " is missing (the file has " +
+                      LineCount(lines_read_) + ", the door needs at least " +
+                      std::to_string(std::max(kKitLines, wanted)) + ")");
+  }
+  ++lines_read_;
+  return reader_.ReadLine();
+}
+
+std::string ConfigFile::NextLine() {
+  if (reader_.AtEnd()) return {};
+  ++lines_read_;
+  return reader_.ReadLine();
+}
+
+}  // namespace pollwick

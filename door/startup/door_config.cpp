@@ -1,0 +1,133 @@
+// The start-up's own steps. Configuration lines that cannot be used never stop
+// the door: a bad drop-file line or kind falls back to local mode, a bad
+// interrupt line to the port's standard one, a bad speed to 38400.
+#include "door/startup/door_config.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "door/ansi/ansi_builders.h"
+#include "door/ansi/local_ansi.h"
+#include "door/door.h"
+#include "door/startup/comm_device.h"
+#include "door/startup/is_valid_file.h"
+#include "door/startup/numeric_value.h"
+#include "door/terminal/exit_door.h"
+#include "door/terminal/key_input.h"
+#include "platform/fatal_error.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr std::int16_t kFirstIrq = 2;
+constexpr std::int16_t kLastIrq = 15;
+constexpr std::int16_t kMostMinutes = 9999;
+constexpr const char* kDefaultSpeed = "38400";
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch; }
+
+}  // namespace
+
+void StampEntryTime(Door& door) {
+  CallerInfo& caller = door.caller;
+  caller.EntryTime = SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay());
+  caller.LastActivity = caller.EntryTime;
+}
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return std::string(WithoutLeadingBlanks(tail));
+}
+
+std::string ConfigFileName(std::string_view command_tail) {
+  const std::string_view tail = WithoutLeadingBlanks(command_tail);
+  return std::string(tail.substr(0, tail.find(' ')));
+}
+
+bool HasLocalSwitch(std::string_view command_tail) {
+  const std::string_view tail = WithoutLeadingBlanks(command_tail);
+  const std::size_t blank = tail.find(' ');
+  if (blank == std::string_view::npos) return false;
+  std::string rest(tail.substr(blank));
+  std::transform(rest.begin(), rest.end(), rest.begin(), AsciiUpper);
+  return rest.find("/L") != std::string::npos;
+}
+
+void ReadDoorConfig(Door& door, const std::string& path) {
+  CallerInfo& caller = door.caller;
+  if (!door.config.Open(path)) {
+    throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));
+  }
+  // All four lines are read before any is judged, so the booth always starts at line 5.
+  const std::string drop_file = door.config.RequireLine();
+  const std::string kind = door.config.RequireLine();
+  const std::string irq_line = door.config.RequireLine();
+  const std::string speed_line = door.config.RequireLine();
+
+  caller.DropFilePath = drop_file;
+  if (!IsValidFile(caller.DropFilePath)) {
+    caller.LocalMode = true;
+    return;
+  }
+  if (kind != "1" && kind != "2" && kind != "3") {
+    caller.LocalMode = true;
+    return;
+  }
+  caller.DropFileKind = static_cast<std::int16_t>(kind[0] - '0');
+
+  // Rounded first: a device string only takes a whole interrupt number.
+  const std::int16_t irq = RoundToInt16(NumericValue(irq_line));
+  if (irq >= kFirstIrq && irq <= kLastIrq) caller.IrqOption = ",IR" + std::to_string(irq);
+
+  const std::int32_t speed = RoundToInt32(NumericValue(speed_line));
+  caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;
+}
+
+void SetLocalDefaults(Door& door) {
+  CallerInfo& caller = door.caller;
+  caller.UserName = "Sysop";
+  caller.AnsiEnabled = true;
+  caller.ConnectText = "(LOCAL)";
+  caller.Location = "local system";
+  caller.CommPort = 0;
+  caller.CommDevice = "COM0:";
+  caller.CommOpen = false;
+  caller.DropFilePath.clear();
+  caller.DropFileKind = 0;
+  caller.IrqOption.clear();
+  caller.CommSpeed = kDefaultSpeed;
+  const std::int16_t cap = door.settings.DoorMinutesCap;
+  caller.MinutesLeft = (cap > 0 && cap < kMostMinutes) ? cap : kMostMinutes;
+  caller.SecondsLeft = static_cast<std::int32_t>(caller.MinutesLeft) * 60 + 59;
+}
+
+void ShowUsage(Door& door) {
+  door.console().ClearWindow();
+  door.caller.AnsiEnabled = true;
+  const std::string crlf(CrLf);
+  auto color = [](std::int16_t foreground) { return AnsiColor(true, foreground, 0); };
+  const std::string pieces[] = {
+      color(12) + AnsiBlink(true) + "Config file not passed on command line!",
+      crlf + color(11) + "Proper syntax is:  " + color(7) + "<door filename> <config filename>",
+      crlf + color(11) + "Example:           " + color(15) + "door.exe door.cfg",
+      crlf + crlf + color(11) + "Or to run the door in " + color(10) + "LOCAL MODE" + color(11) +
+          " with the username of Sysop, the syntax is:",
+      crlf + color(7) + "           <door filename> <config filename> /L",
+      crlf + color(11) + "Example:   " + color(15) + "door.exe door.cfg /L",
+  };
+  for (const std::string& piece : pieces) LocalWrite(door.local, true, piece);
+  throw DoorExit{exit_code::kBoothEnd};
+}
+
+}  // namespace pollwick

@@ -1,0 +1,260 @@
+#include "door/startup/door_config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/startup/comm_device.h"
+#include "platform/fatal_error.h"
+#include "tests/support/sim_door.h"
+
+namespace pollwick {
+namespace {
+
+using testing::SimDoorTest;
+using testing::WriteFile;
+
+TEST(CommandTailTest, ArgumentsJoinedByBlanks) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"door.cfg"}, "door.cfg"},
+      {{"door.cfg", "/L"}, "door.cfg /L"},
+      {{"", "door.cfg"}, "door.cfg"},
+      {{"  door.cfg", "x"}, "door.cfg x"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage{"pollwick"};
+    storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : storage) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(CommandTail(static_cast<int>(storage.size()), argv.data()), c.tail);
+  }
+}
+
+TEST(CommandTailTest, ConfigFileNameAndLocalSwitch) {
+  struct Case {
+    const char* tail;
+    const char* name;
+    bool local;
+  };
+  const Case cases[] = {
+      {"door.cfg /L", "door.cfg", true},
+      {"DOOR.CFG /l", "DOOR.CFG", true},
+      {"door.cfg", "door.cfg", false},
+      {"", "", false},
+      {"/var/lib/poll.cfg", "/var/lib/poll.cfg", false},
+      {"/Local/poll.cfg", "/Local/poll.cfg", false},
+      {"/var/lib/poll.cfg /L", "/var/lib/poll.cfg", true},
+      {"  door.cfg  /l", "door.cfg", true},
+      {"door.cfg x/lx", "door.cfg", true},
+      {"door.cfg L", "door.cfg", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConfigFileName(c.tail), c.name) << c.tail;
+    EXPECT_EQ(HasLocalSwitch(c.tail), c.local) << c.tail;
+  }
+}
+
+class DoorConfigTest : public SimDoorTest {
+ protected:
+  DoorConfigTest() {
+    door.caller = CallerInfo{};
+    WriteFile("DOOR.SYS", "COM1:\r\n");
+  }
+  void Configure(const std::string& line1, const std::string& line2, const std::string& line3,
+                 const std::string& line4) {
+    WriteFile("door.cfg", line1 + "\r\n" + line2 + "\r\n" + line3 + "\r\n" + line4 + "\r\nPOLL\r\n");
+    door.config.Close();
+    door.caller = CallerInfo{};
+    ReadDoorConfig(door, "door.cfg");
+  }
+};
+
+TEST_F(DoorConfigTest, DropFileLineAndKind) {
+  struct Case {
+    const char* drop_file;
+    const char* kind;
+    bool local;
+    std::int16_t kind_number;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", "1", false, 1}, {"door.sys", "2", false, 2}, {"DOOR.SYS", "3", false, 3},
+      {"DOOR.SYS", "4", true, 0},  {"DOOR.SYS", "0", true, 0},  {"DOOR.SYS", " 1", true, 0},
+      {"DOOR.SYS", "1 ", true, 0}, {"DOOR.SYS", "", true, 0},   {"missing.sys", "1", true, 0},
+      {" DOOR.SYS", "1", true, 0}, {"", "1", true, 0},
+  };
+  for (const Case& c : cases) {
+    Configure(c.drop_file, c.kind, "5", "2400");
+    const std::string label = std::string(c.drop_file) + " / " + c.kind;
+    EXPECT_EQ(door.caller.DropFilePath, c.drop_file) << label;
+    EXPECT_EQ(door.caller.LocalMode, c.local) << label;
+    EXPECT_EQ(door.caller.DropFileKind, c.kind_number) << label;
+    // Lines 3 and 4 count only once the drop file is usable.
+    EXPECT_EQ(door.caller.IrqOption, c.local ? "" : ",IR5") << label;
+    EXPECT_EQ(door.caller.CommSpeed, c.local ? "" : "2400") << label;
+    // Lines 1-4 were read either way; the booth starts at line 5.
+    EXPECT_EQ(door.config.NextLine(), "POLL") << label;
+  }
+}
+
+TEST_F(DoorConfigTest, InterruptLine) {
+  struct Case {
+    const char* line;
+    const char* option;
+  };
+  const Case cases[] = {
+      {"5", ",IR5"}, {"2", ",IR2"},       {"15", ",IR15"}, {"1", ""},       {"16", ""},   {"0", ""},           {"", ""},
+      {"-5", ""},    {"  7 irq", ",IR7"}, {"4.6", ",IR5"}, {"1.5", ",IR2"}, {"15.5", ""}, {"99999999999", ""},
+  };
+  for (const Case& c : cases) {
+    Configure("DOOR.SYS", "1", c.line, "38400");
+    EXPECT_EQ(door.caller.IrqOption, c.option) << '"' << c.line << '"';
+  }
+}
+
+TEST_F(DoorConfigTest, SpeedLine) {
+  for (const std::int32_t speed : kPortSpeeds) {
+    Configure("DOOR.SYS", "1", "", std::to_string(speed));
+    EXPECT_EQ(door.caller.CommSpeed, std::to_string(speed));
+  }
+  struct Case {
+    const char* line;
+    const char* speed;
+  };
+  const Case cases[] = {
+      {"14400", "38400"},  {"", "38400"},  {"19200 baud", "19200"}, {"  2400", "2400"},    {"2400.4", "2400"},
+      {"-2400", "38400"},  {"0", "38400"}, {"fast", "38400"},       {"1.152e5", "115200"}, {"99999999999999", "38400"},
+      {"230400", "38400"},
+  };
+  for (const Case& c : cases) {
+    Configure("DOOR.SYS", "1", "", c.line);
+    EXPECT_EQ(door.caller.CommSpeed, c.speed) << '"' << c.line << '"';
+  }
+}
+
+TEST_F(DoorConfigTest, EmptyDropFileMeansLocalModeAndIsDeleted) {
+  WriteFile("DOOR.SYS", "");
+  Configure("DOOR.SYS", "1", "5", "2400");
+  EXPECT_TRUE(door.caller.LocalMode);
+  EXPECT_FALSE(std::filesystem::exists("DOOR.SYS"));
+}
+
+TEST_F(DoorConfigTest, FewerThanFourLinesIsAFailure) {
+  WriteFile("door.cfg", "DOOR.SYS\r\n1\r\n5");
+  try {
+    ReadDoorConfig(door, "door.cfg");
+    FAIL() << "no failure";
+  } catch (const DoorFailure& failure) {
+    EXPECT_STREQ(failure.what(),
+                 "config file door.cfg: line 4 is missing (the file has 3 lines, the door needs at least 4)");
+  }
+  // Exactly four lines, the last without its end, is enough.
+  WriteFile("door.cfg", "DOOR.SYS\r\n1\r\n5\r\n2400");
+  door.config.Close();
+  ReadDoorConfig(door, "door.cfg");
+  EXPECT_EQ(door.caller.CommSpeed, "2400");
+  EXPECT_EQ(door.config.NextLine(), "");
+
+  EXPECT_THROW(ReadDoorConfig(door, "missing.cfg"), DoorFailure);
+}
+
+TEST_F(DoorConfigTest, EntryTimeFromTheClock) {
+  struct Case {
+    int hours, minutes, seconds;
+    std::int32_t entry;
+  };
+  for (const Case c : {Case{23, 59, 59, 86399}, Case{0, 0, 0, 0}, Case{9, 5, 33, 32733}, Case{12, 0, 1, 43201}}) {
+    platform.clock().Set(c.hours, c.minutes, c.seconds);
+    StampEntryTime(door);
+    EXPECT_EQ(door.caller.EntryTime, c.entry);
+    EXPECT_EQ(door.caller.LastActivity, c.entry);
+  }
+}
+
+TEST_F(DoorConfigTest, LocalDefaultsReplaceTheDropFilesCaller) {
+  struct Case {
+    std::int16_t cap;
+    std::int16_t minutes;
+    std::int32_t seconds;
+  };
+  for (const Case c : {Case{0, 9999, 599999}, Case{30, 30, 1859}, Case{9998, 9998, 599939}, Case{9999, 9999, 599999},
+                       Case{-5, 9999, 599999}}) {
+    door.settings.DoorMinutesCap = c.cap;
+    door.caller = CallerInfo{};
+    door.caller.UserName = "John Q. Public";
+    door.caller.CommPort = 2;
+    door.caller.CommDevice = "COM2:";
+    door.caller.CommOpen = true;
+    door.caller.DropFilePath = "DOOR.SYS";
+    door.caller.DropFileKind = 1;
+    door.caller.IrqOption = ",IR5";
+    door.caller.CommSpeed = "2400";
+    door.caller.MinutesLeft = 42;
+    SetLocalDefaults(door);
+    const CallerInfo& caller = door.caller;
+    EXPECT_EQ(caller.UserName, "Sysop");
+    EXPECT_TRUE(caller.AnsiEnabled);
+    EXPECT_EQ(caller.ConnectText, "(LOCAL)");
+    EXPECT_EQ(caller.Location, "local system");
+    EXPECT_EQ(caller.CommPort, 0);
+    EXPECT_EQ(caller.CommDevice, "COM0:");
+    EXPECT_FALSE(caller.CommOpen);
+    EXPECT_EQ(caller.DropFilePath, "");
+    EXPECT_EQ(caller.DropFileKind, 0);
+    EXPECT_EQ(caller.IrqOption, "");
+    EXPECT_EQ(caller.CommSpeed, "38400");
+    EXPECT_EQ(caller.MinutesLeft, c.minutes) << c.cap;
+    EXPECT_EQ(caller.SecondsLeft, c.seconds) << c.cap;
+  }
+}
+
+TEST_F(DoorConfigTest, UsageScreenThenTheEndWithCodeZero) {
+  door.console().Write("old text");
+  EXPECT_EQ(ExitCodeOf([&] { ShowUsage(door); }), 0);
+  EXPECT_TRUE(door.caller.AnsiEnabled);
+
+  struct Span {
+    int row;
+    int column;
+    std::string text;
+    std::uint8_t attribute;
+  };
+  const Span spans[] = {
+      {1, 1, "Config file not passed on command line!", 0x8C},
+      {3, 1, "Proper syntax is:  ", 0x0B},
+      {3, 20, "<door filename> <config filename>", 0x07},
+      {5, 1, "Example:           ", 0x0B},
+      {5, 20, "door.exe door.cfg", 0x0F},
+      {8, 1, "Or to run the door in ", 0x0B},
+      {8, 23, "LOCAL MODE", 0x0A},
+      {8, 33, " with the username of Sysop, the syntax is:", 0x0B},
+      {10, 1, "           <door filename> <config filename> /L", 0x07},
+      {12, 1, "Example:   ", 0x0B},
+      {12, 12, "door.exe door.cfg /L", 0x0F},
+  };
+  for (const Span& span : spans) {
+    EXPECT_EQ(Row(span.row).substr(static_cast<std::size_t>(span.column - 1), span.text.size()), span.text) << span.row;
+    for (std::size_t i = 0; i < span.text.size(); ++i) {
+      ASSERT_EQ(door.console().At(span.row, span.column + static_cast<int>(i)).attribute, span.attribute)
+          << "row " << span.row << " column " << span.column + static_cast<int>(i);
+    }
+  }
+  const std::string blank(80, ' ');
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 14; ++row) rows.push_back(Row(row));
+  for (const int row : {2, 4, 6, 7, 9, 11, 13, 14}) EXPECT_EQ(rows[static_cast<std::size_t>(row - 1)], blank) << row;
+  EXPECT_EQ(Row(1).substr(39), std::string(41, ' '));
+  // Every piece ends its line: the cursor waits on the row below the last.
+  EXPECT_EQ(door.console().CursorRow(), 13);
+  EXPECT_EQ(door.console().CursorColumn(), 1);
+}
+
+}  // namespace
+}  // namespace pollwick

@@ -1,0 +1,138 @@
+// The three drop-file layouts. Values are taken as the BBS wrote them; only
+// the numbers are kept inside their 16-bit fields, so a wild minutes line
+// gives the caller a clamped limit instead of a wrapped one.
+#include "door/startup/drop_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "door/door.h"
+#include "door/startup/numeric_value.h"
+#include "platform/fatal_error.h"
+#include "platform/text_file.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr int kDoorSysLines = 52;
+constexpr int kDorInfoLines = 12;
+constexpr int kChainTxtLines = 32;
+// The status line has room for four digits of minutes.
+constexpr double kMostMinutes = 9999;
+
+// The first lines of a drop file, numbered from 1.
+class DropLines {
+ public:
+  DropLines(const std::string& path, int count, std::string_view kind) {
+    TextFileReader reader;
+    if (!reader.Open(path)) {
+      throw DoorFailure("drop file " + path + ": cannot be opened: " + std::strerror(errno));
+    }
+    while (static_cast<int>(lines_.size()) < count && !reader.AtEnd()) lines_.push_back(reader.ReadLine());
+    if (static_cast<int>(lines_.size()) < count) {
+      const std::size_t found = lines_.size();
+      throw DoorFailure("drop file " + path + ": " + std::to_string(found) + (found == 1 ? " line" : " lines") +
+                        " found, a " + std::string(kind) + " needs " + std::to_string(count));
+    }
+  }
+  const std::string& operator[](int number) const { return lines_[static_cast<std::size_t>(number - 1)]; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// One minute less than the BBS grants, at most 9999, held in 16 bits.
+std::int16_t MinutesFrom(double granted) { return RoundToInt16(std::min(granted - 1, kMostMinutes)); }
+
+// The port number from the fourth character of the device on: "COM2:" gives 2.
+std::int16_t PortFrom(const std::string& device) {
+  return RoundToInt16(NumericValue(device.size() > 3 ? std::string_view(device).substr(3) : std::string_view()));
+}
+
+void SetDevice(CallerInfo& caller, std::string device) {
+  caller.CommDevice = std::move(device);
+  caller.CommPort = PortFrom(caller.CommDevice);
+}
+
+// An error-correcting link is marked even on a local speed of 0.
+std::string ConnectText(std::string speed, bool error_correcting) {
+  if (error_correcting) {
+    speed += "E";
+  } else if (speed == "0") {
+    speed = "LOCAL";
+  }
+  return "(" + speed + ")";
+}
+
+}  // namespace
+
+void ReadDoorSys(Door& door) {
+  CallerInfo& caller = door.caller;
+  const DropLines line(caller.DropFilePath, kDoorSysLines, "DOOR.SYS");
+  SetDevice(caller, line[1]);
+  caller.ConnectText = ConnectText(line[2], line[38] == "Y");
+  caller.UserName = ProperCaseName(line[10]);
+  caller.Location = line[11];
+  caller.MinutesLeft = MinutesFrom(NumericValue(line[19]));
+  if (line[20] == "GR") caller.AnsiEnabled = true;
+}
+
+void ReadDorInfo(Door& door) {
+  CallerInfo& caller = door.caller;
+  const DropLines line(caller.DropFilePath, kDorInfoLines, "DORINFO");
+  SetDevice(caller, line[4] + ":");
+  const std::string& speed_line = line[5];
+  caller.ConnectText =
+      ConnectText(speed_line.substr(0, speed_line.find(' ')), speed_line.find("-R") != std::string::npos);
+  caller.UserName = ProperCaseName(line[7] + " " + line[8]);
+  caller.Location = line[9];
+  if (line[10] == "1") caller.AnsiEnabled = true;
+  caller.MinutesLeft = MinutesFrom(NumericValue(line[12]));
+}
+
+void ReadChainTxt(Door& door) {
+  CallerInfo& caller = door.caller;
+  const DropLines line(caller.DropFilePath, kChainTxtLines, "CHAIN.TXT");
+  caller.UserName = ProperCaseName(line[3]);
+  if (line[14] == "1") caller.AnsiEnabled = true;
+  caller.MinutesLeft = MinutesFrom(std::trunc(NumericValue(line[16]) / 60));
+  const std::string& speed = line[20];
+  caller.ConnectText = "(" + (NumericValue(speed) <= 0 ? std::string("LOCAL") : speed) + ")";
+  SetDevice(caller, "COM" + line[21] + ":");
+  caller.Location = "(from parts unknown)";
+}
+
+void ReadDropFile(Door& door) {
+  switch (door.caller.DropFileKind) {
+    case 1:  // DOOR.SYS
+      ReadDoorSys(door);
+      break;
+    case 2:  // DORINFO
+      ReadDorInfo(door);
+      break;
+    case 3:  // CHAIN.TXT
+      ReadChainTxt(door);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string ProperCaseName(std::string name) {
+  char previous = ' ';  // the first character starts a word
+  for (char& ch : name) {
+    const char original = ch;
+    const bool word_start = previous == ' ';
+    if (ch >= 'A' && ch <= 'Z' && !word_start) ch = static_cast<char>(ch + ('a' - 'A'));
+    if (ch >= 'a' && ch <= 'z' && word_start) ch = static_cast<char>(ch - ('a' - 'A'));
+    previous = original;
+  }
+  return name;
+}
+
+}  // namespace pollwick

@@ -1,0 +1,24 @@
+// The BBS drop files the door reads to learn who the caller is: DOOR.SYS
+// (kind 1), DORINFO (kind 2) and CHAIN.TXT (kind 3). Each kind is read to its
+// fixed number of lines; a shorter file is a DoorFailure.
+#pragma once
+
+#include <string>
+
+namespace pollwick {
+
+struct Door;
+
+// Reads DropFilePath with the reader of DropFileKind; another kind reads nothing.
+// Fills UserName, Location, ConnectText, AnsiEnabled, CommDevice, CommPort and
+// MinutesLeft.
+void ReadDropFile(Door& door);
+void ReadDoorSys(Door& door);
+void ReadDorInfo(Door& door);
+void ReadChainTxt(Door& door);
+
+// First letter of every blank-separated word in capitals, the other letters
+// small: "JOHN Q. PUBLIC" gives "John Q. Public".
+std::string ProperCaseName(std::string name);
+
+}  // namespace pollwick

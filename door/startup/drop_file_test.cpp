@@ -1,0 +1,221 @@
+#include "door/startup/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/fatal_error.h"
+#include "tests/support/sim_door.h"
+
+namespace pollwick {
+namespace {
+
+using testing::SimDoorTest;
+using testing::WriteFile;
+
+using LineValues = std::map<int, std::string>;
+
+// count lines "line n", with the given ones replaced, ended by CR LF.
+std::string DropFileText(int count, const LineValues& values, bool last_line_ended = true) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    const auto value = values.find(n);
+    text += value != values.end() ? value->second : "line " + std::to_string(n);
+    if (n < count || last_line_ended) text += "\r\n";
+  }
+  return text;
+}
+
+struct Expected {
+  std::string UserName;
+  std::string Location;
+  std::string ConnectText;
+  bool AnsiEnabled;
+  std::string CommDevice;
+  std::int16_t CommPort;
+  std::int16_t MinutesLeft;
+};
+
+class DropFileTest : public SimDoorTest {
+ protected:
+  // Reads a fresh drop file of the kind into a caller that has not been filled.
+  CallerInfo Read(std::int16_t kind, const std::string& text) {
+    WriteFile("DROP.TXT", text);
+    door.caller = CallerInfo{};
+    door.caller.DropFilePath = "drop.txt";
+    door.caller.DropFileKind = kind;
+    ReadDropFile(door);
+    return door.caller;
+  }
+  std::string FailureOf(std::int16_t kind, const std::string& text) {
+    try {
+      Read(kind, text);
+    } catch (const DoorFailure& failure) {
+      return failure.what();
+    }
+    return "no failure";
+  }
+  static void Check(const CallerInfo& caller, const Expected& expected, const std::string& label) {
+    EXPECT_EQ(caller.UserName, expected.UserName) << label;
+    EXPECT_EQ(caller.Location, expected.Location) << label;
+    EXPECT_EQ(caller.ConnectText, expected.ConnectText) << label;
+    EXPECT_EQ(caller.AnsiEnabled, expected.AnsiEnabled) << label;
+    EXPECT_EQ(caller.CommDevice, expected.CommDevice) << label;
+    EXPECT_EQ(caller.CommPort, expected.CommPort) << label;
+    EXPECT_EQ(caller.MinutesLeft, expected.MinutesLeft) << label;
+  }
+};
+
+struct FieldCase {
+  const char* label;
+  LineValues changes;
+  Expected expected;
+};
+
+TEST_F(DropFileTest, DoorSysLines) {
+  const LineValues base = {{1, "COM2:"}, {2, "14400"}, {10, "JOHN Q. PUBLIC"}, {11, "Springfield, IL"}, {19, "61"},
+                           {20, "GR"},   {38, "Y"}};
+  const FieldCase cases[] = {
+      {"typical", {}, {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, 60}},
+      {"local logon",
+       {{1, "COM0:"}, {2, "0"}, {38, "N"}},
+       {"John Q. Public", "Springfield, IL", "(LOCAL)", true, "COM0:", 0, 60}},
+      {"error correction wins over local",
+       {{2, "0"}},
+       {"John Q. Public", "Springfield, IL", "(0E)", true, "COM2:", 2, 60}},
+      {"small y is not Y", {{38, "y"}}, {"John Q. Public", "Springfield, IL", "(14400)", true, "COM2:", 2, 60}},
+      {"gr is not GR", {{20, "gr"}}, {"John Q. Public", "Springfield, IL", "(14400E)", false, "COM2:", 2, 60}},
+      {"NG", {{20, "NG"}}, {"John Q. Public", "Springfield, IL", "(14400E)", false, "COM2:", 2, 60}},
+      {"GR with a blank", {{20, "GR "}}, {"John Q. Public", "Springfield, IL", "(14400E)", false, "COM2:", 2, 60}},
+      {"no colon", {{1, "COM1"}}, {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM1", 1, 60}},
+      {"empty port", {{1, ""}}, {"John Q. Public", "Springfield, IL", "(14400E)", true, "", 0, 60}},
+      {"empty name", {{10, ""}}, {"", "Springfield, IL", "(14400E)", true, "COM2:", 2, 60}},
+      {"1 minute", {{19, "1"}}, {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, 0}},
+      {"0 minutes", {{19, "0"}}, {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, -1}},
+      {"minutes not a number", {{19, "lots"}}, {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, -1}},
+      {"20000 minutes", {{19, "20000"}}, {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, 9999}},
+      {"99999999 minutes",
+       {{19, "99999999"}},
+       {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, 9999}},
+      {"-99999999 minutes clamped, not wrapped",
+       {{19, "-99999999"}},
+       {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, -32768}},
+      {"half minute rounds to even",
+       {{19, "61.5"}},
+       {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, 60}},
+  };
+  for (const FieldCase& c : cases) {
+    LineValues values = base;
+    for (const auto& [line, value] : c.changes) values[line] = value;
+    Check(Read(1, DropFileText(52, values)), c.expected, c.label);
+  }
+}
+
+TEST_F(DropFileTest, DoorSysWithoutFinalLineEndLongerFilesAndLinuxLineEnds) {
+  const LineValues values = {{1, "COM1:"}, {2, "2400"}, {10, "JANE DOE"}, {11, "Here"}, {19, "30"}, {52, "last"}};
+  const Expected expected{"Jane Doe", "Here", "(2400)", false, "COM1:", 1, 29};
+  Check(Read(1, DropFileText(52, values, false)), expected, "no final line end");
+  Check(Read(1, DropFileText(60, values)), expected, "60 lines");
+  std::string linux_text = DropFileText(52, values);
+  std::erase(linux_text, '\r');
+  Check(Read(1, linux_text), expected, "LF line ends");
+}
+
+TEST_F(DropFileTest, DorInfoLines) {
+  const LineValues base = {{4, "COM2"}, {5, "19200 BAUD-R,N,8,1"}, {7, "JOHN"}, {8, "SMITH"}, {9, "Anytown"}, {10, "1"},
+                           {12, "45"}};
+  const FieldCase cases[] = {
+      {"typical", {}, {"John Smith", "Anytown", "(19200E)", true, "COM2:", 2, 44}},
+      {"local", {{4, "COM0"}, {5, "0 BAUD,N,8,1"}}, {"John Smith", "Anytown", "(LOCAL)", true, "COM0:", 0, 44}},
+      {"plain link", {{5, "2400 BAUD,N,8,1"}}, {"John Smith", "Anytown", "(2400)", true, "COM2:", 2, 44}},
+      {"speed alone", {{5, "9600"}}, {"John Smith", "Anytown", "(9600)", true, "COM2:", 2, 44}},
+      {"-R on a local speed", {{5, "0 BAUD-R"}}, {"John Smith", "Anytown", "(0E)", true, "COM2:", 2, 44}},
+      {"names joined, then recased",
+       {{7, "mary-ann"}, {8, "o'hara"}},
+       {"Mary-ann O'hara", "Anytown", "(19200E)", true, "COM2:", 2, 44}},
+      {"no ANSI", {{10, "0"}}, {"John Smith", "Anytown", "(19200E)", false, "COM2:", 2, 44}},
+      {"1 with a blank", {{10, "1 "}}, {"John Smith", "Anytown", "(19200E)", false, "COM2:", 2, 44}},
+      {"0 minutes", {{12, "0"}}, {"John Smith", "Anytown", "(19200E)", true, "COM2:", 2, -1}},
+      {"20000 minutes", {{12, "20000"}}, {"John Smith", "Anytown", "(19200E)", true, "COM2:", 2, 9999}},
+  };
+  for (const FieldCase& c : cases) {
+    LineValues values = base;
+    for (const auto& [line, value] : c.changes) values[line] = value;
+    Check(Read(2, DropFileText(12, values)), c.expected, c.label);
+  }
+  // Lines after the twelfth are never read.
+  Check(Read(2, DropFileText(12, base, false) + "\x1a garbage"), cases[0].expected, "trailing bytes");
+}
+
+TEST_F(DropFileTest, ChainTxtLines) {
+  const LineValues base = {{3, "JOHN Q. PUBLIC"}, {14, "1"}, {16, "3599"}, {20, "14400"}, {21, "1"}};
+  const char* unknown = "(from parts unknown)";
+  const FieldCase cases[] = {
+      {"typical", {}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, 58}},
+      {"60 seconds", {{16, "60"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, 0}},
+      {"59 seconds", {{16, "59"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, -1}},
+      {"-61 seconds cut towards zero", {{16, "-61"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, -2}},
+      {"a day of seconds", {{16, "999999999"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, 9999}},
+      {"local speed", {{20, "0"}, {21, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM0:", 0, 58}},
+      {"empty speed", {{20, ""}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM1:", 1, 58}},
+      {"speed kept as written", {{20, "2400 baud"}}, {"John Q. Public", unknown, "(2400 baud)", true, "COM1:", 1, 58}},
+      {"no ANSI", {{14, "0"}}, {"John Q. Public", unknown, "(14400)", false, "COM1:", 1, 58}},
+      {"port not a number", {{21, ""}}, {"John Q. Public", unknown, "(14400)", true, "COM:", 0, 58}},
+  };
+  for (const FieldCase& c : cases) {
+    LineValues values = base;
+    for (const auto& [line, value] : c.changes) values[line] = value;
+    Check(Read(3, DropFileText(32, values)), c.expected, c.label);
+  }
+}
+
+TEST_F(DropFileTest, ShortFileIsAFailureNamingFileLinesAndKind) {
+  EXPECT_EQ(FailureOf(1, DropFileText(51, {})), "drop file drop.txt: 51 lines found, a DOOR.SYS needs 52");
+  EXPECT_EQ(FailureOf(2, DropFileText(11, {})), "drop file drop.txt: 11 lines found, a DORINFO needs 12");
+  EXPECT_EQ(FailureOf(3, DropFileText(31, {})), "drop file drop.txt: 31 lines found, a CHAIN.TXT needs 32");
+  EXPECT_EQ(FailureOf(3, "one"), "drop file drop.txt: 1 line found, a CHAIN.TXT needs 32");
+  // A Ctrl-Z ends the file wherever it stands.
+  EXPECT_EQ(FailureOf(1, DropFileText(20, {}) + "\x1a" + DropFileText(40, {})),
+            "drop file drop.txt: 20 lines found, a DOOR.SYS needs 52");
+}
+
+TEST_F(DropFileTest, AnsiIsOnlyEverSwitchedOnAndOtherKindsReadNothing) {
+  WriteFile("DOOR.SYS", DropFileText(52, {{20, "NG"}}));
+  door.caller.DropFilePath = "DOOR.SYS";
+  door.caller.DropFileKind = 1;
+  door.caller.AnsiEnabled = true;
+  ReadDoorSys(door);
+  EXPECT_TRUE(door.caller.AnsiEnabled);
+
+  door.caller = CallerInfo{};
+  door.caller.DropFilePath = "DOOR.SYS";
+  door.caller.DropFileKind = 0;
+  ReadDropFile(door);
+  EXPECT_EQ(door.caller.UserName, "");
+  EXPECT_EQ(door.caller.ConnectText, "");
+}
+
+TEST(ProperCaseNameTest, OnlyABlankStartsAWord) {
+  struct Case {
+    std::string name;
+    std::string proper;
+  };
+  const Case cases[] = {
+      {"JOHN Q. PUBLIC", "John Q. Public"},
+      {"mary-ann o'hara", "Mary-ann O'hara"},
+      {" bob", " Bob"},
+      {"jOHN  sMITH", "John  Smith"},
+      {"DR.WHO", "Dr.who"},
+      {"o'NEIL", "O'neil"},
+      {"a\tB", "A\tb"},
+      {"123abc DEF", "123abc Def"},
+      {"\x8eLAN", "\x8elan"},
+      {"x", "X"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProperCaseName(c.name), c.proper) << c.name;
+}
+
+}  // namespace
+}  // namespace pollwick

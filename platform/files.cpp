@@ -1,0 +1,154 @@
+// The case-blind resolver every open goes through, and the atomic replace that
+// keeps readers from ever seeing half a report.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/fatal_error.h"
+
+namespace pollwick {
+
+namespace {
+
+char AsciiLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + ('a' - 'A')) : ch; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of directory that matches name except for letter case; the first
+// in byte order when several do, so every open picks the same one.
+std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name) && (!found || candidate < *found)) found = std::string(candidate);
+  }
+  ::closedir(listing);
+  return found;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string FailureText(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
+// Permission bits for the new file: those of the file it replaces, else what
+// a plain create would give under the process's umask.
+mode_t ModeForReplacement(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string ResolvePath(const std::string& dos_name) {
+  std::string given = dos_name;
+  std::replace(given.begin(), given.end(), '\\', '/');
+  if (given.empty() || Exists(given)) return given;
+
+  // Component by component: exact name first, else a case-blind match. Once a
+  // component exists in no case, the rest is taken as given (a file to create
+  // inside a directory that was found still lands in that directory).
+  std::string resolved;
+  std::size_t start = 0;
+  if (given.front() == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  bool searching = true;
+  while (start <= given.size()) {
+    std::size_t end = given.find('/', start);
+    if (end == std::string::npos) end = given.size();
+    std::string component = given.substr(start, end - start);
+    if (searching && !component.empty() && component != "." && component != "..") {
+      const std::string exact = resolved + component;
+      if (!Exists(exact)) {
+        const std::string directory = resolved.empty() ? "." : resolved;
+        if (auto match = FindIgnoringCase(directory, component)) {
+          component = *match;
+        } else {
+          searching = false;
+        }
+      }
+    }
+    resolved += component;
+    if (end == given.size()) break;
+    resolved += '/';
+    start = end + 1;
+  }
+  return resolved;
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& contents) {
+  const std::string directory = DirectoryOf(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = (directory == "/" ? "/" : directory + "/") + "." + base + ".XXXXXX";
+
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) throw DoorFailure(FailureText("cannot create a temporary file to write", path, errno));
+
+  // Any failure from here on removes the temporary before reporting.
+  auto fail = [&](const char* what, int error) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw DoorFailure(FailureText(what, path, error));
+  };
+
+  if (::fchmod(fd, ModeForReplacement(path)) != 0) fail("cannot set the permissions for", errno);
+  std::size_t written = 0;
+  while (written < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write", errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("cannot write", errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw DoorFailure(FailureText("cannot write", path, error));
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw DoorFailure(FailureText("cannot replace", path, error));
+  }
+  // The rename itself survives a crash only once the directory is on disk.
+  const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd >= 0) {
+    ::fsync(directory_fd);
+    ::close(directory_fd);
+  }
+}
+
+}  // namespace pollwick
