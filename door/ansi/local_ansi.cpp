@@ -1,0 +1,109 @@
+// The local ANSI interpreter: a four-state parser that shows plain text on the
+// console, hands complete sequences to AnsiExecute and shows broken ones as
+// text. StripAnsi runs the same table with a state of its own.
+#include "door/ansi/local_ansi.h"
+
+#include "door/startup/caller_info.h"
+
+namespace pollwick {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kBs = '\b';
+
+bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+
+bool IsParameterChar(char ch) {
+  return (ch >= '0' && ch <= '9') || ch == '?' || ch == '=' || ch == ';';
+}
+
+// One character through the parser. show receives text for the screen, run the
+// body of a finished sequence (without ESC "[").
+template <typename Show, typename Run>
+void Step(AnsiParser& parser, char ch, Show show, Run run) {
+  std::string& pending = parser.PendingSequence;
+  switch (parser.state) {
+    case ParserState::kText:
+      if (ch == kEsc) {
+        pending.assign(1, kEsc);
+        parser.state = ParserState::kEscape;
+      } else {
+        show(std::string_view(&ch, 1));
+      }
+      return;
+    case ParserState::kEscape:
+      if (ch == '[') {
+        pending += ch;
+        parser.state = ParserState::kBracket;
+      } else if (ch == kEsc) {
+        // The first ESC was not a sequence after all; the second may open one.
+        show(pending);
+      } else {
+        pending += ch;
+        show(pending);
+        pending.clear();
+        parser.state = ParserState::kText;
+      }
+      return;
+    case ParserState::kBracket:
+    case ParserState::kParameters:
+      if (IsLetter(ch)) {
+        pending += ch;
+        run(std::string_view(pending).substr(2));
+        pending.clear();
+        parser.state = ParserState::kText;
+      } else if (IsParameterChar(ch)) {
+        pending += ch;
+        parser.state = ParserState::kParameters;
+      } else {
+        pending += ch;
+        show(pending);
+        pending.clear();
+        parser.state = ParserState::kText;
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+void LocalWrite(LocalAnsi& local, bool newline, std::string_view text) {
+  for (const char ch : text) LocalWriteChar(local, ch);
+  if (newline) {
+    for (const char ch : CrLf) LocalWriteChar(local, ch);
+  }
+}
+
+void LocalWriteChar(LocalAnsi& local, char ch) {
+  // CR, LF and BS act at once, even inside a sequence, which then carries on.
+  switch (ch) {
+    case kCr:
+      local.console.CarriageReturn();
+      return;
+    case kLf:
+      local.console.LineFeed();
+      return;
+    case kBs:
+      local.console.Backspace();
+      return;
+    default:
+      break;
+  }
+  Step(
+      local.parser, ch, [&](std::string_view text) { local.console.Write(text); },
+      [&](std::string_view body) { AnsiExecute(local.console, local.saved, body); });
+}
+
+std::string StripAnsi(std::string_view text) {
+  AnsiParser parser;
+  std::string out;
+  for (const char ch : text) {
+    Step(
+        parser, ch, [&](std::string_view shown) { out += shown; }, [](std::string_view) {});
+  }
+  return out;  // an unfinished sequence at the end stays in the parser, dropped
+}
+
+}  // namespace pollwick
