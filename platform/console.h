@@ -44,6 +44,18 @@ class Console {
   int CursorColumn() const;
   // Puts the cursor inside the window; values outside it are clamped.
   void Locate(int row, int column);
+  // The cursor's place with a scroll that may be waiting on it, so that a
+  // writer who borrows the cursor (the status line) can give it back as it was.
+  struct CursorPlace {
+    int row = 1;
+    int column = 1;
+    bool scroll_pending = false;
+  };
+  CursorPlace SaveCursorPlace() const { return {CursorRow(), CursorColumn(), scroll_pending_}; }
+  void RestoreCursorPlace(const CursorPlace& place) {
+    Locate(place.row, place.column);
+    scroll_pending_ = place.scroll_pending;
+  }
   void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
   bool CursorVisible() const { return cursor_visible_; }
 

@@ -65,8 +65,7 @@ void DrawStatusLine(Door& door) {
   const std::int16_t foreground = CurrentForeground(console);
   const std::int16_t background = CurrentBackground(console);
   const bool blink = CurrentBlink(console);
-  const int row = console.CursorRow();
-  const int column = console.CursorColumn();
+  const Console::CursorPlace cursor = console.SaveCursorPlace();
 
   console.SetWindow(1, 1, Console::kRows, Console::kColumns);
   if (door.status.name.empty()) FillStatusCache(door);
@@ -88,7 +87,7 @@ void DrawStatusLine(Door& door) {
     const ColorPair& normal = door.settings.ConsoleColors;
     console.SetColors(normal.foreground, normal.background);
   }
-  console.Locate(row, column);
+  console.RestoreCursorPlace(cursor);
   console.SetCursorVisible(true);
 }
 

@@ -56,6 +56,17 @@ TEST_F(StatusLineTest, CacheIsFixedAtTheFirstDrawAndOnlyMinutesChange) {
   EXPECT_EQ(door.console().Attribute(), 0x07);
 }
 
+TEST_F(StatusLineTest, RedrawKeepsAScrollWaitingAtTheBottomRightCell) {
+  GrantMinutes(10);
+  DrawStatusLine(door);
+  door.console().Locate(23, 80);
+  door.console().Write("x");
+  DrawStatusLine(door);
+  door.console().Write("y");
+  EXPECT_EQ(Row(22).substr(79), "x");
+  EXPECT_EQ(Row(23).substr(0, 2), "y ");
+}
+
 TEST_F(StatusLineTest, NineThousandNineHundredNinetyNineMinutesFillTheField) {
   GrantMinutes(9999);
   DrawStatusLine(door);
