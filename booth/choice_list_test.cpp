@@ -11,7 +11,7 @@ namespace pollwick {
 namespace {
 
 using namespace std::string_literals;
-using testing::SimDoorTest;
+using test_support::SimDoorTest;
 
 class ChoiceListTest : public SimDoorTest {
  protected:

@@ -9,9 +9,9 @@
 namespace pollwick {
 namespace {
 
-using testing::ReadFile;
-using testing::SimDoorTest;
-using testing::WriteFile;
+using test_support::ReadFile;
+using test_support::SimDoorTest;
+using test_support::WriteFile;
 
 TEST(MenuColumnTest, CentresTheListAndNeverGoesLeftOfColumnOne) {
   const std::pair<std::size_t, int> cases[] = {{20, 28}, {21, 28}, {12, 32}, {22, 27}, {76, 1}, {78, 1}, {80, 1}};

@@ -5,28 +5,14 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/console_text.h"
+
 namespace pollwick {
 namespace {
 
-// A screen row's glyphs, trailing blanks cut.
-std::string RowText(const Console& console, int row) {
-  std::string text;
-  for (int column = 1; column <= Console::kColumns; ++column) {
-    text += static_cast<char>(console.At(row, column).glyph);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-struct Position {
-  int row, column;
-  bool operator==(const Position&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Position& p) {
-  return out << "(" << p.row << "," << p.column << ")";
-}
-
-Position CursorOf(const Console& console) { return {console.CursorRow(), console.CursorColumn()}; }
+using test_support::CursorOf;
+using test_support::Position;
+using test_support::RowText;
 
 // The door's usual layout: status line drawn on rows 24-25, window 1-23.
 class WindowedConsole : public ::testing::Test {

@@ -6,25 +6,14 @@
 
 #include "door/ansi/ansi_builders.h"
 
+#include "tests/support/console_text.h"
+
 namespace pollwick {
 namespace {
 
-std::string RowText(const Console& console, int row) {
-  std::string text;
-  for (int column = 1; column <= Console::kColumns; ++column) {
-    text += static_cast<char>(console.At(row, column).glyph);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-struct Position {
-  int row, column;
-  bool operator==(const Position&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Position& p) {
-  return out << "(" << p.row << "," << p.column << ")";
-}
+using test_support::CursorOf;
+using test_support::Position;
+using test_support::RowText;
 
 // Window at rows 1-23 under a drawn status line, every text row marked.
 class AnsiExecuteTest : public ::testing::Test {

@@ -4,27 +4,16 @@
 
 #include <string>
 
+#include "tests/support/console_text.h"
+
 namespace pollwick {
 namespace {
 
 using namespace std::string_literals;
 
-std::string RowText(const Console& console, int row) {
-  std::string text;
-  for (int column = 1; column <= Console::kColumns; ++column) {
-    text += static_cast<char>(console.At(row, column).glyph);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-struct Position {
-  int row, column;
-  bool operator==(const Position&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Position& p) {
-  return out << "(" << p.row << "," << p.column << ")";
-}
+using test_support::CursorOf;
+using test_support::Position;
+using test_support::RowText;
 
 // A blank window at rows 1-23 under a drawn status line, in colours that a
 // reset would change.

@@ -9,8 +9,8 @@ namespace pollwick {
 namespace {
 
 using namespace std::string_literals;
-using testing::ReadFile;
-using testing::SimDoorTest;
+using test_support::ReadFile;
+using test_support::SimDoorTest;
 
 class KeyInputTest : public SimDoorTest {
  protected:

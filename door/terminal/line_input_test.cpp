@@ -9,7 +9,7 @@
 namespace pollwick {
 namespace {
 
-using testing::SimDoorTest;
+using test_support::SimDoorTest;
 
 // Each string is what one poll brings from the caller.
 struct LineCase {

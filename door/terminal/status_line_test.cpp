@@ -8,8 +8,8 @@
 namespace pollwick {
 namespace {
 
-using testing::ReadFile;
-using testing::SimDoorTest;
+using test_support::ReadFile;
+using test_support::SimDoorTest;
 
 class StatusLineTest : public SimDoorTest {
  protected:

@@ -9,8 +9,8 @@
 namespace pollwick {
 namespace {
 
-using testing::SimDoorTest;
-using testing::WriteFile;
+using test_support::SimDoorTest;
+using test_support::WriteFile;
 
 std::string NumberedLines(int count) {
   std::string text;

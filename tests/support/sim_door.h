@@ -15,7 +15,7 @@
 #include "door/terminal/exit_door.h"
 #include "platform/sim_platform.h"
 
-namespace pollwick::testing {
+namespace pollwick::test_support {
 
 class ScratchDirectory {
  public:
@@ -98,4 +98,4 @@ class SimDoorTest : public ::testing::Test {
   const Console& platform_console() const { return const_cast<SimPlatform&>(platform).console(); }
 };
 
-}  // namespace pollwick::testing
+}  // namespace pollwick::test_support
