@@ -8,8 +8,8 @@
 namespace pollwick {
 namespace {
 
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using test_support::ScratchDirectory;
+using test_support::WriteFile;
 
 std::string FailureOf(ConfigFile& config) {
   try {

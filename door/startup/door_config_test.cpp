@@ -13,8 +13,8 @@
 namespace pollwick {
 namespace {
 
-using testing::SimDoorTest;
-using testing::WriteFile;
+using test_support::SimDoorTest;
+using test_support::WriteFile;
 
 TEST(CommandTailTest, ArgumentsJoinedByBlanks) {
   struct Case {

@@ -11,8 +11,8 @@
 namespace pollwick {
 namespace {
 
-using testing::SimDoorTest;
-using testing::WriteFile;
+using test_support::SimDoorTest;
+using test_support::WriteFile;
 
 using LineValues = std::map<int, std::string>;
 

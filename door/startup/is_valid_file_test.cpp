@@ -14,8 +14,8 @@ namespace pollwick {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using test_support::ScratchDirectory;
+using test_support::WriteFile;
 
 constexpr int kAnswerInvalid = 0;
 constexpr int kAnswerValid = 1;
