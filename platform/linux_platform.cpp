@@ -1,0 +1,134 @@
+// The machine the door runs on: the console model drawn on standard output, the
+// keyboard on standard input, local time, and the wait that blocks in poll() on
+// every input source at once so a door at a prompt costs next to no processor.
+#include "platform/linux_platform.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/serial_device.h"
+#include "platform/signals.h"
+#include "platform/stdio_channel.h"
+
+namespace pollwick {
+
+namespace {
+
+// All limits count whole seconds, so a quarter of a second between polls is
+// never noticed, and a key still wakes the wait at once.
+constexpr int kWaitSliceMs = 250;
+constexpr const char* kStdioDevice = "stdio";
+
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
+
+std::string LocalTimeText(const char* format) {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  const std::size_t length = strftime(text, sizeof text, format, &local);
+  return std::string(text, length);
+}
+
+void DrainWakePipe(int fd) {
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace
+
+std::string LinuxClock::TimeOfDay() { return LocalTimeText("%H:%M:%S"); }
+
+std::string LinuxClock::Date() { return LocalTimeText("%m-%d-%Y"); }
+
+void LinuxClock::PauseSeconds(int seconds) {
+  if (seconds <= 0) return;
+  timespec left{seconds, 0};
+  // An ending signal cuts the pause short; the door ends at its next check.
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    if (pollwick::PendingSignal() != 0) return;
+  }
+}
+
+LinuxPlatform::LinuxPlatform() : screen_(STDOUT_FILENO), keyboard_(STDIN_FILENO) {}
+
+LinuxPlatform::~LinuxPlatform() { RestoreTerminal(); }
+
+std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t speed) {
+  const std::string device = CommDevicePath(port);
+  if (device == kStdioDevice) {
+    // Standard input and output belong to the caller now; the local console
+    // is kept as a model only.
+    screen_.Disable();
+    keyboard_.Disable();
+    return std::make_unique<StdioChannel>();
+  }
+  return std::make_unique<SerialDevice>(device, speed);
+}
+
+void LinuxPlatform::Flush() { screen_.Flush(console_); }
+
+int LinuxPlatform::PendingSignal() { return pollwick::PendingSignal(); }
+
+void LinuxPlatform::WaitForInput(CommChannel* comm) {
+  Flush();
+  const int wake = SignalWakeDescriptor();
+  if (pollwick::PendingSignal() != 0) {
+    if (wake >= 0) DrainWakePipe(wake);
+    return;
+  }
+  // Input already taken in from the kernel waits where poll() cannot see it.
+  if (keyboard_.KeyWaiting() || (comm != nullptr && comm->BytesWaiting() > 0)) return;
+  int timeout_ms = kWaitSliceMs;
+  const int escape_ms = keyboard_.EscapeWaitMs();
+  if (escape_ms >= 0 && escape_ms < timeout_ms) timeout_ms = escape_ms;
+
+  enum { kKeyboard, kComm, kWake };
+  pollfd sources[3] = {
+      {keyboard_.Descriptor(), POLLIN, 0},
+      {comm != nullptr ? comm->WaitDescriptor() : -1, POLLIN, 0},
+      {wake, POLLIN, 0},
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int ready = poll(sources, 3, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready == 0) return;
+    if (pollwick::PendingSignal() != 0 || (ready > 0 && sources[kWake].revents != 0)) {
+      if (wake >= 0) DrainWakePipe(wake);
+      if (pollwick::PendingSignal() != 0) return;
+    }
+    if (ready > 0) {
+      if (sources[kKeyboard].revents & POLLIN) return;
+      if (sources[kKeyboard].revents & kGone) {
+        // The sysop's terminal hung up. Reading notices that and drops the
+        // local keyboard (keys decoded before stay); it must not be polled again.
+        keyboard_.KeyWaiting();
+        if (keyboard_.Descriptor() >= 0) keyboard_.Disable();
+        return;
+      }
+      if (sources[kComm].revents & POLLIN) return;
+      if (sources[kComm].revents & kGone) {
+        // The caller hung up: the carrier test right after this wait ends the
+        // call. A line that reports hang-up while its carrier test still
+        // passes is left out of the rest of this wait, so it cannot spin.
+        if (!comm->CarrierPresent()) return;
+        sources[kComm].fd = -1;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return;
+  }
+}
+
+void LinuxPlatform::RestoreTerminal() {
+  screen_.Restore();
+  keyboard_.Restore();
+}
+
+}  // namespace pollwick

@@ -1,0 +1,46 @@
+// The caller's bytes between their arrival and the door's next read: a ring of
+// 2048 bytes, and the receive error (overflow, framing, overrun) that the next
+// read reports instead of data.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+// The door reads everything waiting at each poll; more than this arriving
+// between two polls means the door fell behind and bytes were lost.
+inline constexpr int kReceiveBufferSize = 2048;
+
+class ReceiveBuffer {
+ public:
+  // `device` names the line in the error reports.
+  explicit ReceiveBuffer(std::string device) : device_(std::move(device)) {}
+
+  int Count() const { return count_; }
+  // Appends what fits; the rest is dropped and the overflow remembered.
+  void Append(std::string_view bytes);
+  // A framing or overrun error seen on the line; the bytes are still kept.
+  void NoteDeviceError() { pending_ = PendingError::kDeviceError; }
+  // Takes up to n bytes, oldest first. A remembered error is reported (and
+  // forgotten) instead, as a DoorFailure naming the device.
+  std::string Take(int n);
+
+  enum class FillResult { kOpen, kPeerGone };
+  // Moves whatever the descriptor has ready into the buffer without blocking
+  // (the descriptor itself may be blocking). End of file, EIO and the like mean
+  // the other side has gone.
+  FillResult FillFrom(int fd);
+
+ private:
+  enum class PendingError { kNone, kOverflow, kDeviceError };
+
+  std::string device_;
+  std::array<char, kReceiveBufferSize> ring_{};
+  int oldest_ = 0;
+  int count_ = 0;
+  PendingError pending_ = PendingError::kNone;
+};
+
+}  // namespace pollwick
