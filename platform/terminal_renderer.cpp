@@ -132,8 +132,24 @@ std::string TerminalRenderer::RestoreSequence() const {
   out += kEsc;
   out += "[0m";
   AppendCursorVisible(out, true);
-  AppendGoTo(out, Console::kRows, 1);
-  out += "\r\n";
+  // The shell goes on right under the last row the door used, so a short
+  // screen (the usage text) stays in view; under a full one it scrolls once.
+  int last_used = 0;
+  for (int row = Console::kRows; row >= 1 && last_used == 0; --row) {
+    for (const Cell& cell : shown_[row - 1]) {
+      const bool blank = (cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF) && (cell.attribute & 0x70) == 0;
+      if (!blank) {
+        last_used = row;
+        break;
+      }
+    }
+  }
+  if (last_used < Console::kRows) {
+    AppendGoTo(out, last_used + 1, 1);
+  } else {
+    AppendGoTo(out, Console::kRows, 1);
+    out += "\r\n";
+  }
   return out;
 }
 

@@ -193,9 +193,30 @@ TEST_F(RendererTest, InvalidateDrawsTheNextFrameInFull) {
   EXPECT_EQ(Next(), first_);
 }
 
-TEST(Renderer, RestoreLeavesTheShellBelowTheDoorsScreen) {
-  TerminalRenderer renderer;
-  EXPECT_EQ(renderer.RestoreSequence(), kEsc + "[0m" + kEsc + "[?25h" + GoTo(25, 1) + "\r\n");
+TEST(Renderer, RestoreLeavesTheShellRightBelowTheDoorsLastUsedRow) {
+  const std::string reset = kEsc + "[0m" + kEsc + "[?25h";
+  struct Case {
+    int used_row;  // 0: nothing shown
+    std::uint8_t attribute;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, 0x07, reset + GoTo(1, 1)},
+      {11, 0x07, reset + GoTo(12, 1)},
+      {24, 0x70, reset + GoTo(25, 1)},  // a blank on grey is in use
+      {25, 0x07, reset + GoTo(25, 1) + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    Console console;
+    if (c.used_row > 0) {
+      console.Locate(c.used_row, 40);
+      console.SetAttribute(c.attribute);
+      console.Write(c.attribute == 0x07 ? "x" : " ");
+    }
+    TerminalRenderer renderer;
+    renderer.Render(console);
+    EXPECT_EQ(renderer.RestoreSequence(), c.expected) << c.used_row;
+  }
 }
 
 // ---- HostScreen over a pseudo-terminal ----
