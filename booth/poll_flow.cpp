@@ -95,21 +95,23 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   door.platform.Flush();
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
 
+  // The reports are written under the poll's lock too, so that with several
+  // nodes voting at once the last report written shows every vote.
   const std::string date = door.platform.SystemClock().Date();
-  const VoteOutcome outcome =
-      RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()));
-
-  // The ANSI copies of the reports carry colour whatever the caller's terminal.
-  const bool ForcedAnsi = !caller.AnsiEnabled;
-  if (ForcedAnsi) caller.AnsiEnabled = true;
-  const ReportInput input{config, items, outcome.counts, outcome.voters, date};
-  try {
-    WriteReports(input);
-  } catch (...) {
-    if (ForcedAnsi) caller.AnsiEnabled = false;
-    throw;
-  }
-  if (ForcedAnsi) caller.AnsiEnabled = false;
+  RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+             [&](const VoteOutcome& outcome) {
+               // The ANSI copies carry colour whatever the caller's terminal.
+               const bool ForcedAnsi = !caller.AnsiEnabled;
+               if (ForcedAnsi) caller.AnsiEnabled = true;
+               const ReportInput input{config, items, outcome.counts, outcome.voters, date};
+               try {
+                 WriteReports(input);
+               } catch (...) {
+                 if (ForcedAnsi) caller.AnsiEnabled = false;
+                 throw;
+               }
+               if (ForcedAnsi) caller.AnsiEnabled = false;
+             });
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

@@ -206,7 +206,8 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
 }
 
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
-                       const std::string& date_mm_dd_yyyy, int choice, int choice_count) {
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
   if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
     throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " +
                                 std::to_string(choice_count));
@@ -226,6 +227,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   if (AnyHoldsName(outcome.voters, user_name)) {
     const FileHandle tally_file("tally file", tally_path, O_RDONLY, FileHandle::Missing::kAllowed);
     outcome.counts = ReadCounts(tally_file, choice_count);
+    if (while_locked) while_locked(outcome);
     return outcome;
   }
 
@@ -250,6 +252,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
 
   outcome.voters = ReadVoterRecords(voter_file);
   outcome.recorded = true;
+  if (while_locked) while_locked(outcome);
   return outcome;
 }
 
