@@ -1,0 +1,803 @@
+// The process harness: pseudo-terminals, the door's process, and the bytes of
+// the poll's files as the door's rules fix them.
+#include "tests/door_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#ifndef POLLWICK_BINARY
+#error "POLLWICK_BINARY must name the door's executable"
+#endif
+
+extern char** environ;
+
+namespace pollwick::process_testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A stalled door shows up as a time-out, not as a hung test run.
+constexpr Milliseconds kMaxQuietPumping{2000};
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+std::vector<Stream*>& LiveStreams() {
+  static std::vector<Stream*> streams;
+  return streams;
+}
+
+std::string Fit(std::string_view text, std::size_t width) {
+  std::string fitted(text.substr(0, std::min(text.size(), width)));
+  fitted.resize(width, ' ');
+  return fitted;
+}
+
+// A number fitted to a report column: decimal, padded with blanks on the right.
+std::string FittedNumber(int number, std::size_t width) { return Fit(std::to_string(number), width); }
+
+// The last `most` bytes, for messages.
+std::string Tail(const std::string& bytes, std::size_t most) {
+  if (bytes.size() <= most) return Printable(bytes);
+  return "..." + Printable(std::string_view(bytes).substr(bytes.size() - most));
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+}  // namespace
+
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == 27) {
+      out += "\\e";
+    } else if (byte < 32 || byte >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+::testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const std::size_t from = at > 60 ? at - 60 : 0;
+  auto around = [&](std::string_view bytes) {
+    if (from >= bytes.size()) return std::string("(ends here)");
+    return Printable(bytes.substr(from, at - from)) + " >>>" +
+           Printable(bytes.substr(at, std::min<std::size_t>(80, bytes.size() - std::min(at, bytes.size()))));
+  };
+  return ::testing::AssertionFailure() << "bytes differ at offset " << at << " (actual " << actual.size()
+                                       << " bytes, expected " << expected.size() << ")\n  actual:   "
+                                       << around(actual) << "\n  expected: " << around(expected);
+}
+
+std::string TodayDate() {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  const std::size_t length = strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return std::string(text, length);
+}
+
+std::vector<std::string> TerminalLines(std::string_view bytes) {
+  constexpr int kRows = 25;
+  constexpr int kColumns = 80;
+  using Row = std::vector<std::string>;
+  std::vector<std::string> scrolled;
+  std::vector<Row> rows(kRows, Row(kColumns, " "));
+  int row = 0;
+  int column = 0;  // kColumns: past the last column, wrapping at the next glyph
+  auto joined = [](const Row& cells) {
+    std::string text;
+    for (const std::string& cell : cells) text += cell;
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  auto line_feed = [&] {
+    if (row < kRows - 1) {
+      ++row;
+      return;
+    }
+    scrolled.push_back(joined(rows.front()));
+    rows.erase(rows.begin());
+    rows.emplace_back(kColumns, " ");
+  };
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte == 27 && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end >= bytes.size()) break;
+      const std::string parameters(bytes.substr(at + 2, end - at - 2));
+      std::vector<int> numbers;
+      std::stringstream list(parameters);
+      for (std::string part; std::getline(list, part, ';');) {
+        numbers.push_back(part.empty() || part[0] == '?' ? 0 : std::atoi(part.c_str()));
+      }
+      auto number = [&](std::size_t i, int fallback) {
+        return i < numbers.size() && numbers[i] > 0 ? numbers[i] : fallback;
+      };
+      switch (bytes[end]) {
+        case 'H':  // cursor position
+        case 'f':
+          row = std::clamp(number(0, 1), 1, kRows) - 1;
+          column = std::clamp(number(1, 1), 1, kColumns) - 1;
+          break;
+        case 'A':  // cursor up
+          row = std::max(row - number(0, 1), 0);
+          break;
+        case 'B':  // cursor down
+          row = std::min(row + number(0, 1), kRows - 1);
+          break;
+        case 'C':  // cursor forward
+          column = std::min(column + number(0, 1), kColumns - 1);
+          break;
+        case 'D':  // cursor back
+          column = std::max(std::min(column, kColumns - 1) - number(0, 1), 0);
+          break;
+        case 'J':  // erase display (only the whole of it is used)
+          if (!numbers.empty() && numbers[0] == 2) rows.assign(kRows, Row(kColumns, " "));
+          break;
+        case 'K':  // erase to the end of the line
+          for (int c = std::min(column, kColumns); c < kColumns; ++c) rows[row][c] = " ";
+          break;
+        default:  // colours and modes
+          break;
+      }
+      at = end + 1;
+      continue;
+    }
+    if (byte == 27) {
+      at += 2;
+      continue;
+    }
+    if (byte == '\r') {
+      column = 0;
+    } else if (byte == '\n') {
+      line_feed();
+    } else if (byte == '\b') {
+      column = std::max(std::min(column, kColumns - 1) - 1, 0);
+    } else if (byte >= 32) {
+      std::size_t length = 1;
+      if (byte >= 0xF0) {
+        length = 4;
+      } else if (byte >= 0xE0) {
+        length = 3;
+      } else if (byte >= 0xC0) {
+        length = 2;
+      }
+      if (column >= kColumns) {
+        column = 0;
+        line_feed();
+      }
+      rows[row][column] = std::string(bytes.substr(at, length));
+      ++column;
+      at += length;
+      continue;
+    }
+    ++at;
+  }
+  for (const Row& cells : rows) scrolled.push_back(joined(cells));
+  return scrolled;
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// ---- ScratchDir ------------------------------------------------------------
+
+ScratchDir::ScratchDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pollwick-proc-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  }
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << PathOf(name);
+}
+
+std::optional<std::string> ScratchDir::Read(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ScratchDir::Exists(const std::string& name) const {
+  std::error_code ignored;
+  return std::filesystem::exists(PathOf(name), ignored);
+}
+
+std::vector<std::string> ScratchDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---- Streams -----------------------------------------------------------------
+
+Stream::Stream(int fd) : fd_(fd) {
+  SetCloseOnExec(fd_);
+  SetNonBlocking(fd_);
+  LiveStreams().push_back(this);
+}
+
+Stream::~Stream() {
+  Close();
+  auto& live = LiveStreams();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void Stream::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool Stream::Find(std::string_view text) {
+  const std::size_t at = data_.find(text, from_);
+  if (at == std::string::npos) return false;
+  from_ = at + text.size();
+  return true;
+}
+
+bool Stream::ReadAvailable() {
+  bool got = false;
+  char buffer[4096];
+  while (fd_ >= 0) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      data_.append(buffer, static_cast<std::size_t>(n));
+      got = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    // End of a pipe, or a pty master whose slave is gone for good.
+    Close();
+  }
+  return got;
+}
+
+bool PumpStreams(Milliseconds limit, int also_fd) {
+  std::vector<pollfd> fds;
+  std::vector<Stream*> streams;
+  for (Stream* stream : LiveStreams()) {
+    if (stream->Closed()) continue;
+    fds.push_back({stream->fd(), POLLIN, 0});
+    streams.push_back(stream);
+  }
+  if (also_fd >= 0) fds.push_back({also_fd, POLLIN, 0});
+  const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(limit.count()));
+  if (ready <= 0) return false;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    if (fds[i].revents != 0) streams[i]->ReadAvailable();
+  }
+  return true;
+}
+
+void PumpUntilQuiet(Milliseconds quiet) {
+  const auto deadline = Clock::now() + kMaxQuietPumping;
+  while (Clock::now() < deadline) {
+    if (!PumpStreams(quiet)) return;
+  }
+}
+
+void PumpFor(Milliseconds period) {
+  const auto deadline = Clock::now() + period;
+  while (Clock::now() < deadline) PumpStreams(Milliseconds(MsLeft(deadline)));
+}
+
+// ---- Pty ---------------------------------------------------------------------
+
+Pty::Pty() {
+  int master = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&master, &slave_, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return;
+  }
+  SetCloseOnExec(slave_);
+  slave_path_ = ttyname(slave_);
+  master_ = std::make_unique<Stream>(master);
+}
+
+Pty::~Pty() {
+  if (slave_ >= 0) ::close(slave_);
+}
+
+void Pty::Send(std::string_view bytes) {
+  while (!bytes.empty() && !master_->Closed()) {
+    const ssize_t n = ::write(master_->fd(), bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      PumpStreams(Milliseconds(10));
+    } else {
+      ADD_FAILURE() << "write to " << slave_path_ << " master: " << std::strerror(errno);
+      return;
+    }
+  }
+}
+
+void Pty::HangUp() {
+  master_->Close();
+  if (slave_ >= 0) ::close(slave_);
+  slave_ = -1;
+}
+
+// ---- DoorProcess ---------------------------------------------------------------
+
+DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
+  const bool stdio_caller = setup.caller == CallerLine::kStdio;
+  if (setup.sysop_pty && !stdio_caller) sysop_ = std::make_unique<Pty>();
+  if (setup.caller != CallerLine::kNone) caller_ = std::make_unique<Pty>();
+
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return;
+  }
+  stderr_ = std::make_unique<Stream>(error_pipe[0]);
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "POLLWICK_", 9) != 0) environment.emplace_back(*entry);
+  }
+  std::optional<std::string> device = setup.device;
+  if (!device && setup.caller == CallerLine::kPty) device = caller_->SlavePath();
+  if (!device && stdio_caller) device = "stdio";
+  if (device) environment.push_back("POLLWICK_COM" + std::to_string(setup.port) + "=" + *device);
+
+  std::vector<std::string> arguments{POLLWICK_BINARY};
+  arguments.insert(arguments.end(), setup.args.begin(), setup.args.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  int terminal = -1;
+  if (stdio_caller) {
+    terminal = caller_->slave();
+  } else if (sysop_) {
+    terminal = sysop_->slave();
+  }
+  const int null_fd = terminal < 0 ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  const int standard_fd = terminal >= 0 ? terminal : null_fd;
+  const std::string directory = dir.path();
+  const bool make_controlling = setup.controlling_tty && terminal >= 0;
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here on.
+    setsid();
+    dup2(standard_fd, STDIN_FILENO);
+    dup2(standard_fd, STDOUT_FILENO);
+    dup2(error_pipe[1], STDERR_FILENO);
+    if (make_controlling) ioctl(STDIN_FILENO, TIOCSCTTY, 0);
+    close_range(3, ~0U, 0);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    static const char message[] = "door_process: cannot execute the door\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(127);
+  }
+  ::close(error_pipe[1]);
+  if (null_fd >= 0) ::close(null_fd);
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return;
+  }
+#ifdef SYS_pidfd_open
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd_ >= 0) SetCloseOnExec(pidfd_);
+#endif
+}
+
+DoorProcess::~DoorProcess() {
+  if (pid_ > 0 && !reaped_) {
+    Kill();
+    Reap(true);
+  }
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+Pty& DoorProcess::caller() {
+  if (!caller_) throw std::logic_error("this door has no caller pty");
+  return *caller_;
+}
+
+Pty& DoorProcess::sysop() {
+  if (!sysop_) throw std::logic_error("this door has no sysop pty");
+  return *sysop_;
+}
+
+bool DoorProcess::Reap(bool block) {
+  if (reaped_) return true;
+  if (pid_ <= 0) return true;
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid_) return false;
+  reaped_ = true;
+  status_ = status;
+  return true;
+}
+
+bool DoorProcess::Ended() { return Reap(false); }
+
+void DoorProcess::Kill() {
+  if (pid_ <= 0 || reaped_) return;
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+}
+
+void DoorProcess::Signal(int number) {
+  if (pid_ > 0 && !reaped_) ::kill(pid_, number);
+}
+
+bool DoorProcess::WaitFor(Stream& stream, const char* side, std::string_view text, Milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (stream.Find(text)) return true;
+    if (Ended()) {
+      PumpUntilQuiet();
+      if (stream.Find(text)) return true;
+      ADD_FAILURE() << "the door ended (" << DescribeStatus(status_) << ") before the " << side << " received \""
+                    << Printable(text) << "\"\n  " << side << " received: " << Tail(stream.Received(), 600)
+                    << "\n  stderr: " << Printable(Stderr());
+      return false;
+    }
+    if (Clock::now() >= deadline) break;
+    // Without a pidfd the end of the door is noticed at the next slice.
+    const int slice = pidfd_ >= 0 ? MsLeft(deadline) : std::min(MsLeft(deadline), 20);
+    PumpStreams(Milliseconds(slice), pidfd_);
+  }
+  ADD_FAILURE() << "waited " << limit.count() << " ms for the " << side << " to receive \"" << Printable(text)
+                << "\"\n  " << side << " received: " << Tail(stream.Received(), 600)
+                << "\n  stderr: " << Printable(Stderr());
+  return false;
+}
+
+bool DoorProcess::WaitForCaller(std::string_view text, Milliseconds limit) {
+  return WaitFor(caller().master(), "caller", text, limit);
+}
+
+bool DoorProcess::WaitForSysop(std::string_view text, Milliseconds limit) {
+  return WaitFor(sysop().master(), "sysop's screen", text, limit);
+}
+
+int DoorProcess::WaitExit(Milliseconds limit) {
+  if (pid_ <= 0) return kDidNotEnd;
+  const auto deadline = Clock::now() + limit;
+  while (!Reap(false)) {
+    if (Clock::now() >= deadline) {
+      ADD_FAILURE() << "the door did not end within " << limit.count() << " ms; killed it.\n  stderr: "
+                    << Printable(Stderr())
+                    << (caller_ ? "\n  caller received: " + Tail(caller_->Received(), 400) : std::string());
+      Kill();
+      Reap(true);
+      PumpUntilQuiet();
+      return kDidNotEnd;
+    }
+    const int slice = pidfd_ >= 0 ? MsLeft(deadline) : std::min(MsLeft(deadline), 20);
+    PumpStreams(Milliseconds(slice), pidfd_);
+  }
+  PumpUntilQuiet();
+  // Standard error ends with the process (nothing else holds the pipe).
+  const auto stderr_deadline = Clock::now() + kMaxQuietPumping;
+  while (!stderr_->Closed() && Clock::now() < stderr_deadline) PumpStreams(Milliseconds(MsLeft(stderr_deadline)));
+  if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) return -WTERMSIG(status_);
+  return kDidNotEnd;
+}
+
+// ---- The poll's files -------------------------------------------------------
+
+std::vector<std::string> PollSetup::ConfigLines() const {
+  std::vector<std::string> lines{drop_file,       drop_kind,        irq_line, speed_line, "",    "", "",
+                                 base_name,       tabulation_ansi,  tabulation_plain,     log_ansi,
+                                 log_plain,       title,            footer};
+  lines.insert(lines.end(), choices.begin(), choices.end());
+  return lines;
+}
+
+std::vector<std::string> PollSetup::Items() const {
+  std::vector<std::string> items;
+  for (std::size_t i = 1; i <= choices.size(); ++i) items.push_back(Item(i));
+  return items;
+}
+
+std::vector<std::string> DoorSysLines(const std::string& port_line, const std::string& name,
+                                      const std::string& location, bool ansi, int minutes) {
+  std::vector<std::string> lines{
+      port_line,                       // 1 port
+      "38400",                         // 2 connection speed
+      "8",                             // 3 data bits
+      "1",                             // 4 node
+      "38400",                         // 5 locked speed
+      "Y",                             // 6 screen display
+      "N",                             // 7 printer
+      "Y",                             // 8 page bell
+      "Y",                             // 9 caller alarm
+      name,                            // 10 caller's name
+      location,                        // 11 calling from
+      "555-0100",                      // 12 home phone
+      "555-0101",                      // 13 data phone
+      "SECRET",                        // 14 password
+      "30",                            // 15 security level
+      "12",                            // 16 total calls
+      "12-20-1998",                    // 17 last call
+      std::to_string(minutes * 60),    // 18 seconds left
+      std::to_string(minutes),         // 19 minutes left
+      ansi ? "GR" : "NG",              // 20 graphics
+      "23",                            // 21 page length
+      "N",                             // 22 expert mode
+      "1,2,3",                         // 23 conferences
+      "1",                             // 24 current conference
+      "12-31-1999",                    // 25 expiration
+      "7",                             // 26 user record
+      "Y",                             // 27 default protocol
+      "0",                             // 28 uploads
+      "0",                             // 29 downloads
+      "0",                             // 30 kilobytes today
+      "9999",                          // 31 kilobyte limit
+      "01-01-1970",                    // 32 birthday
+      "C:\\BBS\\",                     // 33 main directory
+      "C:\\BBS\\",                     // 34 general directory
+      "Sysop",                         // 35 sysop's name
+      "",                              // 36 alias
+      "00:00",                         // 37 event time
+      "N",                             // 38 error-correcting connection
+      "N",                             // 39 ANSI in NG mode
+      "Y",                             // 40 record locking
+      "7",                             // 41 default colour
+      "0",                             // 42 time credits
+      "12-20-1998",                    // 43 last new-files scan
+      "12:00",                         // 44 time of this call
+      "11:00",                         // 45 time of last call
+      "32767",                         // 46 files a day
+      "0",                             // 47 files today
+      "0",                             // 48 kilobytes up
+      "0",                             // 49 kilobytes down
+      "",                              // 50 comment
+      "0",                             // 51 doors opened
+      "0",                             // 52 messages left
+  };
+  return lines;
+}
+
+std::vector<std::string> DorInfoLines(const std::string& first_name, const std::string& last_name,
+                                      const std::string& location, bool ansi, int minutes,
+                                      const std::string& port_line) {
+  return {
+      "POLLWICK TEST BBS",      // 1 system name
+      "SAM",                    // 2 sysop's first name
+      "SYSOP",                  // 3 sysop's last name
+      port_line,                // 4 port
+      "38400 BAUD,N,8,1",       // 5 speed
+      "0",                      // 6 network
+      first_name,               // 7 caller's first name
+      last_name,                // 8 caller's last name
+      location,                 // 9 calling from
+      ansi ? "1" : "0",         // 10 graphics
+      "30",                     // 11 security level
+      std::to_string(minutes),  // 12 minutes left
+  };
+}
+
+std::vector<std::string> ChainTxtLines(const std::string& name, bool ansi, int seconds_left,
+                                       const std::string& port_line) {
+  std::vector<std::string> lines{
+      "7",                           // 1 user number
+      "JQP",                         // 2 alias
+      name,                          // 3 real name
+      "",                            // 4 call sign
+      "30",                          // 5 age
+      "F",                           // 6 sex
+      "0.00",                        // 7 gold
+      "12/20/98",                    // 8 last call
+      "80",                          // 9 columns
+      "25",                          // 10 rows
+      "30",                          // 11 security level
+      "0",                           // 12 co-sysop
+      "0",                           // 13 sysop
+      ansi ? "1" : "0",              // 14 ANSI
+      "1",                           // 15 remote
+      std::to_string(seconds_left),  // 16 seconds left
+      "C:\\BBS\\GFILES\\",           // 17 text files
+      "C:\\BBS\\DATA\\",             // 18 data files
+      "LOG.TXT",                     // 19 log file
+      "38400",                       // 20 speed
+      port_line,                     // 21 port
+      "POLLWICK TEST BBS",           // 22 system name
+      "SAM SYSOP",                   // 23 sysop
+      "0",                           // 24 logon time
+      "0",                           // 25 seconds used
+      "0",                           // 26 kilobytes uploaded
+      "0",                           // 27 files uploaded
+      "0",                           // 28 kilobytes downloaded
+      "0",                           // 29 files downloaded
+      "8N1",                         // 30 framing
+      "38400",                       // 31 computer speed
+      "1",                           // 32 node
+  };
+  return lines;
+}
+
+std::string VoterRecord(const Vote& vote) {
+  std::string record = Fit(vote.name, 40) + Fit(vote.date, 10);
+  const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(vote.choice));
+  record.push_back(static_cast<char>(bits & 0xFF));
+  record.push_back(static_cast<char>(bits >> 8));
+  return record;
+}
+
+std::string VoterFileBytes(const std::vector<Vote>& votes) {
+  std::string bytes;
+  for (const Vote& vote : votes) bytes += VoterRecord(vote);
+  return bytes;
+}
+
+std::string TallyBytes(const std::vector<int>& counts) {
+  std::string bytes;
+  for (const int count : counts) {
+    const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(count));
+    bytes.push_back(static_cast<char>(bits & 0xFF));
+    bytes.push_back(static_cast<char>(bits >> 8));
+  }
+  return bytes;
+}
+
+std::vector<Vote> ParseVoterFile(std::string_view bytes) {
+  std::vector<Vote> votes;
+  for (std::size_t at = 0; at + 52 <= bytes.size(); at += 52) {
+    std::string name(bytes.substr(at, 40));
+    name.erase(name.find_last_not_of(' ') + 1);
+    const auto low = static_cast<unsigned char>(bytes[at + 50]);
+    const auto high = static_cast<unsigned char>(bytes[at + 51]);
+    votes.push_back({name, std::string(bytes.substr(at + 40, 10)),
+                     static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)))});
+  }
+  return votes;
+}
+
+std::string Color(int foreground, int background) {
+  static const char* const kForeground[16] = {"0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;",
+                                              "0;33;", "0;37;", "1;30;", "1;34;", "1;32;", "1;36;",
+                                              "1;31;", "1;35;", "1;33;", "1;37;"};
+  static const char* const kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+  return std::string("\x1b[") + kForeground[foreground] + kBackground[background];
+}
+
+Reports ExpectedReports(const PollSetup& poll, const std::vector<int>& counts, const std::vector<Vote>& votes,
+                        const std::string& date) {
+  const std::string rule(75, '\xC4');
+  const std::vector<std::string> items = poll.Items();
+  auto build = [&](bool ansi) {
+    auto color = [ansi](int foreground) { return ansi ? Color(foreground, 0) : std::string(); };
+    std::vector<std::string> tabulation{poll.title};
+    if (!ansi) tabulation.push_back("");
+    tabulation.push_back(color(13) + "VOTE TABULATION AS OF " + date);
+    tabulation.insert(tabulation.end(), {"", "", color(9) + "Total    Choice", color(8) + rule});
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      tabulation.push_back(color(14) + FittedNumber(counts.at(i), 9) + color(11) + items[i]);
+    }
+    tabulation.push_back("");
+    if (!poll.footer.empty()) tabulation.push_back(color(15) + poll.footer);
+
+    std::vector<std::string> log{poll.title, color(13) + "VOTING LOG AS OF " + date, "", ""};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      log.push_back(color(15) + " " + std::to_string(i + 1) + color(7) + " =" + color(10) + items[i]);
+    }
+    log.insert(log.end(),
+               {"", color(3) + "The \"Vote\" below cooresponds to the choice above that the user selected.", "", "",
+                color(2) + "Vote    Name" + std::string(38, ' ') + "Date", color(8) + rule});
+    for (const Vote& vote : votes) {
+      log.push_back(color(12) + FittedNumber(vote.choice, 8) + color(11) + Fit(vote.name, 40) + "  " + color(7) +
+                    Fit(vote.date, 10));
+    }
+    log.push_back("");
+    if (!poll.footer.empty()) log.push_back(color(15) + poll.footer);
+    return std::pair{CrLfLines(tabulation), CrLfLines(log)};
+  };
+  const auto [tabulation_ansi, log_ansi] = build(true);
+  const auto [tabulation_plain, log_plain] = build(false);
+  return {tabulation_ansi, tabulation_plain, log_ansi, log_plain};
+}
+
+void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::vector<int>& counts,
+                     const std::vector<Vote>& votes, const std::string& date) {
+  auto expect_file = [&dir](const std::string& name, const std::string& expected) {
+    const std::optional<std::string> actual = dir.Read(name);
+    if (!actual) {
+      ADD_FAILURE() << name << " is missing";
+      return;
+    }
+    EXPECT_TRUE(SameBytes(*actual, expected)) << "in " << name;
+  };
+  expect_file(poll.VoterFile(), VoterFileBytes(votes));
+  expect_file(poll.TallyFile(), TallyBytes(counts));
+  const Reports reports = ExpectedReports(poll, counts, votes, date);
+  expect_file(poll.tabulation_ansi, reports.tabulation_ansi);
+  expect_file(poll.tabulation_plain, reports.tabulation_plain);
+  expect_file(poll.log_ansi, reports.log_ansi);
+  expect_file(poll.log_plain, reports.log_plain);
+}
+
+void ExpectNothingVoted(const ScratchDir& dir, const PollSetup& poll) {
+  EXPECT_FALSE(dir.Exists(poll.TallyFile()));
+  const std::optional<std::string> voters = dir.Read(poll.VoterFile());
+  if (voters) {
+    EXPECT_EQ(voters->size(), 0u) << poll.VoterFile() << " holds records";
+  }
+  for (const std::string* report : {&poll.tabulation_ansi, &poll.tabulation_plain, &poll.log_ansi, &poll.log_plain}) {
+    EXPECT_FALSE(dir.Exists(*report)) << *report << " was written";
+  }
+}
+
+}  // namespace pollwick::process_testing

@@ -1,0 +1,263 @@
+// Runs build/pollwick the way a BBS does: in a scratch directory of its own,
+// with the sysop's screen on one pseudo-terminal and the caller on another (or
+// on standard input and output), and collects every byte each side receives.
+// Also builds the poll's files and the bytes the door is expected to write.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pollwick::process_testing {
+
+using Milliseconds = std::chrono::milliseconds;
+
+// How long a test waits for the door to show something or to end. Generous,
+// because the whole suite may share a few cores with other builds.
+inline constexpr Milliseconds kWaitLimit{10000};
+// After the door has ended, bytes still on their way through a pty arrive
+// within this quiet time.
+inline constexpr Milliseconds kQuietTime{60};
+
+// Bytes with controls and bytes from 128 up written as \xNN, for messages.
+std::string Printable(std::string_view bytes);
+
+// Passes when the bytes are equal; otherwise names the first difference and
+// shows both sides around it.
+::testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected);
+
+// Today in local time as MM-DD-YYYY, the form of the door's dates.
+std::string TodayDate();
+
+// The text a terminal of 80x25 shows after receiving these bytes, one string
+// per line with trailing blanks removed; lines that scrolled off the top come
+// first. Enough of a VT100 for what the sysop's screen is sent: cursor
+// position and movement, erasing, CR, LF, backspace, UTF-8 glyphs; colours
+// and modes are ignored.
+std::vector<std::string> TerminalLines(std::string_view bytes);
+
+// Lines each ended with CR LF.
+std::string CrLfLines(const std::vector<std::string>& lines);
+
+// A temporary directory that is removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, std::string_view bytes) const;
+  void WriteLines(const std::string& name, const std::vector<std::string>& lines) const {
+    Write(name, CrLfLines(lines));
+  }
+  // The file's bytes, or nothing when it does not exist.
+  std::optional<std::string> Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // The names of the directory's entries, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+// What arrives on one descriptor (a pty master or a pipe), collected for as
+// long as the stream lives. Every wait of the harness reads all live streams,
+// so no door ever blocks on a full pty while the test waits for another.
+class Stream {
+ public:
+  explicit Stream(int fd);  // takes the descriptor
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  const std::string& Received() const { return data_; }
+  // Later Find calls look only at bytes after this point.
+  void Mark() { from_ = data_.size(); }
+  // Finds text after the mark; on success the mark moves past it.
+  bool Find(std::string_view text);
+  bool Closed() const { return fd_ < 0; }
+  int fd() const { return fd_; }
+  void Close();
+  // Reads what is there without waiting; false when nothing came.
+  bool ReadAvailable();
+
+ private:
+  int fd_;
+  std::string data_;
+  std::size_t from_ = 0;
+};
+
+// Reads every live stream for up to `limit`, returning as soon as something
+// arrives (or `also_fd` becomes readable). True when anything happened.
+bool PumpStreams(Milliseconds limit, int also_fd = -1);
+// Reads every live stream until none has delivered anything for `quiet`.
+void PumpUntilQuiet(Milliseconds quiet = kQuietTime);
+// Keeps every live stream drained for the whole of `period`.
+void PumpFor(Milliseconds period);
+
+// A pseudo-terminal pair of 80x25; the test holds the master side and keeps
+// the slave open too, so the master never reads as hung up before the door
+// has opened its side.
+class Pty {
+ public:
+  Pty();
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  const std::string& SlavePath() const { return slave_path_; }
+  int slave() const { return slave_; }
+  Stream& master() { return *master_; }
+  const std::string& Received() const { return master_->Received(); }
+  void Send(std::string_view bytes);
+  // The caller hangs up: every holder of the slave sees the line hung up.
+  void HangUp();
+
+ private:
+  std::unique_ptr<Stream> master_;
+  int slave_ = -1;
+  std::string slave_path_;
+};
+
+enum class CallerLine {
+  kNone,   // local mode, or no caller at all
+  kPty,    // POLLWICK_COM<port> names the slave of a pty of its own
+  kStdio,  // POLLWICK_COM<port>=stdio, standard input and output on the caller's pty
+};
+
+struct DoorSetup {
+  std::vector<std::string> args{};  // after the program name
+  CallerLine caller = CallerLine::kNone;
+  bool sysop_pty = true;  // false: standard input and output on /dev/null
+  int port = 1;           // the port the drop file names
+  // Replaces the value of POLLWICK_COM<port> (e.g. a device that does not exist).
+  std::optional<std::string> device{};
+  // The pty on standard input becomes the door's controlling terminal, as in a
+  // login session; a hang-up then also sends SIGHUP.
+  bool controlling_tty = true;
+};
+
+// A value of WaitExit when the door had to be killed.
+inline constexpr int kDidNotEnd = -1000;
+
+class DoorProcess {
+ public:
+  DoorProcess(const ScratchDir& dir, DoorSetup setup);
+  // Kills the door if it still runs.
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  Pty& caller();
+  Pty& sysop();
+  bool HasCaller() const { return caller_ != nullptr; }
+  const std::string& Stderr() const { return stderr_->Received(); }
+
+  // Waits until the text arrives on that side after its mark (and moves the
+  // mark past it). On failure adds a test failure showing what did arrive.
+  bool WaitForCaller(std::string_view text, Milliseconds limit = kWaitLimit);
+  bool WaitForSysop(std::string_view text, Milliseconds limit = kWaitLimit);
+
+  // Waits for the end and collects the last bytes: the exit code, or minus the
+  // signal number if a signal ended the process; kDidNotEnd (with a test
+  // failure) when it had to be killed.
+  int WaitExit(Milliseconds limit = kWaitLimit);
+  bool Ended();
+  void Signal(int number);
+
+ private:
+  bool WaitFor(Stream& stream, const char* side, std::string_view text, Milliseconds limit);
+  bool Reap(bool block);
+  void Kill();
+
+  std::unique_ptr<Pty> sysop_;
+  std::unique_ptr<Pty> caller_;
+  std::unique_ptr<Stream> stderr_;
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// ---- The poll's files ----------------------------------------------------
+
+// The configuration as a test writes it; lines 15 on are the choices.
+struct PollSetup {
+  std::string drop_file = "DOOR.SYS";
+  std::string drop_kind = "1";
+  std::string irq_line = "4";
+  std::string speed_line = "38400";
+  std::string base_name = "poll";
+  std::string tabulation_ansi = "results.ans";
+  std::string tabulation_plain = "results.txt";
+  std::string log_ansi = "votelog.ans";
+  std::string log_plain = "votelog.txt";
+  std::string title = "What makes a BBS worth calling?";
+  std::string footer = "Results are rewritten after every vote.";
+  std::vector<std::string> choices;
+
+  std::vector<std::string> ConfigLines() const;
+  // Choice i as the ballot and the reports show it: one blank on each side.
+  std::string Item(std::size_t i) const { return " " + choices.at(i - 1) + " "; }
+  std::vector<std::string> Items() const;
+  std::string VoterFile() const { return base_name + ".log"; }
+  std::string TallyFile() const { return base_name + ".tab"; }
+};
+
+// The 52-line DOOR.SYS of a caller; port_line is line 1 (e.g. "COM1:").
+std::vector<std::string> DoorSysLines(const std::string& port_line, const std::string& name,
+                                      const std::string& location, bool ansi, int minutes = 60);
+// The DORINFO of a caller: 12 lines, port line 4 without its colon.
+std::vector<std::string> DorInfoLines(const std::string& first_name, const std::string& last_name,
+                                      const std::string& location, bool ansi, int minutes = 60,
+                                      const std::string& port_line = "COM1");
+// The 32-line CHAIN.TXT of a caller; port_line is line 21 (the port number).
+std::vector<std::string> ChainTxtLines(const std::string& name, bool ansi, int seconds_left = 3600,
+                                       const std::string& port_line = "1");
+
+// One vote as the voter file holds it.
+struct Vote {
+  std::string name;
+  std::string date;
+  int choice;
+};
+
+// 52 bytes: name blank-filled to 40, the date, the choice as 16 bits little-endian.
+std::string VoterRecord(const Vote& vote);
+std::string VoterFileBytes(const std::vector<Vote>& votes);
+// 16-bit little-endian counts.
+std::string TallyBytes(const std::vector<int>& counts);
+// Reads the records back from a voter file's bytes.
+std::vector<Vote> ParseVoterFile(std::string_view bytes);
+
+// AnsiColor: ESC "[" + intensity;foreground; + background "m".
+std::string Color(int foreground, int background);
+
+struct Reports {
+  std::string tabulation_ansi;
+  std::string tabulation_plain;
+  std::string log_ansi;
+  std::string log_plain;
+};
+Reports ExpectedReports(const PollSetup& poll, const std::vector<int>& counts, const std::vector<Vote>& votes,
+                        const std::string& date);
+
+// Checks the voter file, the tally file and the four reports byte for byte.
+void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::vector<int>& counts,
+                     const std::vector<Vote>& votes, const std::string& date);
+// Checks that a run left no vote behind: no tally file and no report, and at
+// most an empty voter file.
+void ExpectNothingVoted(const ScratchDir& dir, const PollSetup& poll);
+
+}  // namespace pollwick::process_testing

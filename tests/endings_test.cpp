@@ -1,0 +1,326 @@
+// Every way a call ends short of a vote: the caller who has voted before, the
+// poll's set-up faults, a hang-up, the sysop's F5, an ending signal, and the
+// fatal errors found before the door has sent anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/door_process.h"
+
+namespace pollwick::process_testing {
+namespace {
+
+// Keys typed before a prompt has flushed the input would be thrown away.
+constexpr Milliseconds kPromptSettle{150};
+
+// The two-choice poll the short calls run into.
+PollSetup ShortPoll() {
+  PollSetup poll;
+  poll.choices = {"Yes", "No"};
+  return poll;
+}
+
+// The ANSI list's highlighted first entry: the caller is at the ballot.
+// Entries of 5 give the menu column ceil((80 - 7) / 2) - 1 = 36.
+const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
+
+void ExpectOneCarrierEntry(const ScratchDir& dir, const std::string& user) {
+  const std::optional<std::string> log = dir.Read("error.log");
+  ASSERT_TRUE(log.has_value()) << "no error.log";
+  const std::regex entry("(\\d\\d-\\d\\d-\\d{4}), \\d\\d:\\d\\d:\\d\\d \\*{30}\r\nUser : " + user +
+                         "\r\nError: no carrier\r\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(*log, match, entry)) << Printable(*log);
+  EXPECT_EQ(match[1].str(), TodayDate());
+}
+
+struct AlreadyVotedCase {
+  const char* label;
+  bool ansi;
+  const char* caller_receives;  // the start-up's reset (with ANSI) and clear screen
+};
+
+void PrintTo(const AlreadyVotedCase& test_case, std::ostream* out) { *out << test_case.label; }
+
+class AlreadyVoted : public ::testing::TestWithParam<AlreadyVotedCase> {};
+
+TEST_P(AlreadyVoted, CallerSeesNothingAfterTheClearScreenAndThePollStaysAsItWas) {
+  ScratchDir dir;
+  const PollSetup poll = ShortPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "PAT CALLER", "Hometown", GetParam().ansi));
+  dir.WriteLines("poll.ans", {"ANSI ballot screen"});
+  dir.WriteLines("poll.asc", {"plain ballot screen"});
+  // The caller's name is the last of the voter file's records.
+  const std::string voters = VoterFileBytes({{"Someone Else", "12-01-1998", 1}, {"Pat Caller", "12-02-1998", 2}});
+  const std::string tally = TallyBytes({1, 1});
+  dir.Write(poll.VoterFile(), voters);
+  dir.Write(poll.TallyFile(), tally);
+  for (const std::string* report : {&poll.tabulation_ansi, &poll.tabulation_plain, &poll.log_ansi, &poll.log_plain}) {
+    dir.Write(*report, "report as it was: " + *report + "\r\n");
+  }
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  EXPECT_TRUE(SameBytes(door.caller().Received(), GetParam().caller_receives));
+  EXPECT_NE(door.sysop().Received().find("Pat Caller has already voted..."), std::string::npos)
+      << "the sysop is told on the local screen";
+  EXPECT_EQ(dir.Read(poll.VoterFile()), voters);
+  EXPECT_EQ(dir.Read(poll.TallyFile()), tally);
+  for (const std::string* report : {&poll.tabulation_ansi, &poll.tabulation_plain, &poll.log_ansi, &poll.log_plain}) {
+    EXPECT_EQ(dir.Read(*report), "report as it was: " + *report + "\r\n");
+  }
+  EXPECT_FALSE(dir.Exists("error.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, AlreadyVoted,
+                         ::testing::Values(AlreadyVotedCase{"Ansi", true, "\x1b[0m\x0c"},
+                                           AlreadyVotedCase{"Plain", false, "\x0c"}),
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
+
+struct FaultCase {
+  const char* label;
+  const char* base_name;
+  std::vector<std::string> choices;
+  bool ansi;
+  const char* message;
+};
+
+void PrintTo(const FaultCase& test_case, std::ostream* out) { *out << test_case.label; }
+
+class ConfigurationFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
+  const FaultCase& fault = GetParam();
+  ScratchDir dir;
+  PollSetup poll;
+  poll.base_name = fault.base_name;
+  poll.choices = fault.choices;
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Fay Ault", "Hometown", fault.ansi));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller("Press a key"));
+  PumpFor(kPromptSettle);
+  door.caller().Send("y");
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  const std::string message = std::string(fault.message);
+  std::string expected;
+  if (fault.ansi) {
+    expected = "\x1b[0m\x0c" + Color(12, 0) + "\x1b[5m" + "ERROR!! " + Color(15, 0) + message + "\r\n" +
+               "\r\nPlease inform the sysop!\r\n" + Color(7, 0) + "[" + Color(15, 0) + "Press a key" + Color(7, 0) +
+               "]";
+  } else {
+    expected = "\x0c" "ERROR!! " + message + "\r\n\r\nPlease inform the sysop!\r\n[Press a key]";
+  }
+  // The key erases the 13-character prompt and puts back the colour it left.
+  expected += std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b');
+  if (fault.ansi) expected += Color(7, 0);
+  EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
+
+  ExpectNothingVoted(dir, poll);
+  if (poll.base_name != "poll") {
+    EXPECT_FALSE(dir.Exists(poll.VoterFile())) << "the base name is refused before the voter file is opened";
+  }
+  EXPECT_FALSE(dir.Exists("error.log")) << "set-up faults are not the error log's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ConfigurationFault,
+    ::testing::Values(FaultCase{"BaseNameWithExtension", "POLL.DAT", {"Yes", "No", "Maybe"}, false,
+                                "Invalid filename on line 8 of Pollwick config file!"},
+                      FaultCase{"OneChoice", "poll", {"Only this"}, false,
+                                "Less than two voting choices are listed in the Pollwick config file!!"},
+                      FaultCase{"BaseNameWithExtensionAnsi", "POLL.DAT", {"Yes", "No"}, true,
+                                "Invalid filename on line 8 of Pollwick config file!"}),
+    [](const auto& test_case) { return std::string(test_case.param.label); });
+
+TEST(CallEnding, CallerHangingUpAtTheBallotIsALostCarrier) {
+  ScratchDir dir;
+  const PollSetup poll = ShortPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Hank Hangup", "Hometown", true));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller(kBallotReady));
+  door.caller().HangUp();
+  EXPECT_EQ(door.WaitExit(), 3);
+
+  ExpectOneCarrierEntry(dir, "Hank Hangup");
+  ExpectNothingVoted(dir, poll);
+  EXPECT_EQ(door.Stderr(), "");
+}
+
+TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
+  ScratchDir dir;
+  const PollSetup poll = ShortPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Kicked Caller", "Hometown", true));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller(kBallotReady));
+  // Once the ballot is on the sysop's screen, the local keyboard is being read.
+  ASSERT_TRUE(door.WaitForSysop(" No "));
+  door.sysop().Send("\x1b[15~");
+  EXPECT_EQ(door.WaitExit(), 4);
+
+  EXPECT_FALSE(dir.Exists("error.log"));
+  ExpectNothingVoted(dir, poll);
+  EXPECT_EQ(door.Stderr(), "");
+}
+
+struct StdioHangUpCase {
+  const char* label;
+  bool controlling_tty;  // the hang-up then also comes as SIGHUP
+};
+
+void PrintTo(const StdioHangUpCase& test_case, std::ostream* out) { *out << test_case.label; }
+
+class StdioCallerHangUp : public ::testing::TestWithParam<StdioHangUpCase> {};
+
+TEST_P(StdioCallerHangUp, IsALostCarrier) {
+  ScratchDir dir;
+  const PollSetup poll = ShortPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Stella Stdio", "Hometown", true));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"},
+                         .caller = CallerLine::kStdio,
+                         .controlling_tty = GetParam().controlling_tty});
+  ASSERT_TRUE(door.WaitForCaller(kBallotReady));
+  door.caller().HangUp();
+  EXPECT_EQ(door.WaitExit(), 3);
+
+  ExpectOneCarrierEntry(dir, "Stella Stdio");
+  ExpectNothingVoted(dir, poll);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StdioCallerHangUp,
+                         ::testing::Values(StdioHangUpCase{"ControllingTerminal", true},
+                                           StdioHangUpCase{"PlainTerminal", false}),
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
+}
+
+struct SignalCase {
+  const char* label;
+  bool local_mode;  // else the caller is on standard input and output
+};
+
+void PrintTo(const SignalCase& test_case, std::ostream* out) { *out << test_case.label; }
+
+class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignal, SigtermEndsTheRunWithTheTerminalInOrder) {
+  ScratchDir dir;
+  const PollSetup poll = ShortPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Terry Term", "Hometown", true));
+  const bool local = GetParam().local_mode;
+
+  DoorSetup setup{.args = {"poll.cfg"}};
+  if (local) {
+    setup.args.push_back("/L");
+  } else {
+    setup.caller = CallerLine::kStdio;
+  }
+  DoorProcess door(dir, setup);
+  Pty& terminal = local ? door.sysop() : door.caller();
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal.slave(), &before), 0);
+  if (local) {
+    ASSERT_TRUE(door.WaitForSysop(" No "));
+  } else {
+    ASSERT_TRUE(door.WaitForCaller(kBallotReady));
+  }
+  termios during{};
+  ASSERT_EQ(tcgetattr(terminal.slave(), &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "the door reads its terminal raw";
+
+  door.Signal(SIGTERM);
+  EXPECT_EQ(door.WaitExit(), 128 + SIGTERM);
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal.slave(), &after), 0);
+  EXPECT_TRUE(SameMode(after, before)) << "terminal modes not restored: lflag " << std::hex << after.c_lflag
+                                       << " was " << before.c_lflag;
+  if (local) {
+    // Attributes reset, cursor shown, on the line below the door's screen.
+    const std::string& screen = door.sysop().Received();
+    const std::string restore_sequence = "\x1b[0m\x1b[?25h\x1b[25;1H";
+    const std::size_t restore = screen.rfind(restore_sequence);
+    ASSERT_NE(restore, std::string::npos) << "the sysop's terminal was not restored";
+    EXPECT_EQ(screen.find_first_not_of("\r\n", restore + restore_sequence.size()), std::string::npos)
+        << "drawn after the restore: " << Printable(screen.substr(restore));
+  }
+  EXPECT_FALSE(dir.Exists("error.log"));
+  ExpectNothingVoted(dir, poll);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EndingSignal,
+                         ::testing::Values(SignalCase{"LocalSysopTerminal", true},
+                                           SignalCase{"StdioCaller", false}),
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
+
+struct FatalCase {
+  const char* label;
+  std::vector<std::string> config;
+  std::vector<std::string> drop_file;
+  std::optional<std::string> device;  // the value of POLLWICK_COM1 instead of the caller's pty
+  const char* stderr_names;
+};
+
+void PrintTo(const FatalCase& test_case, std::ostream* out) { *out << test_case.label; }
+
+std::vector<std::string> FirstLines(std::vector<std::string> lines, std::size_t count) {
+  lines.resize(count);
+  return lines;
+}
+
+class FatalStartup : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalStartup, EndsWithOneLineOnStderrBeforeAnythingIsSent) {
+  const FatalCase& fatal = GetParam();
+  ScratchDir dir;
+  dir.WriteLines("poll.cfg", fatal.config);
+  dir.WriteLines("DOOR.SYS", fatal.drop_file);
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty, .device = fatal.device});
+  EXPECT_EQ(door.WaitExit(), 10);
+
+  const std::string& error = door.Stderr();
+  EXPECT_NE(error.find(fatal.stderr_names), std::string::npos) << Printable(error);
+  ASSERT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << "not one line: " << Printable(error);
+  EXPECT_EQ(door.caller().Received(), "") << "the caller received bytes";
+  const PollSetup poll = ShortPoll();
+  EXPECT_FALSE(dir.Exists(poll.VoterFile()));
+  ExpectNothingVoted(dir, poll);
+  EXPECT_FALSE(dir.Exists("error.log"));
+}
+
+const std::vector<std::string> kPollConfig = ShortPoll().ConfigLines();
+const std::vector<std::string> kDoorSys = DoorSysLines("COM1:", "Faye Tall", "Hometown", true);
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FatalStartup,
+    ::testing::Values(
+        FatalCase{"DeviceCannotBeOpened", kPollConfig, kDoorSys, "/nonexistent/device", "/nonexistent/device"},
+        FatalCase{"PortWithoutColon", kPollConfig, DoorSysLines("COM1", "Faye Tall", "Hometown", true), std::nullopt,
+                  "COM1"},
+        FatalCase{"ConfigurationOfThreeLines", FirstLines(kPollConfig, 3), kDoorSys, std::nullopt, "poll.cfg"},
+        FatalCase{"DoorSysOf51Lines", kPollConfig, FirstLines(kDoorSys, 51), std::nullopt, "DOOR.SYS"}),
+    [](const auto& test_case) { return std::string(test_case.param.label); });
+
+}  // namespace
+}  // namespace pollwick::process_testing
