@@ -1,81 +1,36 @@
 // The caller on standard input and output, over a pseudo-terminal (a BBS's
-// telnet server) and over pipes, and the ending signals. Cases that hang up a
-// pipe or install signal handlers run in a forked child.
+// telnet server) and over pipes. Cases that hang up a pipe or install signal
+// handlers run in a forked child.
 #include "platform/stdio_channel.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 
-#include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/fatal_error.h"
 #include "platform/linux_platform.h"
 #include "platform/signals.h"
+#include "tests/support/pty.h"
 
 namespace pollwick {
 namespace {
 
-using ::testing::HasSubstr;
+using test_support::AllByteValues;
+using test_support::Child;
+using test_support::CloseFd;
+using test_support::MsSince;
+using test_support::OpenPtyMaster;
+using test_support::ReceiveFrom;
+using test_support::SendAll;
+using test_support::WaitForBytes;
 using SteadyClock = std::chrono::steady_clock;
-
-std::string AllByteValues() {
-  std::string bytes;
-  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
-  return bytes;
-}
-
-double MsSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
-void SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
-
-// What arrives on fd until n bytes have come or nothing comes for quiet_ms.
-std::string ReceiveFrom(int fd, std::size_t n, int quiet_ms = 1000) {
-  std::string got;
-  while (got.size() < n) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, quiet_ms) <= 0 || !(ready.revents & POLLIN)) break;
-    char chunk[4096];
-    const ssize_t n_read = read(fd, chunk, sizeof chunk);
-    if (n_read <= 0) break;
-    got.append(chunk, static_cast<std::size_t>(n_read));
-  }
-  return got;
-}
-
-int WaitForBytes(CommChannel& channel, int n, int timeout_ms = 2000) {
-  const auto start = SteadyClock::now();
-  int waiting = channel.BytesWaiting();
-  while (waiting < n && MsSince(start) < timeout_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    waiting = channel.BytesWaiting();
-  }
-  return waiting;
-}
 
 // Both ends of a caller's line: the door's standard input and output, and the
 // caller's side of them.
@@ -123,13 +78,10 @@ std::unique_ptr<Line> MakeLine(Transport transport) {
   auto line = std::make_unique<Line>();
   if (transport == Transport::kPty) {
     line->pty = true;
-    line->master = posix_openpt(O_RDWR | O_NOCTTY);
-    char name[128];
-    if (line->master < 0 || grantpt(line->master) != 0 || unlockpt(line->master) != 0 ||
-        ptsname_r(line->master, name, sizeof name) != 0) {
-      return nullptr;
-    }
-    line->door_in = line->door_out = open(name, O_RDWR | O_NOCTTY);
+    std::string slave_path;
+    line->master = OpenPtyMaster(slave_path);
+    if (line->master < 0) return nullptr;
+    line->door_in = line->door_out = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
     line->caller_writes = line->caller_reads = line->master;
     return line->door_in >= 0 ? std::move(line) : nullptr;
   }
@@ -142,55 +94,6 @@ std::unique_ptr<Line> MakeLine(Transport transport) {
   line->door_out = from_door[1];
   return line;
 }
-
-// A forked child running body while the parent plays the caller; Finish gives
-// the child's report, "" when every check passed. Given descriptors become
-// the child's standard input and output, /dev/null otherwise.
-class Child {
- public:
-  explicit Child(const std::function<std::string()>& body, int in_fd = -1, int out_fd = -1) {
-    int report[2];
-    if (pipe(report) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(report[0]);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(in_fd >= 0 ? in_fd : null, STDIN_FILENO);
-      dup2(out_fd >= 0 ? out_fd : null, STDOUT_FILENO);
-      std::string result;
-      try {
-        result = body();
-      } catch (const std::exception& error) {
-        result = std::string("exception: ") + error.what();
-      }
-      [[maybe_unused]] const ssize_t ignored = write(report[1], result.data(), result.size());
-      _exit(0);
-    }
-    close(report[1]);
-    report_ = report[0];
-  }
-  std::string Finish() {
-    if (pid_ < 0) return "fork failed";
-    std::string result;
-    char chunk[512];
-    for (ssize_t n; (n = read(report_, chunk, sizeof chunk)) > 0;) result.append(chunk, static_cast<std::size_t>(n));
-    close(report_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      result += " (child ended with status " + std::to_string(status) + ")";
-    }
-    pid_ = -1;
-    return result;
-  }
-  ~Child() {
-    if (pid_ > 0) Finish();
-  }
-
- private:
-  pid_t pid_ = -1;
-  int report_ = -1;
-};
 
 void PrintTo(Transport transport, std::ostream* out) { *out << (transport == Transport::kPty ? "pty" : "pipes"); }
 
@@ -338,32 +241,6 @@ TEST(StdioChannel, OpenedAsAComPortTakesOverStandardInputAndOutput) {
   EXPECT_EQ(ReceiveFrom(line->master, 3), "bye");
   EXPECT_EQ(child.Finish(), "");
 }
-
-class SignalTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(SignalTest, IsNotedWakesThePipeAndDoesNotKill) {
-  const int number = GetParam();
-  Child child([number] {
-    std::string problems;
-    if (SignalWakeDescriptor() != -1) problems += "wake-up pipe before installing; ";
-    InstallSignalHandlers();
-    InstallSignalHandlers();  // a second call changes nothing
-    const int wake = SignalWakeDescriptor();
-    pollfd ready{wake, POLLIN, 0};
-    if (wake < 0 || poll(&ready, 1, 0) != 0) problems += "wake-up pipe missing or full; ";
-    if (PendingSignal() != 0) problems += "a signal pending at the start; ";
-    raise(number);
-    if (PendingSignal() != number) problems += "signal not noted; ";
-    if (poll(&ready, 1, 0) != 1) problems += "wake-up pipe not written; ";
-    // The first ending signal decides: a hang-up followed by SIGTERM stays a hang-up.
-    raise(number == SIGTERM ? SIGINT : SIGTERM);
-    if (PendingSignal() != number) problems += "first signal overwritten; ";
-    return problems;
-  });
-  EXPECT_EQ(child.Finish(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalTest, ::testing::Values(SIGHUP, SIGTERM, SIGINT));
 
 }  // namespace
 }  // namespace pollwick
