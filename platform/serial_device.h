@@ -40,7 +40,7 @@ struct WriteWatch {
 // A stuck line or a handshake time-out is a DoorFailure naming the device.
 WriteOutcome WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& watch);
 
-class SerialDevice : public CommChannel {
+class SerialDevice final : public CommChannel {
  public:
   // Generous, because a tty's kernel queue takes a while to drain at low speeds;
   // progress is counted as the queue drains, not only as write() accepts bytes.

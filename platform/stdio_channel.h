@@ -14,7 +14,7 @@
 
 namespace pollwick {
 
-class StdioChannel : public CommChannel {
+class StdioChannel final : public CommChannel {
  public:
   // Generous: a caller's client may pause output for a while (scroll lock).
   static constexpr int kWriteStallMs = 60000;
