@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host_terminal.h"
+#include "tests/support/pty.h"
 
 namespace pollwick {
 namespace {
@@ -202,16 +203,11 @@ TEST(KeyDecoderTiming, LateLfIsAnEnterOfItsOwn) {
 class PtyKeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
+    ASSERT_TRUE(test_support::OpenPtyPair(master_, slave_));
   }
   void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
+    test_support::CloseFd(slave_);
+    test_support::CloseFd(master_);
   }
   void Type(std::string_view bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/host_terminal.h"
+#include "tests/support/pty.h"
 
 namespace pollwick {
 namespace {
@@ -224,20 +225,15 @@ TEST(Renderer, RestoreLeavesTheShellRightBelowTheDoorsLastUsedRow) {
 class PtyScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
+    ASSERT_TRUE(test_support::OpenPtyPair(master_, slave_));
     termios t{};
     tcgetattr(slave_, &t);
     cfmakeraw(&t);  // the bytes read at the master are the bytes written
     tcsetattr(slave_, TCSANOW, &t);
   }
   void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
+    test_support::CloseFd(slave_);
+    test_support::CloseFd(master_);
   }
   // Everything that arrives at the master within a short while.
   std::string ReadMaster() {

@@ -87,6 +87,16 @@ inline int OpenPtyMaster(std::string& slave_path) {
   return master;
 }
 
+// Both ends of a new pseudo-terminal; the slave does not become the
+// controlling terminal.
+inline bool OpenPtyPair(int& master, int& slave) {
+  std::string slave_path;
+  master = OpenPtyMaster(slave_path);
+  if (master < 0) return false;
+  slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+  return slave >= 0;
+}
+
 // The caller's side of a pseudo-terminal pair; the door opens slave_path.
 class PtyCaller {
  public:
