@@ -3,7 +3,7 @@
 // text. StripAnsi runs the same table with a state of its own.
 #include "door/ansi/local_ansi.h"
 
-#include "door/startup/caller_info.h"
+#include "door/ansi/line_end.h"
 
 namespace pollwick {
 namespace {
@@ -24,6 +24,13 @@ bool IsParameterChar(char ch) {
 template <typename Show, typename Run>
 void Step(AnsiParser& parser, char ch, Show show, Run run) {
   std::string& pending = parser.PendingSequence;
+  // A sequence broken by ch is not lost: its characters appear as text.
+  auto show_broken = [&] {
+    pending += ch;
+    show(pending);
+    pending.clear();
+    parser.state = ParserState::kText;
+  };
   switch (parser.state) {
     case ParserState::kText:
       if (ch == kEsc) {
@@ -41,10 +48,7 @@ void Step(AnsiParser& parser, char ch, Show show, Run run) {
         // The first ESC was not a sequence after all; the second may open one.
         show(pending);
       } else {
-        pending += ch;
-        show(pending);
-        pending.clear();
-        parser.state = ParserState::kText;
+        show_broken();
       }
       return;
     case ParserState::kBracket:
@@ -58,10 +62,7 @@ void Step(AnsiParser& parser, char ch, Show show, Run run) {
         pending += ch;
         parser.state = ParserState::kParameters;
       } else {
-        pending += ch;
-        show(pending);
-        pending.clear();
-        parser.state = ParserState::kText;
+        show_broken();
       }
       return;
   }

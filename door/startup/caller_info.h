@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace pollwick {
+#include "door/ansi/line_end.h"
 
-// The only line ending the door writes.
-inline constexpr std::string_view CrLf{"\r\n"};
+namespace pollwick {
 
 struct ColorPair {
   std::int16_t foreground = 7;
