@@ -1,7 +1,9 @@
 // Time of day and date as the door reads them, and the pause that reads no input.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pollwick {
 
@@ -15,5 +17,8 @@ class Clock {
   // Waits whole seconds without reading any input.
   virtual void PauseSeconds(int seconds) = 0;
 };
+
+// Seconds since midnight from the clock text HH:MM:SS, an hour of 24 read as 0.
+std::int32_t SecondsOfDayFromClockText(std::string_view hh_mm_ss);
 
 }  // namespace pollwick

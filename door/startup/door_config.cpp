@@ -13,8 +13,7 @@
 #include "door/startup/comm_device.h"
 #include "door/startup/is_valid_file.h"
 #include "door/startup/numeric_value.h"
-#include "door/terminal/exit_door.h"
-#include "door/terminal/key_input.h"
+#include "door/door_exit.h"
 #include "platform/fatal_error.h"
 
 namespace pollwick {

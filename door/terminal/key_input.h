@@ -12,7 +12,6 @@ struct Door;
 
 // Seconds since midnight from one reading of the clock, hour 24 read as 0.
 std::int32_t SecondsOfDay(Door& door);
-std::int32_t SecondsOfDayFromClockText(std::string_view hh_mm_ss);
 // Local keys first, then the caller's bytes; "" when nothing waits.
 std::string PollKeys(Door& door);
 // Polls until something arrives, blocking between empty polls.

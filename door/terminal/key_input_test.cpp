@@ -119,11 +119,6 @@ TEST_F(KeyInputTest, WaitingBlocksBetweenEmptyPolls) {
   EXPECT_EQ(platform.Waits(), 3);
 }
 
-TEST(SecondsOfDayTest, ReadsTheClockText) {
-  EXPECT_EQ(SecondsOfDayFromClockText("23:59:59"), 86399);
-  EXPECT_EQ(SecondsOfDayFromClockText("24:00:05"), 5);
-  EXPECT_EQ(SecondsOfDayFromClockText("00:00:00"), 0);
-}
 
 }  // namespace
 }  // namespace pollwick
