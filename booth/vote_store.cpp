@@ -84,6 +84,22 @@ class FileHandle {
     if (::fsync(fd_) != 0) Fail("flush", what_, path_, errno);
   }
 
+  // Best effort, for undoing a write that failed half-way: never throws.
+  // Puts bytes back at offset and the file back to length.
+  void RestoreQuietly(std::int64_t offset, std::string_view bytes, std::int64_t length) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0 && errno == EINTR) {
+    }
+    ::fsync(fd_);
+  }
+
   // Waits for the exclusive record lock on the whole file; it is released when
   // the descriptor is closed.
   void LockExclusive() const {
@@ -227,11 +243,12 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   if (AnyHoldsName(outcome.voters, user_name)) {
     const FileHandle tally_file("tally file", tally_path, O_RDONLY, FileHandle::Missing::kAllowed);
     outcome.counts = ReadCounts(tally_file, choice_count);
-    if (while_locked) while_locked(outcome);
     return outcome;
   }
 
   const FileHandle tally_file("tally file", tally_path, O_RDWR | O_CREAT);
+  const std::int64_t tally_length = tally_file.Length();
+  const std::string tally_before = tally_file.ReadAt(0, static_cast<std::size_t>(choice_count) * 2);
   outcome.counts = ReadCounts(tally_file, choice_count);
 
   std::int16_t& count = outcome.counts[static_cast<std::size_t>(choice - 1)];
@@ -246,9 +263,20 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   // shorter than half a record is overwritten and a longer one kept.
   const VoterRecord record =
       MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice));
-  const std::int64_t number = VoterRecordCount(voter_file.Length() + kVoterRecordSize);
-  voter_file.WriteAt((number - 1) * kVoterRecordSize, EncodeVoterRecord(record));
-  voter_file.Sync();
+  const std::int64_t voter_length = voter_file.Length();
+  const std::int64_t number = VoterRecordCount(voter_length + kVoterRecordSize);
+  const std::string voter_before =
+      voter_file.ReadAt((number - 1) * kVoterRecordSize, kVoterRecordSize);
+  try {
+    voter_file.WriteAt((number - 1) * kVoterRecordSize, EncodeVoterRecord(record));
+    voter_file.Sync();
+  } catch (const DoorFailure&) {
+    // A vote is stored whole or not at all: a count without its voter would
+    // let the caller vote again and be counted twice.
+    tally_file.RestoreQuietly(0, tally_before, tally_length);
+    voter_file.RestoreQuietly((number - 1) * kVoterRecordSize, voter_before, voter_length);
+    throw;
+  }
 
   outcome.voters = ReadVoterRecords(voter_file);
   outcome.recorded = true;

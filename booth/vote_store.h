@@ -54,9 +54,11 @@ struct VoteOutcome {
 
 // Adds the vote to the tally file and appends the voter's record, all under the
 // poll's lock; the voter check is made again under it, and when the name is
-// already there nothing is written. while_locked then runs with the outcome,
-// still under the lock, so the reports it writes match the files. choice is 1
-// to choice_count. Any file error is a DoorFailure naming the file.
+// already there nothing is written. After a recorded vote, while_locked runs
+// with the outcome, still under the lock, so the reports it writes match the
+// files. A vote is stored whole or not at all: when the record cannot be
+// written, the count is put back. choice is 1 to choice_count. Any file error
+// is a DoorFailure naming the file.
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
                        const std::string& date_mm_dd_yyyy, int choice, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked = {});

@@ -1,9 +1,11 @@
 #include "booth/vote_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -227,8 +229,41 @@ TEST_F(PollDir, AlreadyRecordedNameWritesNothing) {
   EXPECT_EQ(Read(tab()), Counts({1, 1}));
 
   fs::remove(tab());
-  EXPECT_FALSE(RecordVote(base(), "Alice", "12-21-1998", 1, 2).recorded);
+  bool reports_written = false;
+  EXPECT_FALSE(RecordVote(base(), "Alice", "12-21-1998", 1, 2, [&](const VoteOutcome&) { reports_written = true; })
+                   .recorded);
   EXPECT_FALSE(fs::exists(tab()));
+  EXPECT_FALSE(reports_written);
+}
+
+// The record cannot be written (here: the disk is full for this process): the
+// count goes back, so the caller is neither counted nor recorded.
+TEST_F(PollDir, VoteThatCannotBeRecordedWholeLeavesThePollAsItWas) {
+  std::string voters;
+  for (int i = 0; i < 20; ++i) voters += Record("Voter " + std::to_string(i), "01-01-1999", 1);
+  voters += std::string(10, 'x');  // a damaged tail the new record would overwrite
+  Write(log(), voters);
+  Write(tab(), Counts({5, 3}));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(voters.size() + 20), static_cast<rlim_t>(voters.size() + 20)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      RecordVote(base(), "Newcomer", "02-02-1999", 2, 2);
+    } catch (const DoorFailure&) {
+      _exit(0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported";
+  EXPECT_EQ(Read(tab()), Counts({5, 3}));
+  EXPECT_EQ(Read(log()), voters);
+  EXPECT_FALSE(HasVoted(base(), "Newcomer"));
 }
 
 TEST_F(PollDir, FileErrorsNameTheFile) {
