@@ -21,7 +21,7 @@ ListKey Classify(const std::string& key, bool ansi) {
   using namespace std::string_literals;
   if (key == "8" || key == "\x1b[A" || key == AnsiCursorUp(ansi, 1) || key == "\0\x48"s) return ListKey::kUp;
   if (key == "2" || key == "\x1b[B" || key == AnsiCursorDown(ansi, 1) || key == "\0\x50"s) return ListKey::kDown;
-  if (key == "\r") return ListKey::kEnter;
+  if (IsEnterKey(key)) return ListKey::kEnter;
   return ListKey::kOther;
 }
 

@@ -64,6 +64,10 @@ void FlushInput(Door& door) {
   }
 }
 
+bool IsEnterKey(std::string_view keys) {
+  return keys == "\r" || keys == "\r\n" || keys == std::string_view("\r\0", 2);
+}
+
 void WaitAnyKey(Door& door, std::string_view prompt) {
   PrintText(door, false, prompt);
   const Console& console = door.console();

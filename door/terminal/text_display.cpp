@@ -26,7 +26,7 @@ std::string PauseForMore(Door& door) {
   std::string key;
   for (;;) {
     key = WaitForKeys(door);
-    if (key == "\r" || key == "s" || key == "S") break;
+    if (IsEnterKey(key) || key == "s" || key == "S") break;
   }
   PrintText(door, false, "\r" + std::string(79, ' ') + "\r");
   std::string colour = AnsiColor(ansi, foreground, background);
@@ -44,7 +44,7 @@ void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_na
   if (!lines) return;
   for (std::size_t i = 1; i <= lines->size(); ++i) {
     PrintText(door, true, (*lines)[i - 1]);
-    if (pause && i % kPageLength == 0 && PauseForMore(door) != "\r") break;
+    if (pause && i % kPageLength == 0 && !IsEnterKey(PauseForMore(door))) break;
   }
 }
 

@@ -12,7 +12,7 @@ inline constexpr int kPageLength = 22;
 inline constexpr long kLargestTextFile = 60000;
 
 void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name);
-// The key that ended the pause: "\r", "s" or "S".
+// The key that ended the pause: Enter (see IsEnterKey), "s" or "S".
 std::string PauseForMore(Door& door);
 
 }  // namespace pollwick

@@ -42,7 +42,8 @@ TEST_F(TextDisplayTest, PausesAfterEveryTwentySecondLine) {
   };
   for (const Case c : {Case{21, 0}, Case{22, 1}, Case{45, 2}}) {
     SimCommChannel& caller = MakeRemote();
-    platform.on_wait = [&] { caller.Send("\r"); };
+    // Enter as a terminal set to send CR LF gives it continues the listing too.
+    platform.on_wait = [&] { caller.Send(c.pauses == 2 ? "\r\n" : "\r"); };
     WriteFile("screen.asc", NumberedLines(c.lines));
     ShowTextFile(door, false, true, "screen.asc");
     EXPECT_EQ(Pauses(caller.Received()), c.pauses) << c.lines;
