@@ -2,6 +2,8 @@
 // keeps the caller within the granted minutes and the idle limit.
 #include "door/terminal/status_line.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "door/ansi/ansi_builders.h"
@@ -48,7 +50,8 @@ void CheckSessionTime(Door& door) {
   const std::int32_t elapsed = SecondsSince(caller.EntryTime, now);
   const std::int32_t minutes = (caller.SecondsLeft - elapsed) / 60;
   if (caller.MinutesLeft > minutes) {
-    caller.MinutesLeft = static_cast<std::int16_t>(minutes);
+    // Held in 16 bits: a count that wrapped would hand the caller 32767 minutes.
+    caller.MinutesLeft = static_cast<std::int16_t>(std::max<std::int32_t>(minutes, INT16_MIN));
     DrawStatusLine(door);
   }
   if (caller.MinutesLeft <= 0) TimeExpired(door);

@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"idle 299 s", 3600, 100, 299, 300, -1, 96},
         TimeCase{"idle 300 s", 3600, 100, 300, 300, 2, 95},
         TimeCase{"idle across midnight", 86300, 100, 300, 300, 2, 95},
-        TimeCase{"idle limit 0 never ends the call", 3600, 100, 5000, 0, -1, 17}),
+        TimeCase{"idle limit 0 never ends the call", 3600, 100, 5000, 0, -1, 17},
+        TimeCase{"the lowest count never wraps round", 3600, -32768, 200, 300, 1, -32768}),
     [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(SessionTimeTest, OneMinuteCallerSeesZeroBeforeTheEnd) {
