@@ -1,10 +1,7 @@
 // A simulated machine for in-process tests.
 #include "platform/sim_platform.h"
 
-#include <algorithm>
 #include <cstdio>
-
-#include "platform/fatal_error.h"
 
 namespace pollwick {
 
@@ -30,17 +27,6 @@ void SimClock::PauseSeconds(int seconds) {
   Advance(seconds);
 }
 
-std::string SimCommChannel::Read(int n) {
-  if (overflow_) {
-    overflow_ = false;
-    throw DoorFailure("serial receive buffer overflow: more than 2048 bytes arrived unread");
-  }
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), incoming_.size());
-  std::string bytes = incoming_.substr(0, count);
-  incoming_.erase(0, count);
-  return bytes;
-}
-
 void SimCommChannel::Write(std::string_view bytes) {
   for (char ch : bytes) {
     if (on_write) on_write(ch);
@@ -48,20 +34,8 @@ void SimCommChannel::Write(std::string_view bytes) {
   }
 }
 
-void SimCommChannel::Send(std::string_view bytes) {
-  for (char ch : bytes) {
-    if (incoming_.size() >= kReceiveBufferSize) {
-      overflow_ = true;
-      continue;
-    }
-    incoming_.push_back(ch);
-  }
-}
-
 std::unique_ptr<CommChannel> SimPlatform::OpenComm(int port, std::int32_t speed) {
-  if (!open_failure.empty()) throw DoorFailure(open_failure);
   auto channel = std::make_unique<SimCommChannel>();
-  channel->Send(caller_type_ahead);
   caller_ = channel.get();
   opened_port_ = port;
   opened_speed_ = speed;

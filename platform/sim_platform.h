@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/receive_buffer.h"
 
 namespace pollwick {
 
@@ -49,31 +50,26 @@ class SimClock : public Clock {
 // Received() holds everything the door wrote.
 class SimCommChannel : public CommChannel {
  public:
-  static constexpr int kReceiveBufferSize = 2048;
-  int BytesWaiting() override { return static_cast<int>(incoming_.size()); }
-  std::string Read(int n) override;
+  int BytesWaiting() override { return incoming_.Count(); }
+  std::string Read(int n) override { return incoming_.Take(n); }
   void Write(std::string_view bytes) override;
   bool CarrierPresent() override { return carrier_; }
   void Close() override { closed_ = true; }
   int WaitDescriptor() const override { return -1; }
 
-  void Send(std::string_view bytes);
+  // Bytes beyond the receive buffer are lost, as on a real line.
+  void Send(std::string_view bytes) { incoming_.Append(bytes); }
   void HangUp() { carrier_ = false; }
   const std::string& Received() const { return received_; }
-  void ClearReceived() { received_.clear(); }
   bool Closed() const { return closed_; }
-  int CarrierTests() const { return carrier_tests_; }
   // Called before each byte the door sends, with the byte.
   std::function<void(char)> on_write;
 
  private:
-  std::string incoming_;
+  ReceiveBuffer incoming_{"the simulated line"};
   std::string received_;
   bool carrier_ = true;
   bool closed_ = false;
-  bool overflow_ = false;
-  int carrier_tests_ = 0;
-  friend class SimPlatform;
 };
 
 class SimPlatform : public Platform {
@@ -98,10 +94,6 @@ class SimPlatform : public Platform {
 
   // Runs at each wait; the default moves the clock on one second.
   std::function<void()> on_wait;
-  // Bytes the caller will have typed when the channel opens.
-  std::string caller_type_ahead;
-  // When set, opening the channel fails with this message.
-  std::string open_failure;
 
  private:
   Console console_;
