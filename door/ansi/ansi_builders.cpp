@@ -71,4 +71,14 @@ std::int16_t CurrentBackground(const Console& console) {
 
 bool CurrentBlink(const Console& console) { return (console.Attribute() & 0x80) != 0; }
 
+SavedColor CurrentColor(const Console& console) {
+  return {CurrentForeground(console), CurrentBackground(console), CurrentBlink(console)};
+}
+
+std::string AnsiSavedColor(bool ansi, const SavedColor& color) {
+  std::string sequence = AnsiColor(ansi, color.foreground, color.background);
+  if (color.blink) sequence += AnsiBlink(ansi);
+  return sequence;
+}
+
 }  // namespace pollwick

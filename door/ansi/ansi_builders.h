@@ -22,4 +22,14 @@ std::int16_t CurrentForeground(const Console& console);
 std::int16_t CurrentBackground(const Console& console);
 bool CurrentBlink(const Console& console);
 
+// The caller's colours as the getters read them, to be sent again later.
+struct SavedColor {
+  std::int16_t foreground;
+  std::int16_t background;
+  bool blink;
+};
+SavedColor CurrentColor(const Console& console);
+// AnsiColor of the saved colours, then AnsiBlink when they blinked.
+std::string AnsiSavedColor(bool ansi, const SavedColor& color);
+
 }  // namespace pollwick

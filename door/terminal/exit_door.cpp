@@ -15,6 +15,17 @@ namespace pollwick {
 namespace {
 constexpr int kForcedEndPauseSeconds = 2;
 constexpr int kSignalExitBase = 128;
+
+// The caller is told, the log gets its entry, and the message stays on the
+// screen for a moment before the door ends.
+[[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
+  PrintText(door, false, shown);
+  LogError(door, logged);
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
+  ExitDoor(door, code);
+}
+
 }  // namespace
 
 void LogError(Door& door, const std::string& message) {
@@ -41,19 +52,11 @@ void CarrierLost(Door& door) {
 }
 
 void TimeExpired(Door& door) {
-  PrintText(door, false, door.settings.OutOfTimeMessage);
-  LogError(door, "time expired");
-  door.platform.Flush();
-  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
-  ExitDoor(door, exit_code::kTimeExpired);
+  EndWithMessage(door, door.settings.OutOfTimeMessage, "time expired", exit_code::kTimeExpired);
 }
 
 void IdleTimeout(Door& door) {
-  PrintText(door, false, door.settings.AsleepMessage);
-  LogError(door, "keyboard input timeout exceeded");
-  door.platform.Flush();
-  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
-  ExitDoor(door, exit_code::kIdleTimeout);
+  EndWithMessage(door, door.settings.AsleepMessage, "keyboard input timeout exceeded", exit_code::kIdleTimeout);
 }
 
 void EndOnSignal(Door& door) {

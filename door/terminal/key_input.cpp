@@ -71,9 +71,7 @@ bool IsEnterKey(std::string_view keys) {
 void WaitAnyKey(Door& door, std::string_view prompt) {
   PrintText(door, false, prompt);
   const Console& console = door.console();
-  const std::int16_t foreground = CurrentForeground(console);
-  const std::int16_t background = CurrentBackground(console);
-  const bool blink = CurrentBlink(console);
+  const SavedColor color = CurrentColor(console);
   if (!door.settings.KeepTypeAhead) FlushInput(door);
   WaitForKeys(door);
 
@@ -82,10 +80,7 @@ void WaitAnyKey(Door& door, std::string_view prompt) {
   if (n != 0) {
     PrintText(door, false, std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
   }
-  const bool ansi = door.caller.AnsiEnabled;
-  std::string colour = AnsiColor(ansi, foreground, background);
-  if (blink) colour += AnsiBlink(ansi);
-  PrintText(door, false, colour);
+  PrintText(door, false, AnsiSavedColor(door.caller.AnsiEnabled, color));
 }
 
 }  // namespace pollwick

@@ -65,9 +65,7 @@ void CheckSessionTime(Door& door) {
 void DrawStatusLine(Door& door) {
   Console& console = door.console();
   console.SetCursorVisible(false);
-  const std::int16_t foreground = CurrentForeground(console);
-  const std::int16_t background = CurrentBackground(console);
-  const bool blink = CurrentBlink(console);
+  const SavedColor color = CurrentColor(console);
   const Console::CursorPlace cursor = console.SaveCursorPlace();
 
   console.SetWindow(1, 1, Console::kRows, Console::kColumns);
@@ -84,8 +82,7 @@ void DrawStatusLine(Door& door) {
   console.SetWindow(1, 1, kLastTextRow, Console::kColumns);
 
   if (door.caller.AnsiEnabled) {
-    LocalWrite(door.local, false, AnsiColor(true, foreground, background));
-    if (blink) LocalWrite(door.local, false, AnsiBlink(true));
+    LocalWrite(door.local, false, AnsiSavedColor(true, color));
   } else {
     const ColorPair& normal = door.settings.ConsoleColors;
     console.SetColors(normal.foreground, normal.background);

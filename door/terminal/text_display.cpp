@@ -16,9 +16,7 @@ namespace pollwick {
 
 std::string PauseForMore(Door& door) {
   const Console& console = door.console();
-  const std::int16_t foreground = CurrentForeground(console);
-  const std::int16_t background = CurrentBackground(console);
-  const bool blink = CurrentBlink(console);
+  const SavedColor color = CurrentColor(console);
   const bool ansi = door.caller.AnsiEnabled;
   PrintText(door, false, ansi ? door.settings.MorePrompt : StripAnsi(door.settings.MorePrompt));
   if (!door.settings.KeepTypeAhead) FlushInput(door);
@@ -29,9 +27,7 @@ std::string PauseForMore(Door& door) {
     if (IsEnterKey(key) || key == "s" || key == "S") break;
   }
   PrintText(door, false, "\r" + std::string(79, ' ') + "\r");
-  std::string colour = AnsiColor(ansi, foreground, background);
-  if (blink) colour += AnsiBlink(ansi);
-  PrintText(door, false, colour);
+  PrintText(door, false, AnsiSavedColor(ansi, color));
   return key;
 }
 
