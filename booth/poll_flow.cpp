@@ -100,17 +100,10 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   const std::string date = door.platform.SystemClock().Date();
   RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
              [&](const VoteOutcome& outcome) {
-               // The ANSI copies carry colour whatever the caller's terminal.
-               const bool ForcedAnsi = !caller.AnsiEnabled;
-               if (ForcedAnsi) caller.AnsiEnabled = true;
-               const ReportInput input{config, items, outcome.counts, outcome.voters, date};
-               try {
-                 WriteReports(input);
-               } catch (...) {
-                 if (ForcedAnsi) caller.AnsiEnabled = false;
-                 throw;
-               }
-               if (ForcedAnsi) caller.AnsiEnabled = false;
+               // The ANSI copies carry colour whatever the caller's terminal:
+               // the report writer builds them with ANSI on, so the caller's
+               // flag need not be switched on and off around it.
+               WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
              });
   ExitDoor(door, exit_code::kBoothEnd);
 }

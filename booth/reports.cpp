@@ -3,6 +3,7 @@
 #include "booth/reports.h"
 
 #include "door/ansi/ansi_builders.h"
+#include "door/ansi/line_end.h"
 #include "door/terminal/status_line.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
@@ -11,7 +12,6 @@ namespace pollwick {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kCountWidth = 9;   // the tabulation's "Total" column
 constexpr int kChoiceWidth = 8;  // the log's "Vote" column
 constexpr char kRuleByte = '\xC4';  // code page 437 horizontal line
@@ -29,14 +29,9 @@ std::string Color(bool ansi, std::int16_t foreground, std::int16_t background) {
 
 std::string Fitted(int number, int width) { return PadRight(std::to_string(number), width); }
 
-// A blank before a number that is not negative, as the legend shows it.
-std::string LegendNumber(int number) {
-  return (number >= 0 ? " " : "") + std::to_string(number);
-}
-
 void Line(std::string& out, const std::string& text) {
   out += text;
-  out += kCrLf;
+  out += CrLf;
 }
 
 std::string Tabulation(const ReportInput& input, bool ansi) {
@@ -64,7 +59,7 @@ std::string VotingLog(const ReportInput& input, bool ansi) {
   Line(out, "");
   Line(out, "");
   for (std::size_t i = 0; i < input.choice_items.size(); ++i) {
-    Line(out, Color(ansi, 15, 0) + LegendNumber(static_cast<int>(i + 1)) + Color(ansi, 7, 0) + " =" +
+    Line(out, Color(ansi, 15, 0) + SignedNumberText(static_cast<int>(i + 1)) + Color(ansi, 7, 0) + " =" +
                   Color(ansi, 10, 0) + input.choice_items[i]);
   }
   Line(out, "");

@@ -11,6 +11,9 @@
 
 namespace pollwick {
 
+// The status line has room for four digits of minutes.
+inline constexpr std::int16_t kMostMinutes = 9999;
+
 struct ColorPair {
   std::int16_t foreground = 7;
   std::int16_t background = 0;

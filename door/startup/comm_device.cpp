@@ -60,6 +60,8 @@ bool IsPortSpeed(std::int32_t speed) {
   return std::find(kPortSpeeds.begin(), kPortSpeeds.end(), speed) != kPortSpeeds.end();
 }
 
+bool IsIrqLine(int line) { return line >= kFirstIrq && line <= kLastIrq; }
+
 CommDeviceSpec ParseCommDevice(std::string_view device) {
   DeviceReader reader(device);
   CommDeviceSpec spec;
@@ -83,8 +85,8 @@ CommDeviceSpec ParseCommDevice(std::string_view device) {
   if (!reader.Take(",IR")) Refuse(device, "malformed (unexpected text after DT)");
   const long irq = reader.Number();
   if (irq < 0 || !reader.AtEnd()) Refuse(device, "malformed (expected ,IRn at the end)");
-  if (irq < kFirstIrq || irq > kLastIrq) Refuse(device, "no such interrupt line (IR2 to IR15)");
-  spec.irq = static_cast<int>(irq);
+  spec.irq = static_cast<int>(irq);  // at most kMaxDigits digits
+  if (!IsIrqLine(spec.irq)) Refuse(device, "no such interrupt line (IR2 to IR15)");
   return spec;
 }
 

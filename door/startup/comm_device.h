@@ -14,6 +14,8 @@ inline constexpr std::array<std::int32_t, 14> kPortSpeeds{75,   110,  150,  300,
                                                           2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 bool IsPortSpeed(std::int32_t speed);
+// Interrupt lines a device string may name with ",IR": 2 to 15.
+bool IsIrqLine(int line);
 
 struct CommDeviceSpec {
   int port = 0;            // 1-4

@@ -20,9 +20,6 @@ namespace pollwick {
 
 namespace {
 
-constexpr std::int16_t kFirstIrq = 2;
-constexpr std::int16_t kLastIrq = 15;
-constexpr std::int16_t kMostMinutes = 9999;
 constexpr const char* kDefaultSpeed = "38400";
 
 std::string_view WithoutLeadingBlanks(std::string_view text) {
@@ -87,7 +84,7 @@ void ReadDoorConfig(Door& door, const std::string& path) {
 
   // Rounded first: a device string only takes a whole interrupt number.
   const std::int16_t irq = RoundToInt16(NumericValue(irq_line));
-  if (irq >= kFirstIrq && irq <= kLastIrq) caller.IrqOption = ",IR" + std::to_string(irq);
+  if (IsIrqLine(irq)) caller.IrqOption = ",IR" + std::to_string(irq);
 
   const std::int32_t speed = RoundToInt32(NumericValue(speed_line));
   caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;

@@ -22,8 +22,6 @@ namespace {
 constexpr int kDoorSysLines = 52;
 constexpr int kDorInfoLines = 12;
 constexpr int kChainTxtLines = 32;
-// The status line has room for four digits of minutes.
-constexpr double kMostMinutes = 9999;
 
 // The first lines of a drop file, numbered from 1.
 class DropLines {
@@ -47,7 +45,7 @@ class DropLines {
 };
 
 // One minute less than the BBS grants, at most 9999, held in 16 bits.
-std::int16_t MinutesFrom(double granted) { return RoundToInt16(std::min(granted - 1, kMostMinutes)); }
+std::int16_t MinutesFrom(double granted) { return RoundToInt16(std::min(granted - 1, static_cast<double>(kMostMinutes))); }
 
 // The port number from the fourth character of the device on: "COM2:" gives 2.
 std::int16_t PortFrom(const std::string& device) {

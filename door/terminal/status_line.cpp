@@ -28,11 +28,6 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
   return 0;
 }
 
-// Decimal text with a leading blank for values of 0 and above.
-std::string SignedNumberText(int value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
-}
-
 void FillStatusCache(Door& door) {
   StatusCache& cache = door.status;
   cache.name = PadRight(door.caller.UserName, 27);
@@ -94,6 +89,10 @@ void DrawStatusLine(Door& door) {
 void ClearScreen(Door& door) {
   PrintText(door, false, "\x0c");
   DrawStatusLine(door);
+}
+
+std::string SignedNumberText(int value) {
+  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
 }
 
 std::string PadRight(std::string text, int width) {
