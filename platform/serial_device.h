@@ -60,7 +60,6 @@ class SerialDevice final : public CommChannel {
   void Close() override;
   int WaitDescriptor() const override { return fd_; }
 
-  const std::string& Path() const { return path_; }
   // A real UART answers the modem-status query; a pseudo-terminal does not.
   bool HasModemLines() const { return modem_lines_; }
 
