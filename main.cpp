@@ -7,7 +7,7 @@
 #include <string>
 
 #include "booth/program_entry.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/startup/door_config.h"
 #include "door/terminal/exit_door.h"
 #include "platform/fatal_error.h"

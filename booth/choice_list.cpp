@@ -5,8 +5,9 @@
 #include <algorithm>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/terminal/key_input.h"
+#include "door/terminal/key_names.h"
 #include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
 #include "door/terminal/status_line.h"
@@ -18,9 +19,10 @@ namespace {
 enum class ListKey { kUp, kDown, kEnter, kOther };
 
 ListKey Classify(const std::string& key, bool ansi) {
-  using namespace std::string_literals;
-  if (key == "8" || key == "\x1b[A" || key == AnsiCursorUp(ansi, 1) || key == "\0\x48"s) return ListKey::kUp;
-  if (key == "2" || key == "\x1b[B" || key == AnsiCursorDown(ansi, 1) || key == "\0\x50"s) return ListKey::kDown;
+  if (key == "8" || key == kCallerUpKey || key == AnsiCursorUp(ansi, 1) || key == kLocalUpKey) return ListKey::kUp;
+  if (key == "2" || key == kCallerDownKey || key == AnsiCursorDown(ansi, 1) || key == kLocalDownKey) {
+    return ListKey::kDown;
+  }
   if (IsEnterKey(key)) return ListKey::kEnter;
   return ListKey::kOther;
 }

@@ -2,7 +2,7 @@
 #include "booth/error_reporter.h"
 
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/terminal/exit_door.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/output.h"

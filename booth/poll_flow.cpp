@@ -11,7 +11,7 @@
 #include "booth/reports.h"
 #include "booth/vote_store.h"
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/startup/door_startup.h"
 #include "door/startup/is_valid_file.h"
 #include "door/startup/numeric_value.h"

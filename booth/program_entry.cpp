@@ -3,7 +3,7 @@
 
 #include "booth/poll_flow.h"
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/startup/door_startup.h"
 
 namespace pollwick {

@@ -43,7 +43,6 @@ struct CallerInfo {
   bool LocalMode = false;
   std::int16_t CommPort = 0;
   std::string CommDevice;
-  bool CommOpen = false;
   std::string CommSpeed;
   std::string IrqOption;
   std::string DropFilePath;

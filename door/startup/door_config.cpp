@@ -9,7 +9,7 @@
 
 #include "door/ansi/ansi_builders.h"
 #include "door/ansi/local_ansi.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/is_valid_file.h"
 #include "door/startup/numeric_value.h"
@@ -98,7 +98,6 @@ void SetLocalDefaults(Door& door) {
   caller.Location = "local system";
   caller.CommPort = 0;
   caller.CommDevice = "COM0:";
-  caller.CommOpen = false;
   caller.DropFilePath.clear();
   caller.DropFileKind = 0;
   caller.IrqOption.clear();

@@ -191,7 +191,6 @@ TEST_F(DoorConfigTest, LocalDefaultsReplaceTheDropFilesCaller) {
     door.caller.UserName = "John Q. Public";
     door.caller.CommPort = 2;
     door.caller.CommDevice = "COM2:";
-    door.caller.CommOpen = true;
     door.caller.DropFilePath = "DOOR.SYS";
     door.caller.DropFileKind = 1;
     door.caller.IrqOption = ",IR5";
@@ -205,7 +204,6 @@ TEST_F(DoorConfigTest, LocalDefaultsReplaceTheDropFilesCaller) {
     EXPECT_EQ(caller.Location, "local system");
     EXPECT_EQ(caller.CommPort, 0);
     EXPECT_EQ(caller.CommDevice, "COM0:");
-    EXPECT_FALSE(caller.CommOpen);
     EXPECT_EQ(caller.DropFilePath, "");
     EXPECT_EQ(caller.DropFileKind, 0);
     EXPECT_EQ(caller.IrqOption, "");

@@ -4,7 +4,7 @@
 #include "door/startup/door_startup.h"
 
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
@@ -34,8 +34,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   if (caller.CommPort > 0) {
     const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
     const CommDeviceSpec spec = ParseCommDevice(device);
-    door.comm = door.platform.OpenComm(spec.port, spec.speed);
-    caller.CommOpen = true;
+    door.line.Open(door.platform.OpenComm(spec.port, spec.speed));
   }
 
   if (caller.AnsiEnabled) {

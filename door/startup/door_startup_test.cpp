@@ -31,13 +31,27 @@ TEST_F(SimDoorTest, RemoteStartUpOpensTheNamedPortAndClearsBothScreens) {
   EXPECT_EQ(platform.OpenedPort(), 2);
   EXPECT_EQ(platform.OpenedSpeed(), 19200);
   EXPECT_EQ(door.caller.IrqOption, ",IR5");
-  EXPECT_TRUE(door.caller.CommOpen);
+  EXPECT_TRUE(door.line.IsOpen());
   EXPECT_EQ(platform.caller()->Received(), "\x1b[0m\x0c");
   EXPECT_EQ(door.caller.MinutesLeft, 30);
   EXPECT_EQ(door.caller.SecondsLeft, 1859);
   EXPECT_EQ(RowText(door.console(), 24).substr(0, 11), " John Smith");
   EXPECT_EQ(NextConfigLine(door), "line five");
   EXPECT_EQ(NextConfigLine(door), "");
+}
+
+// /L makes the sysop the caller even when the drop file names a port: no
+// channel is opened, and what is printed stays on the console.
+TEST_F(SimDoorTest, LocalStartUpOpensNoLine) {
+  WriteFile("DORINFO1.DEF", Lines({"BBS", "SYSOP", "", "COM2", "19200 BAUD-R,N,8,1", "0", "JOHN", "SMITH",
+                                   "Springfield", "1", "100", "61"}));
+  WriteFile("door.cfg", Lines({"DORINFO1.DEF", "2", "5", "19200"}));
+  DoorStartup(door, "door.cfg /L");
+
+  EXPECT_EQ(platform.OpenedPort(), 0);
+  EXPECT_FALSE(door.line.IsOpen());
+  EXPECT_EQ(door.caller.UserName, "Sysop");
+  EXPECT_EQ(RowText(door.console(), 24).substr(0, 6), " Sysop");
 }
 
 }  // namespace

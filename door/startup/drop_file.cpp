@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/startup/numeric_value.h"
 #include "platform/fatal_error.h"
 #include "platform/text_file.h"

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/terminal/output.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
@@ -62,7 +62,7 @@ void IdleTimeout(Door& door) {
 void EndOnSignal(Door& door) {
   const int signal = door.platform.PendingSignal();
   if (signal == 0) return;
-  if (signal == SIGHUP && IsRemote(door)) CarrierLost(door);
+  if (signal == SIGHUP && door.line.IsOpen()) CarrierLost(door);
   ExitDoor(door, kSignalExitBase + signal);
 }
 

@@ -51,7 +51,6 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) 
     EXPECT_EQ(ReadFile("error.log"), c.logged.empty() ? "" : Entry("Sysop", c.logged));
     EXPECT_EQ(platform.clock().PausedSeconds() - paused_before, c.paused_seconds);
     EXPECT_TRUE(caller.Closed()) << "every end closes the channel";
-    door.comm.reset();
   }
 }
 

@@ -4,20 +4,13 @@
 #include <algorithm>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/terminal/exit_door.h"
+#include "door/terminal/key_names.h"
 #include "door/terminal/output.h"
 #include "door/terminal/status_line.h"
 
 namespace pollwick {
-
-namespace {
-
-constexpr std::string_view kKickKey{"\0\x3f", 2};  // F5
-
-bool ChannelOpen(const Door& door) { return door.caller.CommOpen && door.comm != nullptr; }
-
-}  // namespace
 
 std::int32_t SecondsOfDay(Door& door) {
   return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay());
@@ -28,19 +21,18 @@ std::string PollKeys(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   if (keyboard.KeyWaiting()) {
     door.caller.LastActivity = SecondsOfDay(door);
-  } else if (IsRemote(door) && door.comm->BytesWaiting() > 0) {
+  } else if (door.line.BytesWaiting() > 0) {
     door.caller.LastActivity = SecondsOfDay(door);
   }
 
   std::string local;
   while (keyboard.KeyWaiting()) local += keyboard.ReadKey();
-  if (local.find(kKickKey) != std::string::npos) ExitDoor(door, exit_code::kSysopKick);
+  if (local.find(kLocalF5Key) != std::string::npos) ExitDoor(door, exit_code::kSysopKick);
 
   std::string remote;
-  if (ChannelOpen(door)) {
-    if (!CarrierPresent(door, door.caller.CommPort)) CarrierLost(door);
-    const int waiting = door.comm->BytesWaiting();
-    if (waiting > 0) remote = door.comm->Read(waiting);
+  if (door.line.IsOpen()) {
+    if (!door.line.CarrierPresent()) CarrierLost(door);
+    remote = door.line.ReadWaiting();
   }
 
   CheckSessionTime(door);
@@ -51,17 +43,14 @@ std::string WaitForKeys(Door& door) {
   for (;;) {
     std::string keys = PollKeys(door);
     if (!keys.empty()) return keys;
-    door.platform.WaitForInput(door.comm.get());
+    door.line.WaitForInput(door.platform);
   }
 }
 
 void FlushInput(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   while (keyboard.KeyWaiting()) keyboard.ReadKey();
-  if (ChannelOpen(door)) {
-    const int waiting = door.comm->BytesWaiting();
-    if (waiting > 0) door.comm->Read(waiting);
-  }
+  door.line.ReadWaiting();
 }
 
 bool IsEnterKey(std::string_view keys) {

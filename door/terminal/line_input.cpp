@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/output.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/terminal/exit_door.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/output.h"

@@ -8,14 +8,6 @@ namespace pollwick {
 
 struct Door;
 
-struct StatusCache {
-  std::string name;        // 27
-  std::string title;       // 33
-  std::string time_in;     // 5, HH:MM
-  std::string location;    // 27
-  std::string connection;  // 13
-};
-
 void CheckSessionTime(Door& door);
 void DrawStatusLine(Door& door);
 void ClearScreen(Door& door);

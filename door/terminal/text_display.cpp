@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/startup/is_valid_file.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/output.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "door/door.h"
+#include "door/terminal/door.h"
 #include "door/terminal/exit_door.h"
 #include "platform/sim_platform.h"
 
@@ -56,9 +56,8 @@ class SimDoorTest : public ::testing::Test {
 
   // Puts a caller on port 1, with the simulated channel as the far end.
   SimCommChannel& MakeRemote() {
-    door.comm = platform.OpenComm(1, 38400);
+    door.line.Open(platform.OpenComm(1, 38400));
     door.caller.CommPort = 1;
-    door.caller.CommOpen = true;
     return *platform.caller();
   }
 

@@ -1,28 +1,36 @@
 // The kit's state for one run: the platform it talks to, the caller and the
 // settings, the local interpreter's parser and saved cursor, the status line's
-// cache, the open configuration file and the serial channel.
+// cache, the open configuration file and the caller's line. It gathers the
+// records of the layers below; the terminal layer and the booth work on it.
 #pragma once
 
-#include <memory>
+#include <string>
 
 #include "door/ansi/local_ansi.h"
 #include "door/startup/caller_info.h"
 #include "door/startup/config_file.h"
-#include "door/terminal/status_line.h"
-#include "platform/comm_channel.h"
+#include "door/terminal/caller_line.h"
 #include "platform/platform.h"
 
 namespace pollwick {
+
+// The status line's fixed fields, cut to their widths at its first draw.
+struct StatusCache {
+  std::string name;        // 27
+  std::string title;       // 33
+  std::string time_in;     // 5, HH:MM
+  std::string location;    // 27
+  std::string connection;  // 13
+};
 
 struct Door {
   explicit Door(Platform& p) : platform(p), local(p.Screen()) {}
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
-  // Closing leaves DTR on: the modem keeps the call for the BBS.
   ~Door() { CloseAll(); }
 
   void CloseAll() {
-    if (comm) comm->Close();
+    line.Close();
     config.Close();
   }
 
@@ -34,7 +42,7 @@ struct Door {
   LocalAnsi local;
   StatusCache status;
   ConfigFile config;
-  std::unique_ptr<CommChannel> comm;
+  CallerLine line;
 };
 
 }  // namespace pollwick

@@ -1,0 +1,43 @@
+// The caller's line: the one way to the channel the platform opened for the
+// caller. Every byte to and from the caller passes here, so a form the channel
+// carries and the kit does not (another character set, keys split out of a
+// burst) is turned into the kit's own here and nowhere else.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/comm_channel.h"
+
+namespace pollwick {
+
+class Platform;
+
+class CallerLine {
+ public:
+  // Takes the channel; from now on the call is remote.
+  void Open(std::unique_ptr<CommChannel> channel);
+  // A caller is on the line: a channel was opened and has not been closed.
+  bool IsOpen() const { return channel_ != nullptr && !closed_; }
+  // The carrier (the other side is still there); false when the line is not open.
+  bool CarrierPresent();
+  // Received bytes not yet taken; 0 when the line is not open.
+  int BytesWaiting();
+  // Every waiting byte, oldest first; "" when none waits or the line is not open.
+  std::string ReadWaiting();
+  // Sends the bytes in one write; nothing goes out when the line is not open.
+  void Write(std::string_view bytes);
+  // Blocks in the platform's wait until the caller's bytes or a local key may
+  // be waiting, a signal arrives, or a fraction of a second has passed.
+  void WaitForInput(Platform& platform);
+  // Leaves DTR on, so that the modem keeps the call for the BBS. Safe to call
+  // more than once.
+  void Close();
+
+ private:
+  std::unique_ptr<CommChannel> channel_;
+  bool closed_ = false;
+};
+
+}  // namespace pollwick

@@ -1,0 +1,16 @@
+// The keys the door tells apart by name, as PollKeys hands them over: the
+// caller's terminal sends ANSI cursor sequences, the local keyboard 0 and the
+// PC scan code.
+#pragma once
+
+#include <string_view>
+
+namespace pollwick {
+
+inline constexpr std::string_view kCallerUpKey{"\x1b[A"};
+inline constexpr std::string_view kCallerDownKey{"\x1b[B"};
+inline constexpr std::string_view kLocalUpKey{"\0\x48", 2};
+inline constexpr std::string_view kLocalDownKey{"\0\x50", 2};
+inline constexpr std::string_view kLocalF5Key{"\0\x3f", 2};  // the sysop's kick
+
+}  // namespace pollwick
