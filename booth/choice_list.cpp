@@ -10,7 +10,7 @@
 #include "door/terminal/key_names.h"
 #include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
-#include "door/terminal/status_line.h"
+#include "door/ansi/text_fit.h"
 
 namespace pollwick {
 

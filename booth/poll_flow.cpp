@@ -12,13 +12,13 @@
 #include "booth/vote_store.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/terminal/door.h"
-#include "door/startup/door_startup.h"
+#include "door/terminal/door_startup.h"
 #include "door/startup/is_valid_file.h"
 #include "door/startup/numeric_value.h"
 #include "door/terminal/exit_door.h"
 #include "door/terminal/line_input.h"
 #include "door/terminal/output.h"
-#include "door/terminal/status_line.h"
+#include "door/ansi/text_fit.h"
 #include "door/terminal/text_display.h"
 
 namespace pollwick {

@@ -4,7 +4,7 @@
 #include "booth/poll_flow.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/terminal/door.h"
-#include "door/startup/door_startup.h"
+#include "door/terminal/door_startup.h"
 
 namespace pollwick {
 

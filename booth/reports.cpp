@@ -4,7 +4,7 @@
 
 #include "door/ansi/ansi_builders.h"
 #include "door/ansi/line_end.h"
-#include "door/terminal/status_line.h"
+#include "door/ansi/text_fit.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
 

@@ -1,4 +1,4 @@
-// The start-up's own steps. Configuration lines that cannot be used never stop
+// The start-up's steps that fill the caller record. Configuration lines that cannot be used never stop
 // the door: a bad drop-file line or kind falls back to local mode, a bad
 // interrupt line to the port's standard one, a bad speed to 38400.
 #include "door/startup/door_config.h"
@@ -7,13 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "door/ansi/ansi_builders.h"
-#include "door/ansi/local_ansi.h"
-#include "door/terminal/door.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/is_valid_file.h"
 #include "door/startup/numeric_value.h"
-#include "door/door_exit.h"
 #include "platform/fatal_error.h"
 
 namespace pollwick {
@@ -31,9 +27,8 @@ char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(c
 
 }  // namespace
 
-void StampEntryTime(Door& door) {
-  CallerInfo& caller = door.caller;
-  caller.EntryTime = SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay());
+void StampEntryTime(CallerInfo& caller, Clock& clock) {
+  caller.EntryTime = SecondsOfDayFromClockText(clock.TimeOfDay());
   caller.LastActivity = caller.EntryTime;
 }
 
@@ -60,16 +55,15 @@ bool HasLocalSwitch(std::string_view command_tail) {
   return rest.find("/L") != std::string::npos;
 }
 
-void ReadDoorConfig(Door& door, const std::string& path) {
-  CallerInfo& caller = door.caller;
-  if (!door.config.Open(path)) {
+void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
+  if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));
   }
   // All four lines are read before any is judged, so the booth always starts at line 5.
-  const std::string drop_file = door.config.RequireLine();
-  const std::string kind = door.config.RequireLine();
-  const std::string irq_line = door.config.RequireLine();
-  const std::string speed_line = door.config.RequireLine();
+  const std::string drop_file = config.RequireLine();
+  const std::string kind = config.RequireLine();
+  const std::string irq_line = config.RequireLine();
+  const std::string speed_line = config.RequireLine();
 
   caller.DropFilePath = drop_file;
   if (!IsValidFile(caller.DropFilePath)) {
@@ -90,8 +84,7 @@ void ReadDoorConfig(Door& door, const std::string& path) {
   caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;
 }
 
-void SetLocalDefaults(Door& door) {
-  CallerInfo& caller = door.caller;
+void SetLocalDefaults(CallerInfo& caller, const DoorSettings& settings) {
   caller.UserName = "Sysop";
   caller.AnsiEnabled = true;
   caller.ConnectText = "(LOCAL)";
@@ -102,27 +95,9 @@ void SetLocalDefaults(Door& door) {
   caller.DropFileKind = 0;
   caller.IrqOption.clear();
   caller.CommSpeed = kDefaultSpeed;
-  const std::int16_t cap = door.settings.DoorMinutesCap;
+  const std::int16_t cap = settings.DoorMinutesCap;
   caller.MinutesLeft = (cap > 0 && cap < kMostMinutes) ? cap : kMostMinutes;
   caller.SecondsLeft = static_cast<std::int32_t>(caller.MinutesLeft) * 60 + 59;
-}
-
-void ShowUsage(Door& door) {
-  door.console().ClearWindow();
-  door.caller.AnsiEnabled = true;
-  const std::string crlf(CrLf);
-  auto color = [](std::int16_t foreground) { return AnsiColor(true, foreground, 0); };
-  const std::string pieces[] = {
-      color(12) + AnsiBlink(true) + "Config file not passed on command line!",
-      crlf + color(11) + "Proper syntax is:  " + color(7) + "<door filename> <config filename>",
-      crlf + color(11) + "Example:           " + color(15) + "door.exe door.cfg",
-      crlf + crlf + color(11) + "Or to run the door in " + color(10) + "LOCAL MODE" + color(11) +
-          " with the username of Sysop, the syntax is:",
-      crlf + color(7) + "           <door filename> <config filename> /L",
-      crlf + color(11) + "Example:   " + color(15) + "door.exe door.cfg /L",
-  };
-  for (const std::string& piece : pieces) LocalWrite(door.local, true, piece);
-  throw DoorExit{exit_code::kBoothEnd};
 }
 
 }  // namespace pollwick

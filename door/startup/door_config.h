@@ -1,16 +1,18 @@
-// The start-up's own steps: the entry time, the command tail and its /L
-// switch, configuration lines 1-4, the local-mode caller and the usage screen.
+// The start-up's steps that fill the caller record: the entry time, the
+// command tail and its /L switch, configuration lines 1-4, the local-mode caller.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "door/startup/caller_info.h"
+#include "door/startup/config_file.h"
+#include "platform/clock.h"
+
 namespace pollwick {
 
-struct Door;
-
 // EntryTime and LastActivity from the clock.
-void StampEntryTime(Door& door);
+void StampEntryTime(CallerInfo& caller, Clock& clock);
 // argv[1..] joined by single blanks, leading blanks removed.
 std::string CommandTail(int argc, char** argv);
 // The part of the tail before its first blank.
@@ -21,10 +23,8 @@ bool HasLocalSwitch(std::string_view command_tail);
 // Opens the configuration file, reads lines 1-4 and leaves it open for the
 // voting booth. An unusable drop-file line or kind means local mode; fewer
 // than four lines is a DoorFailure.
-void ReadDoorConfig(Door& door, const std::string& path);
+void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path);
 // The caller is the sysop at the console.
-void SetLocalDefaults(Door& door);
-// The usage screen on the local console, then the end of the run with code 0.
-[[noreturn]] void ShowUsage(Door& door);
+void SetLocalDefaults(CallerInfo& caller, const DoorSettings& settings);
 
 }  // namespace pollwick

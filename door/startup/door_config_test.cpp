@@ -73,7 +73,7 @@ class DoorConfigTest : public SimDoorTest {
     WriteFile("door.cfg", line1 + "\r\n" + line2 + "\r\n" + line3 + "\r\n" + line4 + "\r\nPOLL\r\n");
     door.config.Close();
     door.caller = CallerInfo{};
-    ReadDoorConfig(door, "door.cfg");
+    ReadDoorConfig(door.caller, door.config, "door.cfg");
   }
 };
 
@@ -149,7 +149,7 @@ TEST_F(DoorConfigTest, EmptyDropFileMeansLocalModeAndIsDeleted) {
 TEST_F(DoorConfigTest, FewerThanFourLinesIsAFailure) {
   WriteFile("door.cfg", "DOOR.SYS\r\n1\r\n5");
   try {
-    ReadDoorConfig(door, "door.cfg");
+    ReadDoorConfig(door.caller, door.config, "door.cfg");
     FAIL() << "no failure";
   } catch (const DoorFailure& failure) {
     EXPECT_STREQ(failure.what(),
@@ -158,11 +158,11 @@ TEST_F(DoorConfigTest, FewerThanFourLinesIsAFailure) {
   // Exactly four lines, the last without its end, is enough.
   WriteFile("door.cfg", "DOOR.SYS\r\n1\r\n5\r\n2400");
   door.config.Close();
-  ReadDoorConfig(door, "door.cfg");
+  ReadDoorConfig(door.caller, door.config, "door.cfg");
   EXPECT_EQ(door.caller.CommSpeed, "2400");
   EXPECT_EQ(door.config.NextLine(), "");
 
-  EXPECT_THROW(ReadDoorConfig(door, "missing.cfg"), DoorFailure);
+  EXPECT_THROW(ReadDoorConfig(door.caller, door.config, "missing.cfg"), DoorFailure);
 }
 
 TEST_F(DoorConfigTest, EntryTimeFromTheClock) {
@@ -172,7 +172,7 @@ TEST_F(DoorConfigTest, EntryTimeFromTheClock) {
   };
   for (const Case c : {Case{23, 59, 59, 86399}, Case{0, 0, 0, 0}, Case{9, 5, 33, 32733}, Case{12, 0, 1, 43201}}) {
     platform.clock().Set(c.hours, c.minutes, c.seconds);
-    StampEntryTime(door);
+    StampEntryTime(door.caller, platform.clock());
     EXPECT_EQ(door.caller.EntryTime, c.entry);
     EXPECT_EQ(door.caller.LastActivity, c.entry);
   }
@@ -196,7 +196,7 @@ TEST_F(DoorConfigTest, LocalDefaultsReplaceTheDropFilesCaller) {
     door.caller.IrqOption = ",IR5";
     door.caller.CommSpeed = "2400";
     door.caller.MinutesLeft = 42;
-    SetLocalDefaults(door);
+    SetLocalDefaults(door.caller, door.settings);
     const CallerInfo& caller = door.caller;
     EXPECT_EQ(caller.UserName, "Sysop");
     EXPECT_TRUE(caller.AnsiEnabled);
@@ -211,47 +211,6 @@ TEST_F(DoorConfigTest, LocalDefaultsReplaceTheDropFilesCaller) {
     EXPECT_EQ(caller.MinutesLeft, c.minutes) << c.cap;
     EXPECT_EQ(caller.SecondsLeft, c.seconds) << c.cap;
   }
-}
-
-TEST_F(DoorConfigTest, UsageScreenThenTheEndWithCodeZero) {
-  door.console().Write("old text");
-  EXPECT_EQ(ExitCodeOf([&] { ShowUsage(door); }), 0);
-  EXPECT_TRUE(door.caller.AnsiEnabled);
-
-  struct Span {
-    int row;
-    int column;
-    std::string text;
-    std::uint8_t attribute;
-  };
-  const Span spans[] = {
-      {1, 1, "Config file not passed on command line!", 0x8C},
-      {3, 1, "Proper syntax is:  ", 0x0B},
-      {3, 20, "<door filename> <config filename>", 0x07},
-      {5, 1, "Example:           ", 0x0B},
-      {5, 20, "door.exe door.cfg", 0x0F},
-      {8, 1, "Or to run the door in ", 0x0B},
-      {8, 23, "LOCAL MODE", 0x0A},
-      {8, 33, " with the username of Sysop, the syntax is:", 0x0B},
-      {10, 1, "           <door filename> <config filename> /L", 0x07},
-      {12, 1, "Example:   ", 0x0B},
-      {12, 12, "door.exe door.cfg /L", 0x0F},
-  };
-  for (const Span& span : spans) {
-    EXPECT_EQ(Row(span.row).substr(static_cast<std::size_t>(span.column - 1), span.text.size()), span.text) << span.row;
-    for (std::size_t i = 0; i < span.text.size(); ++i) {
-      ASSERT_EQ(door.console().At(span.row, span.column + static_cast<int>(i)).attribute, span.attribute)
-          << "row " << span.row << " column " << span.column + static_cast<int>(i);
-    }
-  }
-  const std::string blank(80, ' ');
-  std::vector<std::string> rows;
-  for (int row = 1; row <= 14; ++row) rows.push_back(Row(row));
-  for (const int row : {2, 4, 6, 7, 9, 11, 13, 14}) EXPECT_EQ(rows[static_cast<std::size_t>(row - 1)], blank) << row;
-  EXPECT_EQ(Row(1).substr(39), std::string(41, ' '));
-  // Every piece ends its line: the cursor waits on the row below the last.
-  EXPECT_EQ(door.console().CursorRow(), 13);
-  EXPECT_EQ(door.console().CursorColumn(), 1);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/terminal/door.h"
+#include "door/startup/caller_info.h"
 #include "door/startup/numeric_value.h"
 #include "platform/fatal_error.h"
 #include "platform/text_file.h"
@@ -69,8 +69,7 @@ std::string ConnectText(std::string speed, bool error_correcting) {
 
 }  // namespace
 
-void ReadDoorSys(Door& door) {
-  CallerInfo& caller = door.caller;
+void ReadDoorSys(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDoorSysLines, "DOOR.SYS");
   SetDevice(caller, line[1]);
   caller.ConnectText = ConnectText(line[2], line[38] == "Y");
@@ -80,8 +79,7 @@ void ReadDoorSys(Door& door) {
   if (line[20] == "GR") caller.AnsiEnabled = true;
 }
 
-void ReadDorInfo(Door& door) {
-  CallerInfo& caller = door.caller;
+void ReadDorInfo(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDorInfoLines, "DORINFO");
   SetDevice(caller, line[4] + ":");
   const std::string& speed_line = line[5];
@@ -93,8 +91,7 @@ void ReadDorInfo(Door& door) {
   caller.MinutesLeft = MinutesFrom(NumericValue(line[12]));
 }
 
-void ReadChainTxt(Door& door) {
-  CallerInfo& caller = door.caller;
+void ReadChainTxt(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kChainTxtLines, "CHAIN.TXT");
   caller.UserName = ProperCaseName(line[3]);
   if (line[14] == "1") caller.AnsiEnabled = true;
@@ -105,16 +102,16 @@ void ReadChainTxt(Door& door) {
   caller.Location = "(from parts unknown)";
 }
 
-void ReadDropFile(Door& door) {
-  switch (door.caller.DropFileKind) {
+void ReadDropFile(CallerInfo& caller) {
+  switch (caller.DropFileKind) {
     case 1:  // DOOR.SYS
-      ReadDoorSys(door);
+      ReadDoorSys(caller);
       break;
     case 2:  // DORINFO
-      ReadDorInfo(door);
+      ReadDorInfo(caller);
       break;
     case 3:  // CHAIN.TXT
-      ReadChainTxt(door);
+      ReadChainTxt(caller);
       break;
     default:
       break;

@@ -7,15 +7,15 @@
 
 namespace pollwick {
 
-struct Door;
+struct CallerInfo;
 
-// Reads DropFilePath with the reader of DropFileKind; another kind reads nothing.
-// Fills UserName, Location, ConnectText, AnsiEnabled, CommDevice, CommPort and
-// MinutesLeft.
-void ReadDropFile(Door& door);
-void ReadDoorSys(Door& door);
-void ReadDorInfo(Door& door);
-void ReadChainTxt(Door& door);
+// Reads the caller's DropFilePath with the reader of DropFileKind; another
+// kind reads nothing. Fills UserName, Location, ConnectText, AnsiEnabled,
+// CommDevice, CommPort and MinutesLeft.
+void ReadDropFile(CallerInfo& caller);
+void ReadDoorSys(CallerInfo& caller);
+void ReadDorInfo(CallerInfo& caller);
+void ReadChainTxt(CallerInfo& caller);
 
 // First letter of every blank-separated word in capitals, the other letters
 // small: "JOHN Q. PUBLIC" gives "John Q. Public".

@@ -45,7 +45,7 @@ class DropFileTest : public SimDoorTest {
     door.caller = CallerInfo{};
     door.caller.DropFilePath = "drop.txt";
     door.caller.DropFileKind = kind;
-    ReadDropFile(door);
+    ReadDropFile(door.caller);
     return door.caller;
   }
   std::string FailureOf(std::int16_t kind, const std::string& text) {
@@ -185,13 +185,13 @@ TEST_F(DropFileTest, AnsiIsOnlyEverSwitchedOnAndOtherKindsReadNothing) {
   door.caller.DropFilePath = "DOOR.SYS";
   door.caller.DropFileKind = 1;
   door.caller.AnsiEnabled = true;
-  ReadDoorSys(door);
+  ReadDoorSys(door.caller);
   EXPECT_TRUE(door.caller.AnsiEnabled);
 
   door.caller = CallerInfo{};
   door.caller.DropFilePath = "DOOR.SYS";
   door.caller.DropFileKind = 0;
-  ReadDropFile(door);
+  ReadDropFile(door.caller);
   EXPECT_EQ(door.caller.UserName, "");
   EXPECT_EQ(door.caller.ConnectText, "");
 }

@@ -1,31 +1,18 @@
-// Ending the run: the exit codes the BBS reads, the forced endings and the
-// three-line entries of "error.log".
+// Ending the run: the exit codes the BBS reads, the lost carrier, the
+// signals and the three-line entries of "error.log".
 #include "door/terminal/exit_door.h"
 
 #include <csignal>
 #include <fstream>
 
 #include "door/terminal/door.h"
-#include "door/terminal/output.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
 
 namespace pollwick {
 
 namespace {
-constexpr int kForcedEndPauseSeconds = 2;
 constexpr int kSignalExitBase = 128;
-
-// The caller is told, the log gets its entry, and the message stays on the
-// screen for a moment before the door ends.
-[[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  PrintText(door, false, shown);
-  LogError(door, logged);
-  door.platform.Flush();
-  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
-  ExitDoor(door, code);
-}
-
 }  // namespace
 
 void LogError(Door& door, const std::string& message) {
@@ -49,14 +36,6 @@ void ExitDoor(Door& door, int code) {
 void CarrierLost(Door& door) {
   LogError(door, "no carrier");
   ExitDoor(door, exit_code::kCarrierLost);
-}
-
-void TimeExpired(Door& door) {
-  EndWithMessage(door, door.settings.OutOfTimeMessage, "time expired", exit_code::kTimeExpired);
-}
-
-void IdleTimeout(Door& door) {
-  EndWithMessage(door, door.settings.AsleepMessage, "keyboard input timeout exceeded", exit_code::kIdleTimeout);
 }
 
 void EndOnSignal(Door& door) {

@@ -1,4 +1,4 @@
-// The one way the door ends, the three forced endings and the error log.
+// The one way the door ends, the lost carrier, the signals and the error log.
 // ExitDoor throws DoorExit; main catches it, so every path unwinds and closes
 // what is open before the process ends with the code.
 #pragma once
@@ -16,8 +16,6 @@ inline constexpr const char* kErrorLogName = "error.log";
 void LogError(Door& door, const std::string& message);
 [[noreturn]] void ExitDoor(Door& door, int code);
 [[noreturn]] void CarrierLost(Door& door);
-[[noreturn]] void TimeExpired(Door& door);
-[[noreturn]] void IdleTimeout(Door& door);
 
 // Ends the run in order when SIGHUP, SIGTERM or SIGINT has arrived: a hang-up
 // of a remote caller is a lost carrier, any other signal ends with 128 + its

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "door/terminal/session_time.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {

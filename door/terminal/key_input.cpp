@@ -8,13 +8,9 @@
 #include "door/terminal/exit_door.h"
 #include "door/terminal/key_names.h"
 #include "door/terminal/output.h"
-#include "door/terminal/status_line.h"
+#include "door/terminal/session_time.h"
 
 namespace pollwick {
-
-std::int32_t SecondsOfDay(Door& door) {
-  return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay());
-}
 
 std::string PollKeys(Door& door) {
   EndOnSignal(door);

@@ -2,7 +2,6 @@
 // loop around PollKeys, which also enforces F5, the carrier and the limits.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,8 +9,6 @@ namespace pollwick {
 
 struct Door;
 
-// Seconds since midnight from one reading of the clock, hour 24 read as 0.
-std::int32_t SecondsOfDay(Door& door);
 // Local keys first, then the caller's bytes; "" when nothing waits.
 std::string PollKeys(Door& door);
 // Polls until something arrives, blocking between empty polls.

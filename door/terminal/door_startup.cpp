@@ -1,14 +1,15 @@
 // The start-up sequence, in the order its decisions are taken: the
 // configuration file name, lines 1-2 (local mode if unusable), the /L switch,
 // then the drop file.
-#include "door/startup/door_startup.h"
+#include "door/terminal/door_startup.h"
 
 #include "door/ansi/ansi_builders.h"
-#include "door/terminal/door.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
 #include "door/startup/is_valid_file.h"
+#include "door/terminal/door.h"
+#include "door/terminal/exit_door.h"
 #include "door/terminal/output.h"
 #include "door/terminal/status_line.h"
 
@@ -16,20 +17,20 @@ namespace pollwick {
 
 void DoorStartup(Door& door, std::string_view command_tail) {
   CallerInfo& caller = door.caller;
-  StampEntryTime(door);
+  StampEntryTime(caller, door.platform.SystemClock());
   const std::string config_name = ConfigFileName(command_tail);
   if (IsValidFile(config_name)) {
-    ReadDoorConfig(door, config_name);
+    ReadDoorConfig(caller, door.config, config_name);
   } else {
     ShowUsage(door);
   }
   if (HasLocalSwitch(command_tail)) caller.LocalMode = true;
-  if (!caller.LocalMode) ReadDropFile(door);
+  if (!caller.LocalMode) ReadDropFile(caller);
 
   const std::int16_t cap = door.settings.DoorMinutesCap;
   if (cap > 0 && caller.MinutesLeft > cap) caller.MinutesLeft = cap;
   caller.SecondsLeft = static_cast<std::int32_t>(caller.MinutesLeft) * 60 + 59;
-  if (caller.LocalMode) SetLocalDefaults(door);
+  if (caller.LocalMode) SetLocalDefaults(caller, door.settings);
 
   if (caller.CommPort > 0) {
     const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
@@ -47,5 +48,23 @@ void DoorStartup(Door& door, std::string_view command_tail) {
 }
 
 std::string NextConfigLine(Door& door) { return door.config.NextLine(); }
+
+void ShowUsage(Door& door) {
+  door.console().ClearWindow();
+  door.caller.AnsiEnabled = true;
+  const std::string crlf(CrLf);
+  auto color = [](std::int16_t foreground) { return AnsiColor(true, foreground, 0); };
+  const std::string pieces[] = {
+      color(12) + AnsiBlink(true) + "Config file not passed on command line!",
+      crlf + color(11) + "Proper syntax is:  " + color(7) + "<door filename> <config filename>",
+      crlf + color(11) + "Example:           " + color(15) + "door.exe door.cfg",
+      crlf + crlf + color(11) + "Or to run the door in " + color(10) + "LOCAL MODE" + color(11) +
+          " with the username of Sysop, the syntax is:",
+      crlf + color(7) + "           <door filename> <config filename> /L",
+      crlf + color(11) + "Example:   " + color(15) + "door.exe door.cfg /L",
+  };
+  for (const std::string& piece : pieces) LocalWrite(door.local, true, piece);
+  ExitDoor(door, exit_code::kBoothEnd);
+}
 
 }  // namespace pollwick

@@ -1,4 +1,4 @@
-#include "door/startup/door_startup.h"
+#include "door/terminal/door_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,47 @@ TEST_F(SimDoorTest, LocalStartUpOpensNoLine) {
   EXPECT_FALSE(door.line.IsOpen());
   EXPECT_EQ(door.caller.UserName, "Sysop");
   EXPECT_EQ(RowText(door.console(), 24).substr(0, 6), " Sysop");
+}
+
+TEST_F(SimDoorTest, UsageScreenThenTheEndWithCodeZero) {
+  door.console().Write("old text");
+  EXPECT_EQ(ExitCodeOf([&] { ShowUsage(door); }), 0);
+  EXPECT_TRUE(door.caller.AnsiEnabled);
+
+  struct Span {
+    int row;
+    int column;
+    std::string text;
+    std::uint8_t attribute;
+  };
+  const Span spans[] = {
+      {1, 1, "Config file not passed on command line!", 0x8C},
+      {3, 1, "Proper syntax is:  ", 0x0B},
+      {3, 20, "<door filename> <config filename>", 0x07},
+      {5, 1, "Example:           ", 0x0B},
+      {5, 20, "door.exe door.cfg", 0x0F},
+      {8, 1, "Or to run the door in ", 0x0B},
+      {8, 23, "LOCAL MODE", 0x0A},
+      {8, 33, " with the username of Sysop, the syntax is:", 0x0B},
+      {10, 1, "           <door filename> <config filename> /L", 0x07},
+      {12, 1, "Example:   ", 0x0B},
+      {12, 12, "door.exe door.cfg /L", 0x0F},
+  };
+  for (const Span& span : spans) {
+    EXPECT_EQ(Row(span.row).substr(static_cast<std::size_t>(span.column - 1), span.text.size()), span.text) << span.row;
+    for (std::size_t i = 0; i < span.text.size(); ++i) {
+      ASSERT_EQ(door.console().At(span.row, span.column + static_cast<int>(i)).attribute, span.attribute)
+          << "row " << span.row << " column " << span.column + static_cast<int>(i);
+    }
+  }
+  const std::string blank(80, ' ');
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 14; ++row) rows.push_back(Row(row));
+  for (const int row : {2, 4, 6, 7, 9, 11, 13, 14}) EXPECT_EQ(rows[static_cast<std::size_t>(row - 1)], blank) << row;
+  EXPECT_EQ(Row(1).substr(39), std::string(41, ' '));
+  // Every piece ends its line: the cursor waits on the row below the last.
+  EXPECT_EQ(door.console().CursorRow(), 13);
+  EXPECT_EQ(door.console().CursorColumn(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The door's start-up: configuration lines 1-4, local mode or the BBS drop
-// file, the caller's time limit, the serial channel and the first screen.
+// file, the caller's time limit, the caller's line and the first screen; the
+// usage screen when no configuration file is named.
 #pragma once
 
 #include <string>
@@ -13,5 +14,7 @@ struct Door;
 void DoorStartup(Door& door, std::string_view command_tail);
 // The next unread configuration line, "" once the file is at its end.
 std::string NextConfigLine(Door& door);
+// The usage screen on the local console, then the end of the run with code 0.
+[[noreturn]] void ShowUsage(Door& door);
 
 }  // namespace pollwick

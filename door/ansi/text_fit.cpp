@@ -1,0 +1,18 @@
+// Fixed-width fields.
+#include "door/ansi/text_fit.h"
+
+namespace pollwick {
+
+std::string SignedNumberText(int value) {
+  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
+}
+
+std::string PadRight(std::string text, int width) {
+  const std::size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  const std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
+  text.resize(wanted, ' ');
+  return text;
+}
+
+}  // namespace pollwick

@@ -1,0 +1,19 @@
+// The time limits of the call: the minutes the BBS granted, counted down on the
+// status line, and the idle limit. Both end the run with a message to the caller.
+#pragma once
+
+#include <cstdint>
+
+namespace pollwick {
+
+struct Door;
+
+// Seconds since midnight from one reading of the clock, hour 24 read as 0.
+std::int32_t SecondsOfDay(Door& door);
+// Counts the minutes left down, redrawing the status line when the count
+// falls, and ends the run when the time or the idle limit is reached.
+void CheckSessionTime(Door& door);
+[[noreturn]] void TimeExpired(Door& door);
+[[noreturn]] void IdleTimeout(Door& door);
+
+}  // namespace pollwick
