@@ -9,7 +9,7 @@
 
 namespace pollwick {
 
-void FatalError(Door& door, const std::string& press_key_prompt, const std::string& message) {
+void ReportSetupFault(Door& door, const std::string& press_key_prompt, const std::string& message) {
   const bool ansi = door.caller.AnsiEnabled;
   PrintText(door, true, AnsiColor(ansi, 12, 0) + AnsiBlink(ansi) + "ERROR!! " + AnsiColor(ansi, 15, 0) + message);
   PrintText(door, true, std::string(CrLf) + "Please inform the sysop!");

@@ -8,6 +8,6 @@ namespace pollwick {
 
 struct Door;
 
-[[noreturn]] void FatalError(Door& door, const std::string& press_key_prompt, const std::string& message);
+[[noreturn]] void ReportSetupFault(Door& door, const std::string& press_key_prompt, const std::string& message);
 
 }  // namespace pollwick

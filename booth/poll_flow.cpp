@@ -48,7 +48,7 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
       PrintText(door, true, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
     }
     PrintText(door, false, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
-    const std::string entry = InputLine(door, "", 2, 1, "1234567890", "");
+    const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
     const std::int32_t vote = RoundToInt32(NumericValue(entry));
     if (vote >= 1 && vote <= count) {
       PrintText(door, false, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
@@ -69,7 +69,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   CallerInfo& caller = door.caller;
   auto next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(config.BaseName)) FatalError(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage);
+  if (!IsValidBaseName(config.BaseName)) ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage);
 
   if (HasVoted(config.BaseName, caller.UserName)) {
     LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
@@ -77,7 +77,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   }
 
   const std::vector<std::string> items = ReadChoiceItems(next_line);
-  if (items.size() < 2) FatalError(door, prompts.PressKeyPrompt, kTooFewChoicesMessage);
+  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage);
 
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());

@@ -44,13 +44,20 @@ char LowerCaseByte(char ch) {
   return ch;
 }
 
-std::string Echo(std::string_view key, std::string_view echo_style) {
-  const std::string style = LowerCaseCp437(echo_style);
-  if (style.empty()) return std::string(key);
-  if (style == "ucase") return UpperCaseCp437(key);
-  if (style == "lcase") return LowerCaseCp437(key);
-  if (style == "null") return {};
-  return std::string(key.size(), echo_style.front());
+std::string Echo(std::string_view key, EchoStyle echo, char mask) {
+  switch (echo) {
+    case EchoStyle::kUpperCase:
+      return UpperCaseCp437(key);
+    case EchoStyle::kLowerCase:
+      return LowerCaseCp437(key);
+    case EchoStyle::kNothing:
+      return {};
+    case EchoStyle::kMask:
+      return std::string(key.size(), mask);
+    case EchoStyle::kAsTyped:
+      break;
+  }
+  return std::string(key);
 }
 
 bool InputEnded(EndMode mode, bool enter, bool full) {
@@ -81,11 +88,10 @@ std::string LowerCaseCp437(std::string_view text) {
   return result;
 }
 
-std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_length,
-                      std::int16_t end_mode, std::string_view allowed, std::string_view echo_style) {
+std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_length, EndMode end_mode,
+                      std::string_view allowed, EchoStyle echo, char mask) {
   PrintText(door, false, prompt);
   const std::size_t limit = max_length < 1 ? 1 : static_cast<std::size_t>(max_length);
-  const EndMode mode = end_mode >= 1 && end_mode <= 4 ? static_cast<EndMode>(end_mode) : EndMode::kEnter;
   if (!door.settings.KeepTypeAhead) FlushInput(door);
 
   const std::string accepted = std::string(allowed) + kBackspace + kEnter;
@@ -101,10 +107,10 @@ std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_leng
         }
       } else if (key.front() != kEnter && text.size() + key.size() <= limit) {
         text += key;
-        PrintText(door, false, Echo(key, echo_style));
+        PrintText(door, false, Echo(key, echo, mask));
       }
     }
-    if (InputEnded(mode, key.front() == kEnter, text.size() == limit)) return text;
+    if (InputEnded(end_mode, key.front() == kEnter, text.size() == limit)) return text;
   }
 }
 

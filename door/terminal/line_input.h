@@ -18,8 +18,18 @@ enum class EndMode : std::int16_t {
   kFull = 4,            // the text reaches maxLength; Enter ignored
 };
 
-std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_length,
-                      std::int16_t end_mode, std::string_view allowed, std::string_view echo_style);
+// What is shown for each key taken; the text returned is always as typed.
+enum class EchoStyle {
+  kAsTyped,
+  kUpperCase,
+  kLowerCase,
+  kNothing,
+  kMask,  // the mask byte once per byte of the key, as for a password
+};
+
+// An end mode outside the four is taken as kEnter; a max_length below 1 as 1.
+std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_length, EndMode end_mode,
+                      std::string_view allowed, EchoStyle echo, char mask = '*');
 
 // Case conversion of a to z and the code page 437 pairs ä/Ä, ö/Ö, ü/Ü, é/É,
 // ñ/Ñ, å/Å and ç/Ç.

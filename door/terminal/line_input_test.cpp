@@ -17,10 +17,11 @@ struct LineCase {
   std::int16_t max_length;
   std::int16_t end_mode;
   std::string allowed;
-  std::string echo_style;
+  EchoStyle echo;
   std::vector<std::string> polls;
   std::string expected_text;
   std::string expected_echo;
+  char mask = '*';
 };
 
 class InputLineTest : public SimDoorTest, public ::testing::WithParamInterface<LineCase> {
@@ -37,7 +38,7 @@ TEST_P(InputLineTest, EndsEchoesAndFilters) {
     caller.Send(polls.front());
     polls.pop_front();
   };
-  const std::string text = InputLine(door, "", c.max_length, c.end_mode, c.allowed, c.echo_style);
+  const std::string text = InputLine(door, "", c.max_length, static_cast<EndMode>(c.end_mode), c.allowed, c.echo, c.mask);
   EXPECT_EQ(text, c.expected_text);
   EXPECT_EQ(caller.Received(), c.expected_echo);
   EXPECT_TRUE(polls.empty()) << "keys left over";
@@ -48,28 +49,28 @@ const std::string kDigits = "1234567890";
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputLineTest,
     ::testing::Values(
-        LineCase{"two digits and Enter", 2, 1, kDigits, "", {"4", "2", "\r"}, "42", "42"},
-        LineCase{"third digit dropped", 2, 1, kDigits, "", {"4", "2", "7", "\r"}, "42", "42"},
-        LineCase{"Enter on empty input", 2, 1, kDigits, "", {"\r"}, "", ""},
-        LineCase{"letter dropped silently", 2, 1, kDigits, "", {"x", "5", "\r"}, "5", "5"},
-        LineCase{"mode 2 ends when full", 2, 2, "", "", {"a", "b"}, "ab", "ab"},
-        LineCase{"mode 2 ends on Enter", 2, 2, "", "", {"a", "\r"}, "a", "a"},
-        LineCase{"mode 3 ignores Enter until full", 2, 3, "", "", {"a", "\r", "b", "\r"}, "ab", "ab"},
-        LineCase{"mode 4 ignores Enter", 2, 4, "", "", {"a", "\r", "b"}, "ab", "ab"},
-        LineCase{"unknown mode is mode 1", 3, 9, "", "", {"a", "\r"}, "a", "a"},
-        LineCase{"length below 1 is 1", 0, 2, "", "", {"a"}, "a", "a"},
-        LineCase{"ucase echo, text as typed", 5, 1, "", "UCase", {"a", "b", "c", "\r"}, "abc", "ABC"},
-        LineCase{"lcase echo", 5, 1, "", "lcase", {"A", "\x8e", "\r"}, "A\x8e", "a\x84"},
-        LineCase{"null echo", 5, 1, "", "null", {"a", "b", "\r"}, "ab", ""},
-        LineCase{"mask echo", 5, 1, "", "*", {"a", "b", "c", "\r"}, "abc", "***"},
-        LineCase{"backspace on empty input", 5, 1, "", "", {"\b", "a", "\r"}, "a", "a"},
-        LineCase{"backspace removes the last byte", 5, 1, "", "", {"a", "b", "\b", "\r"}, "a", "ab\b \b"},
-        LineCase{"burst of neighbours in allowed", 2, 1, kDigits, "", {"12", "\r"}, "12", "12"},
-        LineCase{"burst not neighbours in allowed", 2, 1, kDigits, "", {"13", "5", "\r"}, "5", "5"},
-        LineCase{"burst starting with backspace", 5, 1, "", "", {"a", "b", "\bxy", "\r"}, "a", "ab\b \b"},
-        LineCase{"burst too long for the room left", 3, 1, "", "", {"a", "bcd", "\r"}, "a", "a"},
-        LineCase{"mask echo once per byte of a burst", 5, 1, "", "#", {"xyz", "\r"}, "xyz", "###"},
-        LineCase{"cursor key sequence is not a digit", 2, 1, kDigits, "", {"\x1b[A", "7", "\r"}, "7", "7"}),
+        LineCase{"two digits and Enter", 2, 1, kDigits, EchoStyle::kAsTyped, {"4", "2", "\r"}, "42", "42"},
+        LineCase{"third digit dropped", 2, 1, kDigits, EchoStyle::kAsTyped, {"4", "2", "7", "\r"}, "42", "42"},
+        LineCase{"Enter on empty input", 2, 1, kDigits, EchoStyle::kAsTyped, {"\r"}, "", ""},
+        LineCase{"letter dropped silently", 2, 1, kDigits, EchoStyle::kAsTyped, {"x", "5", "\r"}, "5", "5"},
+        LineCase{"mode 2 ends when full", 2, 2, "", EchoStyle::kAsTyped, {"a", "b"}, "ab", "ab"},
+        LineCase{"mode 2 ends on Enter", 2, 2, "", EchoStyle::kAsTyped, {"a", "\r"}, "a", "a"},
+        LineCase{"mode 3 ignores Enter until full", 2, 3, "", EchoStyle::kAsTyped, {"a", "\r", "b", "\r"}, "ab", "ab"},
+        LineCase{"mode 4 ignores Enter", 2, 4, "", EchoStyle::kAsTyped, {"a", "\r", "b"}, "ab", "ab"},
+        LineCase{"unknown mode is mode 1", 3, 9, "", EchoStyle::kAsTyped, {"a", "\r"}, "a", "a"},
+        LineCase{"length below 1 is 1", 0, 2, "", EchoStyle::kAsTyped, {"a"}, "a", "a"},
+        LineCase{"ucase echo, text as typed", 5, 1, "", EchoStyle::kUpperCase, {"a", "b", "c", "\r"}, "abc", "ABC"},
+        LineCase{"lcase echo", 5, 1, "", EchoStyle::kLowerCase, {"A", "\x8e", "\r"}, "A\x8e", "a\x84"},
+        LineCase{"null echo", 5, 1, "", EchoStyle::kNothing, {"a", "b", "\r"}, "ab", ""},
+        LineCase{"mask echo", 5, 1, "", EchoStyle::kMask, {"a", "b", "c", "\r"}, "abc", "***", '*'},
+        LineCase{"backspace on empty input", 5, 1, "", EchoStyle::kAsTyped, {"\b", "a", "\r"}, "a", "a"},
+        LineCase{"backspace removes the last byte", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\b", "\r"}, "a", "ab\b \b"},
+        LineCase{"burst of neighbours in allowed", 2, 1, kDigits, EchoStyle::kAsTyped, {"12", "\r"}, "12", "12"},
+        LineCase{"burst not neighbours in allowed", 2, 1, kDigits, EchoStyle::kAsTyped, {"13", "5", "\r"}, "5", "5"},
+        LineCase{"burst starting with backspace", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\bxy", "\r"}, "a", "ab\b \b"},
+        LineCase{"burst too long for the room left", 3, 1, "", EchoStyle::kAsTyped, {"a", "bcd", "\r"}, "a", "a"},
+        LineCase{"mask echo once per byte of a burst", 5, 1, "", EchoStyle::kMask, {"xyz", "\r"}, "xyz", "###", '#'},
+        LineCase{"cursor key sequence is not a digit", 2, 1, kDigits, EchoStyle::kAsTyped, {"\x1b[A", "7", "\r"}, "7", "7"}),
     [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST(CaseConversionTest, CoversTheCodePage437LetterPairs) {
