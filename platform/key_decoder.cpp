@@ -2,6 +2,8 @@
 // a sequence (ESC [ A for up); the door wants what a PC keyboard gives (0, 72).
 // A lone Escape cannot be told from the start of a sequence until a short
 // wait has passed, so the caller passes the time in and asks again later.
+#include "platform/key_decoder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -9,7 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/host_terminal.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/leading_number.h"
 
 namespace pollwick {
