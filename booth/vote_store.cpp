@@ -3,121 +3,30 @@
 // mean the same on every machine.
 #include "booth/vote_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "platform/fatal_error.h"
 #include "platform/files.h"
+#include "platform/platform_file.h"
 
 namespace pollwick {
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // the umask decides; nodes may run as different users
-
-[[noreturn]] void Fail(const std::string& action, const std::string& what, const std::string& path,
-                       int error) {
-  throw DoorFailure("cannot " + action + " " + what + " " + path + ": " + std::strerror(error));
+// Best effort, for undoing a write that failed half-way: never throws. Puts
+// bytes back at offset and the file back to length.
+void RestoreQuietly(const PlatformFile& file, std::int64_t offset, std::string_view bytes,
+                    std::int64_t length) {
+  const auto quietly = [](auto&& step) {
+    try {
+      step();
+    } catch (const DoorFailure&) {
+    }
+  };
+  quietly([&] { file.WriteAt(offset, bytes); });
+  quietly([&] { file.Truncate(length); });
+  quietly([&] { file.Sync(); });
 }
-
-// An open descriptor that is closed on every way out.
-class FileHandle {
- public:
-  enum class Missing { kFails, kAllowed };
-
-  FileHandle(std::string what, std::string path, int flags, Missing missing = Missing::kFails)
-      : what_(std::move(what)), path_(std::move(path)) {
-    do {
-      fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, kNewFileMode);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0 && !(errno == ENOENT && missing == Missing::kAllowed)) Fail("open", what_, path_, errno);
-  }
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  bool IsOpen() const { return fd_ >= 0; }
-
-  std::int64_t Length() const {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) Fail("measure", what_, path_, errno);
-    return static_cast<std::int64_t>(info.st_size);
-  }
-
-  // Up to size bytes from offset; fewer at the end of the file.
-  std::string ReadAt(std::int64_t offset, std::size_t size) const {
-    std::string data(size, '\0');
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pread(fd_, data.data() + done, size - done,
-                                static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail("read", what_, path_, errno);
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    data.resize(done);
-    return data;
-  }
-
-  // The whole of data at offset, so a record is never left half-written by a
-  // short write.
-  void WriteAt(std::int64_t offset, std::string_view data) const {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail("write", what_, path_, errno);
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  void Sync() const {
-    if (::fsync(fd_) != 0) Fail("flush", what_, path_, errno);
-  }
-
-  // Best effort, for undoing a write that failed half-way: never throws.
-  // Puts bytes back at offset and the file back to length.
-  void RestoreQuietly(std::int64_t offset, std::string_view bytes, std::int64_t length) const {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0 && errno == EINTR) {
-    }
-    ::fsync(fd_);
-  }
-
-  // Waits for the exclusive record lock on the whole file; it is released when
-  // the descriptor is closed.
-  void LockExclusive() const {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // to the end, however far it grows
-    while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
-      if (errno != EINTR) Fail("lock", what_, path_, errno);
-    }
-  }
-
- private:
-  std::string what_;
-  std::string path_;
-  int fd_ = -1;
-};
 
 std::string FitField(std::string_view text, std::size_t size) {
   std::string field(text.substr(0, size));
@@ -142,8 +51,8 @@ bool HoldsName(const VoterRecord& record, const std::string& user_name) {
   return stored == user_name;
 }
 
-std::vector<VoterRecord> ReadVoterRecords(const FileHandle& file) {
-  const std::int64_t count = VoterRecordCount(file.Length());
+std::vector<VoterRecord> ReadVoterRecords(const PlatformFile& file) {
+  const std::int64_t count = VoterRecordCount(file.Size());
   const std::string data =
       file.ReadAt(0, static_cast<std::size_t>(count) * kVoterRecordSize);
   std::vector<VoterRecord> records;
@@ -165,7 +74,7 @@ bool AnyHoldsName(const std::vector<VoterRecord>& records, const std::string& us
 }
 
 // A missing tally file holds no counts yet.
-std::vector<std::int16_t> ReadCounts(const FileHandle& file, int choice_count) {
+std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count) {
   const auto size = static_cast<std::size_t>(choice_count) * 2;
   std::string data = file.IsOpen() ? file.ReadAt(0, size) : std::string();
   data.resize(size, '\0');  // counts beyond the end of the file start at 0
@@ -217,7 +126,8 @@ std::string LockFileName(const std::string& base_name) { return base_name + ".lc
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
   // Opening for reading with O_CREAT leaves an empty voter file for a new poll
   // and still works on a voter file the door may only read.
-  const FileHandle voters("voter file", ResolvePath(VoterFileName(base_name)), O_RDONLY | O_CREAT);
+  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)),
+                            PlatformFile::Mode::kReadCreating);
   return AnyHoldsName(ReadVoterRecords(voters), user_name);
 }
 
@@ -231,23 +141,25 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   // The lock sits on a file of its own: a record lock is dropped when any
   // descriptor of its file is closed, and the voter and tally files are opened
   // and closed while it is held.
-  const FileHandle lock("lock file", ResolvePath(LockFileName(base_name)), O_RDWR | O_CREAT);
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
+                          PlatformFile::Mode::kReadWriteCreating);
   lock.LockExclusive();
 
-  const FileHandle voter_file("voter file", ResolvePath(VoterFileName(base_name)), O_RDWR | O_CREAT);
+  const PlatformFile voter_file("voter file", ResolvePath(VoterFileName(base_name)),
+                                PlatformFile::Mode::kReadWriteCreating);
   VoteOutcome outcome;
   outcome.voters = ReadVoterRecords(voter_file);
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
   // poll is left exactly as it is.
   if (AnyHoldsName(outcome.voters, user_name)) {
-    const FileHandle tally_file("tally file", tally_path, O_RDONLY, FileHandle::Missing::kAllowed);
+    const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
     outcome.counts = ReadCounts(tally_file, choice_count);
     return outcome;
   }
 
-  const FileHandle tally_file("tally file", tally_path, O_RDWR | O_CREAT);
-  const std::int64_t tally_length = tally_file.Length();
+  const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+  const std::int64_t tally_length = tally_file.Size();
   const std::string tally_before = tally_file.ReadAt(0, static_cast<std::size_t>(choice_count) * 2);
   outcome.counts = ReadCounts(tally_file, choice_count);
 
@@ -263,7 +175,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   // shorter than half a record is overwritten and a longer one kept.
   const VoterRecord record =
       MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice));
-  const std::int64_t voter_length = voter_file.Length();
+  const std::int64_t voter_length = voter_file.Size();
   const std::int64_t number = VoterRecordCount(voter_length + kVoterRecordSize);
   const std::string voter_before =
       voter_file.ReadAt((number - 1) * kVoterRecordSize, kVoterRecordSize);
@@ -273,8 +185,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   } catch (const DoorFailure&) {
     // A vote is stored whole or not at all: a count without its voter would
     // let the caller vote again and be counted twice.
-    tally_file.RestoreQuietly(0, tally_before, tally_length);
-    voter_file.RestoreQuietly((number - 1) * kVoterRecordSize, voter_before, voter_length);
+    RestoreQuietly(tally_file, 0, tally_before, tally_length);
+    RestoreQuietly(voter_file, (number - 1) * kVoterRecordSize, voter_before, voter_length);
     throw;
   }
 

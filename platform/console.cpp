@@ -55,8 +55,7 @@ void Console::Locate(int row, int column) {
 }
 
 void Console::SetColors(int foreground, int background, bool blink) {
-  attribute_ = static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
-                                         (blink ? 0x80 : 0));
+  attribute_ = MakeAttribute(foreground, background, blink);
 }
 
 void Console::Write(std::string_view bytes) {

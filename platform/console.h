@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/attribute.h"
+
 namespace pollwick {
 
 struct Cell {
@@ -61,7 +63,7 @@ class Console {
 
   std::uint8_t Attribute() const { return attribute_; }
   void SetAttribute(std::uint8_t attribute) { attribute_ = attribute; }
-  // Foreground 0-15, background 0-7, blink.
+  // Foreground 0-15, background 0-7, blink (MakeAttribute).
   void SetColors(int foreground, int background, bool blink = false);
 
   // Writes bytes at the cursor in the current attribute, with the console's

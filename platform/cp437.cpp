@@ -1,11 +1,11 @@
 // The PC character set (code page 437) as Unicode, so the host terminal shows
 // the glyphs a PC screen shows: the control range as its pictures (1 a smiling
 // face, 27 a left arrow), box drawing, blocks and the accented letters.
+#include "platform/cp437.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
-
-#include "platform/host_terminal.h"
 
 namespace pollwick {
 namespace {

@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/fatal_error.h"
+#include "platform/write_all.h"
 
 namespace pollwick {
 
 namespace {
-
-char AsciiLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + ('a' - 'A')) : ch; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -106,6 +106,28 @@ std::string ResolvePath(const std::string& dos_name) {
   return resolved;
 }
 
+std::optional<std::int64_t> RegularFileSize(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path) {
+  if (!RegularFileSize(path)) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Measured on the open file: the name may have changed hands since the look.
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!regular) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+void DeleteFile(const std::string& what, const std::string& path) {
+  if (::unlink(path.c_str()) != 0) throw DoorFailure(FailureText("cannot delete " + what, path, errno));
+}
+
 void WriteFileAtomically(const std::string& path, const std::string& contents) {
   const std::string directory = DirectoryOf(path);
   const std::size_t slash = path.rfind('/');
@@ -123,15 +145,7 @@ void WriteFileAtomically(const std::string& path, const std::string& contents) {
   };
 
   if (::fchmod(fd, ModeForReplacement(path)) != 0) fail("cannot set the permissions for", errno);
-  std::size_t written = 0;
-  while (written < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write", errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (const int error = WriteAllAt(fd, 0, contents); error != 0) fail("cannot write", error);
   if (::fsync(fd) != 0) fail("cannot write", errno);
   if (::close(fd) != 0) {
     const int error = errno;

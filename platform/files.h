@@ -18,4 +18,13 @@ std::string ResolvePath(const std::string& dos_name);
 // a reader never sees half a file. Throws DoorFailure naming the path.
 void WriteFileAtomically(const std::string& path, const std::string& contents);
 
+// The length of the file at path when it is a regular file; nullopt when it is
+// missing or something else (a directory, a device).
+std::optional<std::int64_t> RegularFileSize(const std::string& path);
+// The same for a regular file the door may also open for reading; nothing but
+// a regular file is opened, as opening a device could disturb it.
+std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path);
+// Deletes the file; a failure is a DoorFailure "cannot delete <what> <path>: reason".
+void DeleteFile(const std::string& what, const std::string& path);
+
 }  // namespace pollwick

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "platform/fatal_error.h"
@@ -168,6 +169,36 @@ TEST_F(FilesTest, WriteFileAtomicallyInADirectoryWithoutWriteAccessFails) {
   fs::permissions("locked", fs::perms::owner_all);
   EXPECT_EQ(Read("locked/tab.asc"), "old");
   EXPECT_EQ(Entries("locked"), (std::set<std::string>{"tab.asc"}));
+}
+
+// A FIFO is the case that shows the order of the checks: opening it for
+// reading would wait for a writer that never comes.
+TEST_F(FilesTest, FileSizesOnlyForRegularFiles) {
+  Write("empty.txt", "");
+  Write("five.txt", "12345");
+  fs::create_directory("folder");
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  const struct {
+    const char* path;
+    std::optional<std::int64_t> size;
+  } cases[] = {{"missing.txt", std::nullopt}, {"empty.txt", 0},          {"five.txt", 5},
+               {"folder", std::nullopt},      {"pipe", std::nullopt}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RegularFileSize(c.path), c.size) << c.path;
+    EXPECT_EQ(ReadableRegularFileSize(c.path), c.size) << c.path;
+  }
+}
+
+TEST_F(FilesTest, DeleteFileRemovesItAndNamesTheFileWhenItCannot) {
+  Write("stub.txt", "");
+  DeleteFile("the empty file", "stub.txt");
+  EXPECT_FALSE(fs::exists("stub.txt"));
+  try {
+    DeleteFile("the empty file", "stub.txt");
+    ADD_FAILURE() << "no failure for a missing file";
+  } catch (const DoorFailure& failure) {
+    EXPECT_EQ(std::string(failure.what()), "cannot delete the empty file stub.txt: No such file or directory");
+  }
 }
 
 }  // namespace

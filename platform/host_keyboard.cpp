@@ -2,6 +2,8 @@
 // decoded into PC keys. The terminal's own settings come back on every way
 // out, and a terminal that has gone away simply leaves the door without a
 // local keyboard.
+#include "platform/host_keyboard.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
@@ -11,8 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
-
-#include "platform/host_terminal.h"
 
 namespace pollwick {
 namespace {
@@ -30,17 +30,19 @@ std::int64_t NowMs() {
 
 }  // namespace
 
-HostKeyboard::HostKeyboard(int fd) : fd_(fd), active_(isatty(fd) == 1) {}
+HostKeyboard::HostKeyboard(int fd) : fd_(fd), active_(isatty(fd) == 1), saved_(std::make_unique<termios>()) {}
+
+HostKeyboard::~HostKeyboard() { Restore(); }
 
 // Reads are poll-based rather than O_NONBLOCK: that flag belongs to the open
 // file, which standard input usually shares with standard output, and would
 // make the screen's writes fail half-way.
 void HostKeyboard::EnterRawMode() {
-  if (tcgetattr(fd_, &saved_) != 0) {
+  if (tcgetattr(fd_, saved_.get()) != 0) {
     active_ = false;
     return;
   }
-  termios raw = saved_;
+  termios raw = *saved_;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT);  // a break sends no SIGINT
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);   // Enter arrives as CR, Ctrl-J as LF
   raw.c_iflag &= ~static_cast<tcflag_t>(INPCK);   // no parity checking
@@ -114,7 +116,7 @@ void HostKeyboard::Restore() {
   if (!raw_) return;
   raw_ = false;
   // TCSAFLUSH: keys the door never read must not reach the shell as a command.
-  tcsetattr(fd_, TCSAFLUSH, &saved_);
+  tcsetattr(fd_, TCSAFLUSH, saved_.get());
 }
 
 void HostKeyboard::Disable() {

@@ -1,14 +1,14 @@
 // Standard output as the sysop's screen: each flush sends the changed cells in
 // one write. The sysop closing the terminal window must not end the call, so a
 // terminal that has gone away only stops the drawing.
+#include "platform/host_screen.h"
+
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <string_view>
-
-#include "platform/host_terminal.h"
 
 namespace pollwick {
 namespace {

@@ -2,6 +2,8 @@
 // a sequence (ESC [ A for up); the door wants what a PC keyboard gives (0, 72).
 // A lone Escape cannot be told from the start of a sequence until a short
 // wait has passed, so the caller passes the time in and asks again later.
+#include "platform/key_decoder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -9,7 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/host_terminal.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/leading_number.h"
 
 namespace pollwick {
 namespace {
@@ -44,16 +48,6 @@ Match Key(std::size_t length, std::string key) { return {Match::Kind::kKey, leng
 Match Drop(std::size_t length) { return {Match::Kind::kDrop, length, {}}; }
 Match Incomplete() { return {Match::Kind::kIncomplete, 0, {}}; }
 Match LoneEscape() { return {Match::Kind::kLoneEscape, 1, std::string(1, kEsc)}; }
-
-// Leading number of a parameter string ("15;5" gives 15), 0 when absent.
-int FirstParameter(std::string_view params) {
-  int n = 0;
-  for (char c : params) {
-    if (c < '0' || c > '9') break;
-    n = std::min(n * 10 + (c - '0'), 10000);
-  }
-  return n;
-}
 
 // The keys that share their final letter across terminals, modifiers or not:
 // ESC [ A, ESC O A, ESC [ 1;5A are all up.
@@ -104,7 +98,7 @@ Match MatchCsi(std::string_view s) {
   const std::string_view params = s.substr(2, i - 2);
   // rxvt's Shift variant ends in $, which is otherwise an intermediate byte.
   if (i < s.size() && s[i] == '$' && !params.empty()) {
-    if (auto key = NumberKey(FirstParameter(params))) return Key(i + 1, Extended(*key));
+    if (auto key = NumberKey(LeadingNumber(params))) return Key(i + 1, Extended(*key));
     return Drop(i + 1);
   }
   while (i < s.size() && IsIntermediateByte(s[i])) ++i;
@@ -113,7 +107,7 @@ Match MatchCsi(std::string_view s) {
   if (!IsFinalByte(final)) return LoneEscape();  // broken by a control byte: keys as typed
   const std::size_t length = i + 1;
   if (final == '~' || final == '^' || final == '@') {
-    if (auto key = NumberKey(FirstParameter(params))) return Key(length, Extended(*key));
+    if (auto key = NumberKey(LeadingNumber(params))) return Key(length, Extended(*key));
     return Drop(length);
   }
   if (auto key = LetterKey(final)) return Key(length, Extended(*key));

@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_terminal.h"
+#include "platform/host_keyboard.h"
+#include "platform/key_decoder.h"
 #include "tests/support/pty.h"
 
 namespace pollwick {

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "platform/host_terminal.h"
+#include "platform/host_keyboard.h"
+#include "platform/host_screen.h"
 #include "platform/platform.h"
 
 namespace pollwick {

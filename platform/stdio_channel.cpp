@@ -3,15 +3,14 @@
 // length of one write, and a terminal's settings are put back at the end.
 #include "platform/stdio_channel.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/fatal_error.h"
-#include "platform/serial_device.h"
 
 namespace pollwick {
 
@@ -24,33 +23,20 @@ bool SameDevice(int a, int b) {
   return first.st_rdev == second.st_rdev;
 }
 
-// Switches a descriptor to non-blocking for one write and back again.
-class NonBlockingScope {
- public:
-  explicit NonBlockingScope(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
-    switched_ = flags_ >= 0 && !(flags_ & O_NONBLOCK) && fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
-  }
-  ~NonBlockingScope() {
-    if (switched_) fcntl(fd_, F_SETFL, flags_);
-  }
-  NonBlockingScope(const NonBlockingScope&) = delete;
-  NonBlockingScope& operator=(const NonBlockingScope&) = delete;
-
- private:
-  int fd_;
-  int flags_;
-  bool switched_ = false;
-};
-
 }  // namespace
 
 StdioChannel::StdioChannel(int in_fd, int out_fd, int write_stall_ms)
-    : in_fd_(in_fd), out_fd_(out_fd), write_stall_ms_(write_stall_ms), buffer_("standard input") {
+    : FdChannel("standard input", "standard output", write_stall_ms),
+      in_fd_(in_fd),
+      out_fd_(out_fd),
+      saved_in_(std::make_unique<termios>()),
+      saved_out_(std::make_unique<termios>()) {
+  static_assert(kStandardInput == STDIN_FILENO && kStandardOutput == STDOUT_FILENO);
   if (isatty(in_fd_)) {
-    if (tcgetattr(in_fd_, &saved_in_) != 0) {
+    if (tcgetattr(in_fd_, saved_in_.get()) != 0) {
       throw DoorFailure(std::string("standard input: cannot read the terminal settings: ") + std::strerror(errno));
     }
-    termios raw = saved_in_;
+    termios raw = *saved_in_;
     cfmakeraw(&raw);  // no echo, no line editing, no signals from keys, no CR/LF translation either way
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -60,56 +46,31 @@ StdioChannel::StdioChannel(int in_fd, int out_fd, int write_stall_ms)
     in_raw_ = true;
   }
   // A separate terminal on standard output only needs its output translation off.
-  if (isatty(out_fd_) && !(in_raw_ && SameDevice(in_fd_, out_fd_)) && tcgetattr(out_fd_, &saved_out_) == 0) {
-    termios raw = saved_out_;
+  if (isatty(out_fd_) && !(in_raw_ && SameDevice(in_fd_, out_fd_)) && tcgetattr(out_fd_, saved_out_.get()) == 0) {
+    termios raw = *saved_out_;
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     out_raw_ = tcsetattr(out_fd_, TCSANOW, &raw) == 0;
   }
+  Attach(in_fd_, out_fd_);
 }
 
-void StdioChannel::Fill() {
-  if (!open_ || peer_gone_) return;
-  if (buffer_.FillFrom(in_fd_) == ReceiveBuffer::FillResult::kPeerGone) peer_gone_ = true;
-}
-
-int StdioChannel::BytesWaiting() {
-  Fill();
-  return buffer_.Count();
-}
-
-std::string StdioChannel::Read(int n) { return buffer_.Take(n); }
+StdioChannel::~StdioChannel() { Close(); }
 
 void StdioChannel::Write(std::string_view bytes) {
-  if (!open_) throw DoorFailure("standard output written after the channel was closed");
-  if (peer_gone_ || bytes.empty()) return;
-  NonBlockingScope non_blocking(out_fd_);
-  const WriteWatch watch{"standard output", write_stall_ms_, nullptr};
-  if (WriteAllBytes(out_fd_, bytes, watch) == WriteOutcome::kPeerGone) peer_gone_ = true;
+  if (!Attached()) throw DoorFailure("standard output written after the channel was closed");
+  if (PeerGone() || bytes.empty()) return;
+  SendAll(bytes);
 }
 
-bool StdioChannel::CarrierPresent() {
-  if (!open_ || peer_gone_) return false;
-  // A pipe's write end reports POLLERR once its reader is gone; a terminal
-  // reports POLLHUP on both sides after a hang-up.
-  pollfd sides[2] = {{in_fd_, POLLIN, 0}, {out_fd_, 0, 0}};
-  if (poll(sides, 2, 0) > 0) {
-    if (sides[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      peer_gone_ = true;
-    } else if (sides[0].revents & POLLIN) {
-      Fill();  // end of file shows only as a read of 0 bytes
-    }
-    if (sides[1].revents & (POLLHUP | POLLERR | POLLNVAL)) peer_gone_ = true;
-  }
-  return !peer_gone_;
-}
+bool StdioChannel::CarrierPresent() { return CarrierUntilHangUp(); }
 
 void StdioChannel::Close() {
-  if (!open_) return;
-  open_ = false;
+  if (!Attached()) return;
+  Detach();
   // TCSANOW: waiting for queued output to drain could hang on a stalled caller,
   // and the bytes already queued were translated (or not) when written.
-  if (in_raw_) tcsetattr(in_fd_, TCSANOW, &saved_in_);
-  if (out_raw_) tcsetattr(out_fd_, TCSANOW, &saved_out_);
+  if (in_raw_) tcsetattr(in_fd_, TCSANOW, saved_in_.get());
+  if (out_raw_) tcsetattr(out_fd_, TCSANOW, saved_out_.get());
 }
 
 }  // namespace pollwick

@@ -1,11 +1,14 @@
 // Mirrors the console model to the sysop's terminal: the first frame draws all
 // 25 rows at absolute places, every later one only the cells that changed, so
 // a door that redraws its status line each second sends a few bytes, not 4000.
+#include "platform/terminal_renderer.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "platform/host_terminal.h"
+#include "platform/attribute.h"
+#include "platform/cp437.h"
 
 namespace pollwick {
 namespace {
@@ -15,13 +18,6 @@ constexpr char kBell = '\a';
 // A file full of bell bytes must not keep the sysop's terminal ringing for
 // minutes; more bells than this in one frame blur into one sound anyway.
 constexpr unsigned kMaxBellsPerFrame = 3;
-
-// PC colour order (blue is 1, red is 4) to ANSI order (red is 1, blue is 4).
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr int Foreground(std::uint8_t attribute) { return attribute & 0x0F; }
-constexpr int Background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-constexpr bool Blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -39,13 +35,13 @@ void AppendGoTo(std::string& out, int row, int column) {
 // underline, a colour the door never set) survives: bright foregrounds as
 // 90-97 rather than bold, which many terminals draw as a different font.
 void AppendAttribute(std::string& out, std::uint8_t attribute) {
-  const int fg = Foreground(attribute);
+  const int fg = AttributeForeground(attribute);
   out += kEsc;
   out += "[0;";
-  AppendNumber(out, fg < 8 ? 30 + kPcToAnsi[fg] : 90 + kPcToAnsi[fg - 8]);
+  AppendNumber(out, fg < 8 ? 30 + AnsiColorOfPc(fg) : 90 + AnsiColorOfPc(fg - 8));
   out += ';';
-  AppendNumber(out, 40 + kPcToAnsi[Background(attribute)]);
-  if (Blinks(attribute)) out += ";5";
+  AppendNumber(out, 40 + AnsiColorOfPc(AttributeBackground(attribute)));
+  if (AttributeBlinks(attribute)) out += ";5";
   out += 'm';
 }
 
@@ -137,7 +133,7 @@ std::string TerminalRenderer::RestoreSequence() const {
   int last_used = 0;
   for (int row = Console::kRows; row >= 1 && last_used == 0; --row) {
     for (const Cell& cell : shown_[row - 1]) {
-      const bool blank = (cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF) && (cell.attribute & 0x70) == 0;
+      const bool blank = (cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF) && AttributeBackground(cell.attribute) == 0;
       if (!blank) {
         last_used = row;
         break;

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
-#include "platform/host_terminal.h"
+#include "platform/cp437.h"
+#include "platform/host_screen.h"
+#include "platform/terminal_renderer.h"
 #include "tests/support/pty.h"
 
 namespace pollwick {

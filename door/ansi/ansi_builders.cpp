@@ -2,23 +2,17 @@
 // the console attribute, which doubles as the record of the caller's colours.
 #include "door/ansi/ansi_builders.h"
 
-#include <array>
 #include <string_view>
+
+#include "platform/attribute.h"
 
 namespace pollwick {
 namespace {
 
 constexpr std::string_view kIntroducer = "\x1b[";
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) onto
-// the ANSI order; foregrounds 8-15 are the bold half of the same colours.
-constexpr std::array<std::string_view, 16> kForegroundParts = {
-    "0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;", "0;33;", "0;37;",
-    "1;30;", "1;34;", "1;32;", "1;36;", "1;31;", "1;35;", "1;33;", "1;37;",
-};
-constexpr std::array<std::string_view, 8> kBackgroundParts = {
-    "40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m",
-};
+constexpr int kForegroundColors = 16;  // 8-15: the bold half of the same colours
+constexpr int kBackgroundColors = 8;
 
 std::string Sequence(std::string_view parameters, char final_letter) {
   std::string out(kIntroducer);
@@ -50,11 +44,15 @@ std::string AnsiCursorDown(bool ansi, std::int16_t n) {
 std::string AnsiColor(bool ansi, std::int16_t foreground, std::int16_t background) {
   if (!ansi) return {};
   std::string out(kIntroducer);
-  if (foreground >= 0 && foreground < static_cast<int>(kForegroundParts.size())) {
-    out += kForegroundParts[static_cast<std::size_t>(foreground)];
+  if (foreground >= 0 && foreground < kForegroundColors) {
+    out += foreground < 8 ? "0;3" : "1;3";
+    out += std::to_string(AnsiColorOfPc(foreground % 8));
+    out += ';';
   }
-  if (background >= 0 && background < static_cast<int>(kBackgroundParts.size())) {
-    out += kBackgroundParts[static_cast<std::size_t>(background)];
+  if (background >= 0 && background < kBackgroundColors) {
+    out += '4';
+    out += std::to_string(AnsiColorOfPc(background));
+    out += 'm';
   }
   return out;
 }
@@ -62,14 +60,14 @@ std::string AnsiColor(bool ansi, std::int16_t foreground, std::int16_t backgroun
 std::string AnsiBlink(bool ansi) { return ansi ? Sequence("5", 'm') : std::string(); }
 
 std::int16_t CurrentForeground(const Console& console) {
-  return static_cast<std::int16_t>(console.Attribute() & 0x0F);
+  return static_cast<std::int16_t>(AttributeForeground(console.Attribute()));
 }
 
 std::int16_t CurrentBackground(const Console& console) {
-  return static_cast<std::int16_t>((console.Attribute() >> 4) & 0x07);
+  return static_cast<std::int16_t>(AttributeBackground(console.Attribute()));
 }
 
-bool CurrentBlink(const Console& console) { return (console.Attribute() & 0x80) != 0; }
+bool CurrentBlink(const Console& console) { return AttributeBlinks(console.Attribute()); }
 
 SavedColor CurrentColor(const Console& console) {
   return {CurrentForeground(console), CurrentBackground(console), CurrentBlink(console)};

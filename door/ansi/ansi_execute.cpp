@@ -4,31 +4,13 @@
 #include "door/ansi/ansi_execute.h"
 
 #include <algorithm>
-#include <array>
 
 #include "door/ansi/ansi_builders.h"
+#include "platform/attribute.h"
+#include "platform/leading_number.h"
 
 namespace pollwick {
 namespace {
-
-// Parameters are 16-bit values; longer digit runs saturate instead of
-// overflowing, which for any move still means "as far as the window allows".
-constexpr int kMaxParameter = 32767;
-
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
-// onto the PC order.
-constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-int LeadingNumber(std::string_view text) {
-  int value = 0;
-  for (const char ch : text) {
-    if (!IsDigit(ch)) break;
-    value = std::min(value * 10 + (ch - '0'), kMaxParameter);
-  }
-  return value;
-}
 
 bool InsideWindow(const Console& console, int row, int column) {
   return row >= 1 && row <= console.WindowRows() && column >= 1 && column <= console.WindowColumns();
@@ -85,9 +67,9 @@ void ApplyAttribute(Console& console, int value) {
     console.SetColors(foreground, background, true);
   } else if (value >= 30 && value <= 37) {
     // Foreground and blink bit are set together; the bold half is kept.
-    console.SetColors(kAnsiToPc[static_cast<std::size_t>(value - 30)] + bold, background, false);
+    console.SetColors(PcColorOfAnsi(value - 30) + bold, background, false);
   } else if (value >= 40 && value <= 47) {
-    console.SetColors(foreground, kAnsiToPc[static_cast<std::size_t>(value - 40)], blink);
+    console.SetColors(foreground, PcColorOfAnsi(value - 40), blink);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/fatal_error.h"
 
 namespace pollwick {
@@ -17,8 +18,6 @@ constexpr int kFirstIrq = 2;
 constexpr int kLastIrq = 15;
 // More digits than any port, speed or line can have; stops runaway numbers.
 constexpr std::size_t kMaxDigits = 7;
-
-char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch; }
 
 class DeviceReader {
  public:

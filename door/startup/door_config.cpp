@@ -10,6 +10,7 @@
 #include "door/startup/comm_device.h"
 #include "door/startup/is_valid_file.h"
 #include "door/startup/numeric_value.h"
+#include "platform/ascii.h"
 #include "platform/fatal_error.h"
 
 namespace pollwick {
@@ -22,8 +23,6 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
   const std::size_t start = text.find_first_not_of(' ');
   return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
-
-char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch; }
 
 }  // namespace
 

@@ -3,16 +3,9 @@
 // missing and is removed, as a BBS that left a stub behind expects.
 #include "door/startup/is_valid_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
-#include "platform/fatal_error.h"
 #include "platform/files.h"
 
 namespace pollwick {
@@ -40,19 +33,11 @@ bool IsValidFile(const std::string& name) {
   if (name.empty()) return false;
 
   const std::string path = ResolvePath(name);
-  // Only a regular file is opened: opening a device could disturb it.
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;  // not ours to read: as good as missing
-  const bool readable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  if (!readable) return false;
-  if (info.st_size > 0) return true;
-
-  if (::unlink(path.c_str()) != 0) {
-    throw DoorFailure("cannot delete the empty file " + path + ": " + std::strerror(errno));
-  }
+  // A file the door may not read is as good as missing.
+  const auto size = ReadableRegularFileSize(path);
+  if (!size) return false;
+  if (*size > 0) return true;
+  DeleteFile("the empty file", path);
   return false;
 }
 

@@ -1,8 +1,6 @@
 // Paged display of text files.
 #include "door/terminal/text_display.h"
 
-#include <sys/stat.h>
-
 #include "door/ansi/ansi_builders.h"
 #include "door/terminal/door.h"
 #include "door/startup/is_valid_file.h"
@@ -34,8 +32,8 @@ std::string PauseForMore(Door& door) {
 void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name) {
   if (!IsValidFile(file_name)) return;
   if (clear) ClearScreen(door);
-  struct stat info {};
-  if (::stat(ResolvePath(file_name).c_str(), &info) != 0 || info.st_size > kLargestTextFile) return;
+  const auto size = RegularFileSize(ResolvePath(file_name));
+  if (!size || *size > kLargestTextFile) return;
   const auto lines = ReadTextLines(file_name);
   if (!lines) return;
   for (std::size_t i = 1; i <= lines->size(); ++i) {

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
-#include "platform/host_terminal.h"
+#include "platform/cp437.h"
+#include "platform/terminal_renderer.h"
 
 namespace pollwick {
 namespace {

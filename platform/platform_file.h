@@ -1,0 +1,49 @@
+// A file opened for positioned reads and writes, closed on every way out. Its
+// errors are DoorFailures that say what failed on which file ("cannot write
+// tally file polls/x.tab: No space left on device").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+class PlatformFile {
+ public:
+  enum class Mode {
+    kReadIfPresent,      // a missing file leaves the handle closed
+    kReadCreating,       // a missing file is created empty
+    kReadWriteCreating,  // a missing file is created empty
+  };
+
+  // what names the file in error reports ("voter file"). New files get
+  // 0666 less the umask: nodes of one BBS may run as different users.
+  PlatformFile(std::string what, std::string path, Mode mode);
+  ~PlatformFile();
+  PlatformFile(const PlatformFile&) = delete;
+  PlatformFile& operator=(const PlatformFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  std::int64_t Size() const;
+  // Up to size bytes from offset; fewer at the end of the file.
+  std::string ReadAt(std::int64_t offset, std::size_t size) const;
+  // The whole of data at offset, so a record is never left half-written by a
+  // short write.
+  void WriteAt(std::int64_t offset, std::string_view data) const;
+  void Truncate(std::int64_t length) const;
+  // Waits until the data is on the disk.
+  void Sync() const;
+  // Waits for the exclusive record lock on the whole file; it is released
+  // when any descriptor of the file in this process is closed.
+  void LockExclusive() const;
+
+ private:
+  [[noreturn]] void Fail(const std::string& action, int error) const;
+
+  std::string what_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace pollwick
