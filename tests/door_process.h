@@ -1,7 +1,8 @@
 // Runs build/pollwick the way a BBS does: in a scratch directory of its own,
 // with the sysop's screen on one pseudo-terminal and the caller on another (or
 // on standard input and output), and collects every byte each side receives.
-// Also builds the poll's files and the bytes the door is expected to write.
+// Also builds the poll's files a test starts from, and compares the files the
+// door leaves with golden copies.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -244,18 +245,19 @@ std::vector<Vote> ParseVoterFile(std::string_view bytes);
 // AnsiColor: ESC "[" + intensity;foreground; + background "m".
 std::string Color(int foreground, int background);
 
-struct Reports {
-  std::string tabulation_ansi;
-  std::string tabulation_plain;
-  std::string log_ansi;
-  std::string log_plain;
-};
-Reports ExpectedReports(const PollSetup& poll, const std::vector<int>& counts, const std::vector<Vote>& votes,
-                        const std::string& date);
+// The golden files of a scenario live in tests/fixtures/<scenario>/, named as
+// the poll's files; this mark in them stands for the date of the run, the day
+// the door stamps on its votes and reports.
+inline constexpr std::string_view kTodayMark = "{TODAY}";
 
-// Checks the voter file, the tally file and the four reports byte for byte.
-void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::vector<int>& counts,
-                     const std::vector<Vote>& votes, const std::string& date);
+// The golden copy of a file, with today's date in place of the mark; nothing
+// (and a test failure) when there is none.
+std::optional<std::string> FixtureBytes(const std::string& scenario, const std::string& name);
+// Checks each named file of the directory against its golden copy, byte for byte.
+void ExpectFilesAsFixture(const ScratchDir& dir, const std::string& scenario, const std::vector<std::string>& names);
+// Checks the voter file, the tally file and the four reports against the
+// scenario's golden copies, byte for byte.
+void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::string& scenario);
 // Checks that a run left no vote behind: no tally file and no report, and at
 // most an empty voter file.
 void ExpectNothingVoted(const ScratchDir& dir, const PollSetup& poll);
