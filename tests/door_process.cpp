@@ -225,54 +225,6 @@ std::vector<std::string> TerminalLines(std::string_view bytes) {
   return scrolled;
 }
 
-std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-// ---- ScratchDir ------------------------------------------------------------
-
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pollwick-proc-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-  }
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << PathOf(name);
-}
-
-std::optional<std::string> ScratchDir::Read(const std::string& name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool ScratchDir::Exists(const std::string& name) const {
-  std::error_code ignored;
-  return std::filesystem::exists(PathOf(name), ignored);
-}
-
-std::vector<std::string> ScratchDir::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // ---- Streams -----------------------------------------------------------------
 
 Stream::Stream(int fd) : fd_(fd) {

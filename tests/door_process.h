@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace pollwick::process_testing {
 
 using Milliseconds = std::chrono::milliseconds;
@@ -44,32 +46,8 @@ std::string TodayDate();
 // and modes are ignored.
 std::vector<std::string> TerminalLines(std::string_view bytes);
 
-// Lines each ended with CR LF.
-std::string CrLfLines(const std::vector<std::string>& lines);
-
-// A temporary directory that is removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, std::string_view bytes) const;
-  void WriteLines(const std::string& name, const std::vector<std::string>& lines) const {
-    Write(name, CrLfLines(lines));
-  }
-  // The file's bytes, or nothing when it does not exist.
-  std::optional<std::string> Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  // The names of the directory's entries, sorted.
-  std::vector<std::string> Names() const;
-
- private:
-  std::string path_;
-};
+using test_support::CrLfLines;
+using test_support::ScratchDir;
 
 // What arrives on one descriptor (a pty master or a pipe), collected for as
 // long as the stream lives. Every wait of the harness reads all live streams,
