@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/fatal_error.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pollwick {
 namespace {
@@ -145,17 +146,10 @@ TEST_F(SmallPoll, WideNumbersAndTheTenthChoice) {
 class ReportFiles : public SmallPoll {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "reports_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     config.TabulationAnsiPath = (dir / "tab.ans").string();
     config.TabulationPlainPath = (dir / "tab.asc").string();
     config.VotingLogAnsiPath = (dir / "log.ans").string();
     config.VotingLogPlainPath = (dir / "log.asc").string();
-  }
-  void TearDown() override {
-    fs::permissions(dir, fs::perms::owner_all);
-    fs::remove_all(dir);
   }
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -170,7 +164,8 @@ class ReportFiles : public SmallPoll {
     }
   }
 
-  fs::path dir;
+  test_support::ScratchDir scratch_;
+  const fs::path& dir = scratch_.path();
 };
 
 TEST_F(ReportFiles, WritesAllFourReplacingOldContent) {

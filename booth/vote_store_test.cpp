@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fatal_error.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pollwick {
 namespace {
@@ -27,13 +28,6 @@ std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 // directory in front.
 class PollDir : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vote_store_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string base() const { return (dir_ / "POLL").string(); }
   std::string log() const { return VoterFileName(base()); }
   std::string tab() const { return TallyFileName(base()); }
@@ -49,7 +43,8 @@ class PollDir : public testing::Test {
     return EncodeVoterRecord(MakeVoterRecord(name, date, choice));
   }
 
-  fs::path dir_;
+  test_support::ScratchDir scratch_;
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST(VoterRecordBytes, LayoutIsNameDateAndLittleEndianChoice) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/console_text.h"
+#include "tests/support/status_line_layout.h"
 
 namespace pollwick {
 namespace {
@@ -15,30 +16,12 @@ using test_support::Position;
 using test_support::RowText;
 
 // The door's usual layout: status line drawn on rows 24-25, window 1-23.
-class WindowedConsole : public ::testing::Test {
+class WindowedConsole : public test_support::StatusLineLayout {
  protected:
   void SetUp() override {
-    console = Console();
-    console.SetWindow(1, 1, 25, 80);
-    console.Locate(24, 1);
-    console.Write("status line one");
-    console.Locate(25, 1);
-    console.Write("status line two");
-    console.SetWindow(1, 1, 23, 80);
-    for (int row = 1; row <= 23; ++row) {
-      console.Locate(row, 1);
-      console.Write("row " + std::to_string(row));
-    }
-    console.Locate(1, 1);
+    StatusLineLayout::SetUp();
+    MarkRows([](int row) { return "row " + std::to_string(row); });
   }
-
-  void ExpectStatusRowsIntact() const {
-    EXPECT_EQ(RowText(console, 24), "status line one");
-    EXPECT_EQ(RowText(console, 25), "status line two");
-    EXPECT_LE(console.ScreenCursorRow(), 23);
-  }
-
-  Console console;
 };
 
 TEST(Console, StartsBlankLightGreyOnBlackWithTheWholeScreenAsWindow) {

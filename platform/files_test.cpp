@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/fatal_error.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pollwick {
 namespace {
@@ -22,18 +23,6 @@ namespace fs = std::filesystem;
 // Each test runs in its own fresh directory.
 class FilesTest : public ::testing::Test {
  protected:
-  FilesTest() {
-    std::string pattern = (fs::temp_directory_path() / "pollwick-files-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  ~FilesTest() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(root_ / "locked", fs::perms::owner_all, ignored);
-    fs::remove_all(root_, ignored);
-  }
   static void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
@@ -47,8 +36,8 @@ class FilesTest : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
-  fs::path previous_;
+  test_support::ScratchDir scratch_{test_support::ScratchDir::kWorkingDirectory};
+  const fs::path& root_ = scratch_.path();
 };
 
 TEST_F(FilesTest, ResolvePathFindsEachComponentWithoutRegardToCase) {

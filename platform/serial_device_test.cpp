@@ -20,6 +20,7 @@
 #include "platform/fatal_error.h"
 #include "platform/linux_platform.h"
 #include "tests/support/pty.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pollwick {
 namespace {
@@ -195,8 +196,8 @@ class UnusableDeviceTest : public ::testing::TestWithParam<UnusableCase> {};
 
 TEST_P(UnusableDeviceTest, FailsNamingTheDeviceBeforeAnythingIsSent) {
   const UnusableCase& c = GetParam();
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("pollwick_not_a_tty_" + std::to_string(getpid()));
+  const test_support::ScratchDir scratch;
+  const std::filesystem::path file = scratch.path() / "not_a_tty";
   std::ofstream(file).close();
   const std::string device = *c.device != '\0' ? c.device : file.string();
   setenv("POLLWICK_COM3", device.c_str(), 1);
@@ -205,7 +206,6 @@ TEST_P(UnusableDeviceTest, FailsNamingTheDeviceBeforeAnythingIsSent) {
   EXPECT_THAT(failure, HasSubstr(device));
   EXPECT_THAT(failure, HasSubstr(c.reason));
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
-  std::filesystem::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableDeviceTest,

@@ -1,11 +1,11 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/scratch_dir.h"
 
 namespace pollwick {
 namespace {
@@ -14,23 +14,11 @@ namespace fs = std::filesystem;
 
 class TextFileTest : public ::testing::Test {
  protected:
-  TextFileTest() {
-    std::string pattern = (fs::temp_directory_path() / "pollwick-text-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    previous_ = fs::current_path();
-    fs::current_path(root_);
-  }
-  ~TextFileTest() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
   static void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
   }
 
-  fs::path root_;
-  fs::path previous_;
+  test_support::ScratchDir scratch_{test_support::ScratchDir::kWorkingDirectory};
 };
 
 TEST_F(TextFileTest, LineEndingsCtrlZAndUnfinishedLastLine) {

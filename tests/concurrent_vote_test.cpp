@@ -18,6 +18,49 @@ std::string Locate(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+// The voter file's 52-byte records in byte order.
+std::string SortedRecords(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at < bytes.size(); at += 52) records.push_back(bytes.substr(at, 52));
+  std::sort(records.begin(), records.end());
+  std::string sorted;
+  for (const std::string& record : records) sorted += record;
+  return sorted;
+}
+
+// Where a voting log's rows start: the line after the table's rule.
+std::size_t RowsStart(const std::string& log) {
+  const std::size_t rule = log.find(std::string(75, '\xC4'));
+  if (rule == std::string::npos) return log.size();
+  const std::size_t end = log.find("\r\n", rule);
+  return end == std::string::npos ? log.size() : end + 2;
+}
+
+// The first `count` rows of a voting log, each without its CR LF.
+std::vector<std::string> Rows(const std::string& log, std::size_t count) {
+  std::vector<std::string> rows;
+  for (std::size_t at = RowsStart(log); rows.size() < count;) {
+    const std::size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) break;
+    rows.push_back(log.substr(at, end - at));
+    at = end + 2;
+  }
+  return rows;
+}
+
+// The log with its first `count` rows in byte order.
+std::string SortedRows(const std::string& log, std::size_t count) {
+  std::vector<std::string> rows = Rows(log, count);
+  std::sort(rows.begin(), rows.end());
+  std::string sorted = log.substr(0, RowsStart(log));
+  std::size_t rest = RowsStart(log);
+  for (const std::string& row : rows) {
+    sorted += row + "\r\n";
+    rest += row.size() + 2;
+  }
+  return sorted + log.substr(std::min(rest, log.size()));
+}
+
 TEST(ConcurrentVote, TwelveNodesVotingAtOnceCountEveryCallerOnce) {
   ScratchDir dir;
   PollSetup poll;
@@ -77,12 +120,28 @@ TEST(ConcurrentVote, TwelveNodesVotingAtOnceCountEveryCallerOnce) {
   // Whichever of the three nodes recorded first holds the vote.
   EXPECT_TRUE(recorded["Same Caller"] >= 1 && recorded["Same Caller"] <= 3);
 
-  std::vector<int> counts(3, 0);
-  for (const Vote& vote : votes) {
-    if (vote.choice >= 1 && vote.choice <= 3) ++counts[static_cast<std::size_t>(vote.choice - 1)];
+  // The tally agrees with the voter file, and the reports with both: the
+  // golden files of the choice that Same Caller's vote holds. The nodes record
+  // in whatever order they win the lock, so the voter file's records and the
+  // log's rows are compared in sorted order, and their order is checked
+  // against the voter file.
+  const std::string scenario = "concurrent_vote/same_caller_chose_" + std::to_string(recorded["Same Caller"]);
+  ExpectFilesAsFixture(dir, scenario, {poll.TallyFile(), poll.tabulation_ansi, poll.tabulation_plain});
+  const std::optional<std::string> golden_voters = FixtureBytes(scenario, poll.VoterFile());
+  ASSERT_TRUE(golden_voters.has_value());
+  EXPECT_TRUE(SameBytes(SortedRecords(*voter_file), SortedRecords(*golden_voters))) << "in " << poll.VoterFile();
+  for (const std::string& log_name : {poll.log_ansi, poll.log_plain}) {
+    const std::optional<std::string> log = dir.Read(log_name);
+    const std::optional<std::string> golden_log = FixtureBytes(scenario, log_name);
+    ASSERT_TRUE(log.has_value()) << log_name << " is missing";
+    ASSERT_TRUE(golden_log.has_value());
+    EXPECT_TRUE(SameBytes(SortedRows(*log, votes.size()), SortedRows(*golden_log, votes.size()))) << "in " << log_name;
+    const std::vector<std::string> rows = Rows(*log, votes.size());
+    ASSERT_EQ(rows.size(), votes.size()) << log_name;
+    for (std::size_t i = 0; i < votes.size(); ++i) {
+      EXPECT_NE(rows[i].find(votes[i].name), std::string::npos) << log_name << " row " << i << ": " << Printable(rows[i]);
+    }
   }
-  // The tally agrees with the voter file, and the reports with both.
-  ExpectPollFiles(dir, poll, counts, votes, date);
 }
 
 }  // namespace

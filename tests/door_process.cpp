@@ -1,5 +1,5 @@
-// The process harness: pseudo-terminals, the door's process, and the bytes of
-// the poll's files as the door's rules fix them.
+// The process harness: pseudo-terminals, the door's process, the poll's files
+// as a test writes them, and the golden copies of what the door leaves behind.
 #include "tests/door_process.h"
 
 #include <fcntl.h>
@@ -25,6 +25,9 @@
 
 #ifndef POLLWICK_BINARY
 #error "POLLWICK_BINARY must name the door's executable"
+#endif
+#ifndef POLLWICK_SOURCE_DIR
+#error "POLLWICK_SOURCE_DIR must name the source tree, where the golden files are"
 #endif
 
 extern char** environ;
@@ -57,9 +60,6 @@ std::string Fit(std::string_view text, std::size_t width) {
   fitted.resize(width, ' ');
   return fitted;
 }
-
-// A number fitted to a report column: decimal, padded with blanks on the right.
-std::string FittedNumber(int number, std::size_t width) { return Fit(std::to_string(number), width); }
 
 // The last `most` bytes, for messages.
 std::string Tail(const std::string& bytes, std::size_t most) {
@@ -223,54 +223,6 @@ std::vector<std::string> TerminalLines(std::string_view bytes) {
   }
   for (const Row& cells : rows) scrolled.push_back(joined(cells));
   return scrolled;
-}
-
-std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-// ---- ScratchDir ------------------------------------------------------------
-
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pollwick-proc-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-  }
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << PathOf(name);
-}
-
-std::optional<std::string> ScratchDir::Read(const std::string& name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool ScratchDir::Exists(const std::string& name) const {
-  std::error_code ignored;
-  return std::filesystem::exists(PathOf(name), ignored);
-}
-
-std::vector<std::string> ScratchDir::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // ---- Streams -----------------------------------------------------------------
@@ -734,59 +686,36 @@ std::string Color(int foreground, int background) {
   return std::string("\x1b[") + kForeground[foreground] + kBackground[background];
 }
 
-Reports ExpectedReports(const PollSetup& poll, const std::vector<int>& counts, const std::vector<Vote>& votes,
-                        const std::string& date) {
-  const std::string rule(75, '\xC4');
-  const std::vector<std::string> items = poll.Items();
-  auto build = [&](bool ansi) {
-    auto color = [ansi](int foreground) { return ansi ? Color(foreground, 0) : std::string(); };
-    std::vector<std::string> tabulation{poll.title};
-    if (!ansi) tabulation.push_back("");
-    tabulation.push_back(color(13) + "VOTE TABULATION AS OF " + date);
-    tabulation.insert(tabulation.end(), {"", "", color(9) + "Total    Choice", color(8) + rule});
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      tabulation.push_back(color(14) + FittedNumber(counts.at(i), 9) + color(11) + items[i]);
-    }
-    tabulation.push_back("");
-    if (!poll.footer.empty()) tabulation.push_back(color(15) + poll.footer);
-
-    std::vector<std::string> log{poll.title, color(13) + "VOTING LOG AS OF " + date, "", ""};
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      log.push_back(color(15) + " " + std::to_string(i + 1) + color(7) + " =" + color(10) + items[i]);
-    }
-    log.insert(log.end(),
-               {"", color(3) + "The \"Vote\" below cooresponds to the choice above that the user selected.", "", "",
-                color(2) + "Vote    Name" + std::string(38, ' ') + "Date", color(8) + rule});
-    for (const Vote& vote : votes) {
-      log.push_back(color(12) + FittedNumber(vote.choice, 8) + color(11) + Fit(vote.name, 40) + "  " + color(7) +
-                    Fit(vote.date, 10));
-    }
-    log.push_back("");
-    if (!poll.footer.empty()) log.push_back(color(15) + poll.footer);
-    return std::pair{CrLfLines(tabulation), CrLfLines(log)};
-  };
-  const auto [tabulation_ansi, log_ansi] = build(true);
-  const auto [tabulation_plain, log_plain] = build(false);
-  return {tabulation_ansi, tabulation_plain, log_ansi, log_plain};
+std::optional<std::string> FixtureBytes(const std::string& scenario, const std::string& name) {
+  const std::string path = std::string(POLLWICK_SOURCE_DIR) + "/tests/fixtures/" + scenario + "/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "no golden file " << path;
+    return std::nullopt;
+  }
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string today = TodayDate();
+  for (std::size_t at = bytes.find(kTodayMark); at != std::string::npos; at = bytes.find(kTodayMark, at)) {
+    bytes.replace(at, kTodayMark.size(), today);
+    at += today.size();
+  }
+  return bytes;
 }
 
-void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::vector<int>& counts,
-                     const std::vector<Vote>& votes, const std::string& date) {
-  auto expect_file = [&dir](const std::string& name, const std::string& expected) {
+void ExpectFilesAsFixture(const ScratchDir& dir, const std::string& scenario, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::optional<std::string> expected = FixtureBytes(scenario, name);
     const std::optional<std::string> actual = dir.Read(name);
-    if (!actual) {
-      ADD_FAILURE() << name << " is missing";
-      return;
-    }
-    EXPECT_TRUE(SameBytes(*actual, expected)) << "in " << name;
-  };
-  expect_file(poll.VoterFile(), VoterFileBytes(votes));
-  expect_file(poll.TallyFile(), TallyBytes(counts));
-  const Reports reports = ExpectedReports(poll, counts, votes, date);
-  expect_file(poll.tabulation_ansi, reports.tabulation_ansi);
-  expect_file(poll.tabulation_plain, reports.tabulation_plain);
-  expect_file(poll.log_ansi, reports.log_ansi);
-  expect_file(poll.log_plain, reports.log_plain);
+    if (!actual) ADD_FAILURE() << name << " is missing";
+    if (!actual || !expected) continue;
+    EXPECT_TRUE(SameBytes(*actual, *expected)) << "in " << name << " (golden file of " << scenario << ")";
+  }
+}
+
+void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::string& scenario) {
+  ExpectFilesAsFixture(dir, scenario,
+                       {poll.VoterFile(), poll.TallyFile(), poll.tabulation_ansi, poll.tabulation_plain, poll.log_ansi,
+                        poll.log_plain});
 }
 
 void ExpectNothingVoted(const ScratchDir& dir, const PollSetup& poll) {

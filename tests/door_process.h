@@ -1,7 +1,8 @@
 // Runs build/pollwick the way a BBS does: in a scratch directory of its own,
 // with the sysop's screen on one pseudo-terminal and the caller on another (or
 // on standard input and output), and collects every byte each side receives.
-// Also builds the poll's files and the bytes the door is expected to write.
+// Also builds the poll's files a test starts from, and compares the files the
+// door leaves with golden copies.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/scratch_dir.h"
 
 namespace pollwick::process_testing {
 
@@ -43,32 +46,8 @@ std::string TodayDate();
 // and modes are ignored.
 std::vector<std::string> TerminalLines(std::string_view bytes);
 
-// Lines each ended with CR LF.
-std::string CrLfLines(const std::vector<std::string>& lines);
-
-// A temporary directory that is removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, std::string_view bytes) const;
-  void WriteLines(const std::string& name, const std::vector<std::string>& lines) const {
-    Write(name, CrLfLines(lines));
-  }
-  // The file's bytes, or nothing when it does not exist.
-  std::optional<std::string> Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  // The names of the directory's entries, sorted.
-  std::vector<std::string> Names() const;
-
- private:
-  std::string path_;
-};
+using test_support::CrLfLines;
+using test_support::ScratchDir;
 
 // What arrives on one descriptor (a pty master or a pipe), collected for as
 // long as the stream lives. Every wait of the harness reads all live streams,
@@ -244,18 +223,19 @@ std::vector<Vote> ParseVoterFile(std::string_view bytes);
 // AnsiColor: ESC "[" + intensity;foreground; + background "m".
 std::string Color(int foreground, int background);
 
-struct Reports {
-  std::string tabulation_ansi;
-  std::string tabulation_plain;
-  std::string log_ansi;
-  std::string log_plain;
-};
-Reports ExpectedReports(const PollSetup& poll, const std::vector<int>& counts, const std::vector<Vote>& votes,
-                        const std::string& date);
+// The golden files of a scenario live in tests/fixtures/<scenario>/, named as
+// the poll's files; this mark in them stands for the date of the run, the day
+// the door stamps on its votes and reports.
+inline constexpr std::string_view kTodayMark = "{TODAY}";
 
-// Checks the voter file, the tally file and the four reports byte for byte.
-void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::vector<int>& counts,
-                     const std::vector<Vote>& votes, const std::string& date);
+// The golden copy of a file, with today's date in place of the mark; nothing
+// (and a test failure) when there is none.
+std::optional<std::string> FixtureBytes(const std::string& scenario, const std::string& name);
+// Checks each named file of the directory against its golden copy, byte for byte.
+void ExpectFilesAsFixture(const ScratchDir& dir, const std::string& scenario, const std::vector<std::string>& names);
+// Checks the voter file, the tally file and the four reports against the
+// scenario's golden copies, byte for byte.
+void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::string& scenario);
 // Checks that a run left no vote behind: no tally file and no report, and at
 // most an empty voter file.
 void ExpectNothingVoted(const ScratchDir& dir, const PollSetup& poll);

@@ -35,7 +35,6 @@ TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   door.sysop().Send("\r");
   ASSERT_TRUE(door.WaitForSysop("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
-  const std::string date = TodayDate();
 
   // The sysop's terminal shows the ANSI screen, the list from row 8 with its
   // brackets in column 29, the thanks on row 21 and the status line below.
@@ -50,7 +49,8 @@ TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
             " Sysop" + std::string(22, ' ') + "  Pollwick v2.00" + std::string(19, ' ') + "  Time In: ");
   EXPECT_EQ(lines[24], " local system" + std::string(15, ' ') + "  (LOCAL)" + std::string(6, ' ') +
                            " F5 to kick      Minutes Left: 9999");
-  ExpectPollFiles(dir, poll, {0, 0, 1, 0}, {{"Sysop", date, 3}}, date);
+  // One vote for the third choice, by Sysop today.
+  ExpectPollFiles(dir, poll, "local_vote_arrow_keys");
   EXPECT_FALSE(dir.Exists("error.log"));
   EXPECT_EQ(door.Stderr(), "");
 }
@@ -67,10 +67,9 @@ TEST(LocalVote, ReportPathThatCannotBeWrittenFailsAfterTheVoteIsStored) {
   ASSERT_TRUE(door.WaitForSysop(" No "));
   door.sysop().Send("\r");
   EXPECT_EQ(door.WaitExit(), 10);
-  const std::string date = TodayDate();
 
-  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({1, 0}));
-  EXPECT_EQ(dir.Read(poll.VoterFile()), VoterFileBytes({{"Sysop", date, 1}}));
+  // Tally 1, 0 and Sysop's vote for the first choice today.
+  ExpectFilesAsFixture(dir, "local_vote_report_path_unwritable", {poll.TallyFile(), poll.VoterFile()});
   const std::string& error = door.Stderr();
   EXPECT_NE(error.find("no-such-directory/votelog.txt"), std::string::npos) << Printable(error);
   EXPECT_EQ(error.find('\n'), error.size() - 1) << "not one line: " << Printable(error);

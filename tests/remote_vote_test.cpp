@@ -70,7 +70,6 @@ TEST(RemoteVote, PlainDoorSysCallerVotesAtTheNumberedPrompt) {
   }
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
-  const std::string date = TodayDate();
 
   std::string expected = "\x0c\x0c" + CrLfLines(screen);
   expected += "\r\n\r\n\r\n\r\n";  // the screen left the cursor on row 4; the list starts on row 8
@@ -80,8 +79,9 @@ TEST(RemoteVote, PlainDoorSysCallerVotesAtTheNumberedPrompt) {
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   EXPECT_EQ(door.caller().Received().find('\x1b'), std::string::npos) << "an ESC byte reached a caller without ANSI";
 
-  const std::vector<Vote> votes{earlier, {"John Q. Public", date, 5}};
-  ExpectPollFiles(dir, poll, {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 7}, votes, date);
+  // The earlier vote, then John Q. Public's for 5 today; the tally holds
+  // 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 7.
+  ExpectPollFiles(dir, poll, "remote_vote_door_sys_plain");
   EXPECT_FALSE(dir.Exists("error.log"));
   EXPECT_EQ(door.Stderr(), "");
 }
@@ -140,12 +140,12 @@ TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {
   door.caller().Send("\r");
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
-  const std::string date = TodayDate();
 
   expected += Locate(21, 30) + Color(14, 0) + "Thank you for voting!";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
-  // The name is recased after first and last name are joined.
-  ExpectPollFiles(dir, poll, {0, 1, 0}, {{"Mary-ann O'hara", date, 2}}, date);
+  // The name is recased after first and last name are joined: "Mary-ann
+  // O'hara" voted for 2 today.
+  ExpectPollFiles(dir, poll, "remote_vote_dorinfo_ansi");
   EXPECT_EQ(door.Stderr(), "");
 }
 
@@ -165,14 +165,14 @@ TEST(RemoteVote, ChainTxtCallerVotesWithoutBallotScreens) {
   TypeNumber(door, "2");
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
-  const std::string date = TodayDate();
 
   // Without a ballot screen nothing clears the start-up's screen; the list
   // still starts on row 8.
   const std::string expected = "\x0c" + std::string("\r\n\r\n\r\n\r\n\r\n\r\n\r\n") + PlainList(poll, kMenuColumn) +
                                "2\r\n\r\n" + Spaces(29) + "Thank you for voting!";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
-  ExpectPollFiles(dir, poll, {0, 1}, {{"Jane Q. Public", date, 2}}, date);
+  // "Jane Q. Public" voted for 2 today.
+  ExpectPollFiles(dir, poll, "remote_vote_chain_txt");
   EXPECT_EQ(door.Stderr(), "");
 }
 

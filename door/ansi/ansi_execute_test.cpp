@@ -7,42 +7,25 @@
 #include "door/ansi/ansi_builders.h"
 
 #include "tests/support/console_text.h"
+#include "tests/support/status_line_layout.h"
 
 namespace pollwick {
 namespace {
 
-using test_support::CursorOf;
 using test_support::Position;
 using test_support::RowText;
 
 // Window at rows 1-23 under a drawn status line, every text row marked.
-class AnsiExecuteTest : public ::testing::Test {
+class AnsiExecuteTest : public test_support::StatusLineLayout {
  protected:
   void SetUp() override {
-    console = Console();
+    StatusLineLayout::SetUp();
     saved = SavedCursor();
-    console.SetWindow(1, 1, 25, 80);
-    console.Locate(24, 1);
-    console.Write("status one");
-    console.Locate(25, 1);
-    console.Write("status two");
-    console.SetWindow(1, 1, 23, 80);
-    for (int row = 1; row <= 23; ++row) {
-      console.Locate(row, 1);
-      console.Write(std::string(80, 'x'));
-    }
-    console.Locate(1, 1);
+    MarkRows([](int) { return std::string(80, 'x'); });
   }
 
   void Run(std::string_view body) { AnsiExecute(console, saved, body); }
-  Position Cursor() const { return {console.CursorRow(), console.CursorColumn()}; }
-  void ExpectStatusRowsIntact() const {
-    EXPECT_EQ(RowText(console, 24), "status one");
-    EXPECT_EQ(RowText(console, 25), "status two");
-    EXPECT_LE(console.ScreenCursorRow(), 23);
-  }
 
-  Console console;
   SavedCursor saved;
 };
 

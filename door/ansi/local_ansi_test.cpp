@@ -5,43 +5,30 @@
 #include <string>
 
 #include "tests/support/console_text.h"
+#include "tests/support/status_line_layout.h"
 
 namespace pollwick {
 namespace {
 
 using namespace std::string_literals;
 
-using test_support::CursorOf;
 using test_support::Position;
 using test_support::RowText;
 
 // A blank window at rows 1-23 under a drawn status line, in colours that a
 // reset would change.
-class LocalAnsiTest : public ::testing::Test {
+class LocalAnsiTest : public test_support::StatusLineLayout {
  protected:
   void SetUp() override {
-    console = Console();
+    StatusLineLayout::SetUp();
     local.parser = AnsiParser();
     local.saved = SavedCursor();
-    console.SetWindow(1, 1, 25, 80);
-    console.Locate(24, 1);
-    console.Write("status one");
-    console.Locate(25, 1);
-    console.Write("status two");
-    console.SetWindow(1, 1, 23, 80);
     console.SetAttribute(0x1E);
     console.ClearWindow();
   }
 
   void Write(std::string_view text) { LocalWrite(local, false, text); }
-  Position Cursor() const { return {console.CursorRow(), console.CursorColumn()}; }
-  void ExpectStatusRowsIntact() const {
-    EXPECT_EQ(RowText(console, 24), "status one");
-    EXPECT_EQ(RowText(console, 25), "status two");
-    EXPECT_LE(console.ScreenCursorRow(), 23);
-  }
 
-  Console console;
   LocalAnsi local{console};
 };
 

@@ -8,7 +8,7 @@
 namespace pollwick {
 namespace {
 
-using test_support::ScratchDirectory;
+using test_support::ScratchDir;
 using test_support::WriteFile;
 
 std::string FailureOf(ConfigFile& config) {
@@ -21,7 +21,7 @@ std::string FailureOf(ConfigFile& config) {
 }
 
 TEST(ConfigFileTest, RequiredLineMissingNamesTheFileAndTheCounts) {
-  ScratchDirectory scratch;
+  ScratchDir scratch{ScratchDir::kWorkingDirectory};
   struct Case {
     std::string bytes;
     int lines;
@@ -43,7 +43,7 @@ TEST(ConfigFileTest, RequiredLineMissingNamesTheFileAndTheCounts) {
 }
 
 TEST(ConfigFileTest, NextLineGivesEmptyLinesForeverAtTheEnd) {
-  ScratchDirectory scratch;
+  ScratchDir scratch{ScratchDir::kWorkingDirectory};
   WriteFile("DOOR.CFG", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
   ConfigFile config;
   ASSERT_TRUE(config.Open("door.cfg"));

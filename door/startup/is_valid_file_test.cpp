@@ -14,7 +14,7 @@ namespace pollwick {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ScratchDirectory;
+using test_support::ScratchDir;
 using test_support::WriteFile;
 
 constexpr int kAnswerInvalid = 0;
@@ -55,11 +55,7 @@ class IsValidFileTest : public ::testing::Test {
     WriteFile("Sub/Deeper/ReadOnly.txt", "kept");
     fs::permissions("Sub/Deeper/ReadOnly.txt", fs::perms::owner_read | fs::perms::group_read);
   }
-  ~IsValidFileTest() override {
-    std::error_code ignored;
-    fs::permissions(scratch.path(), fs::perms::owner_all, ignored);
-  }
-  ScratchDirectory scratch;
+  ScratchDir scratch{ScratchDir::kWorkingDirectory};
 };
 
 TEST_F(IsValidFileTest, NamesOfExistingAndMissingFiles) {

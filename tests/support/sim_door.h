@@ -3,10 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,28 +11,9 @@
 #include "door/terminal/door.h"
 #include "door/terminal/exit_door.h"
 #include "platform/sim_platform.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pollwick::test_support {
-
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pollwick-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
 
 inline void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
@@ -89,7 +67,7 @@ class SimDoorTest : public ::testing::Test {
     return -1;
   }
 
-  ScratchDirectory scratch;
+  ScratchDir scratch{ScratchDir::kWorkingDirectory};
   SimPlatform platform;
   Door door{platform};
 
