@@ -1,4 +1,4 @@
-// pollwick <config filename> [/L]
+// pollwick <config filename> [/L] [/S], or pollwick --watch SOCKET
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
 // 10 fatal error (reported on standard error), 128 + n for signal n.
@@ -13,10 +13,12 @@
 #include "platform/fatal_error.h"
 #include "platform/linux_platform.h"
 #include "platform/signals.h"
+#include "platform/watch_client.h"
 
 int main(int argc, char** argv) {
   using namespace pollwick;
   InstallSignalHandlers();
+  if (argc == 3 && std::string(argv[1]) == "--watch") return RunWatchClient(argv[2]);
   LinuxPlatform platform;
   int code = exit_code::kBoothEnd;
   std::string failure;

@@ -9,6 +9,7 @@
 #include "booth/error_reporter.h"
 #include "booth/poll_config.h"
 #include "booth/reports.h"
+#include "booth/results.h"
 #include "booth/vote_store.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/terminal/door.h"
@@ -65,7 +66,7 @@ std::int16_t MenuColumn(std::size_t longest) {
   return static_cast<std::int16_t>(std::max(column, 1.0));
 }
 
-void RunPoll(Door& door, const BoothPrompts& prompts) {
+void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   CallerInfo& caller = door.caller;
   auto next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
@@ -73,6 +74,15 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
 
   if (HasVoted(config.BaseName, caller.UserName)) {
     LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
+    if (options.ShowResults) {
+      // Without two choices there is no poll to show; the caller is turned
+      // away as without the switch.
+      const std::vector<std::string> items = ReadChoiceItems(next_line);
+      if (items.size() >= 2) {
+        const auto count = static_cast<int>(items.size());
+        ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count));
+      }
+    }
     ExitDoor(door, exit_code::kBoothEnd);
   }
 
@@ -98,13 +108,15 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   // The reports are written under the poll's lock too, so that with several
   // nodes voting at once the last report written shows every vote.
   const std::string date = door.platform.SystemClock().Date();
-  RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+  const VoteOutcome result =
+      RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
              [&](const VoteOutcome& outcome) {
                // The ANSI copies carry colour whatever the caller's terminal:
                // the report writer builds them with ANSI on, so the caller's
                // flag need not be switched on and off around it.
                WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
              });
+  if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

@@ -14,11 +14,16 @@ struct BoothPrompts {
   std::string PressKeyPrompt;
 };
 
+// What the sysop switched on in the command tail.
+struct PollOptions {
+  bool ShowResults = false;  // /S: the caller sees the results before the closing
+};
+
 // Screen column of the ballot list for entries of width `longest`, never left
 // of column 1.
 std::int16_t MenuColumn(std::size_t longest);
 
 // Ends the run through ExitDoor on every path.
-[[noreturn]] void RunPoll(Door& door, const BoothPrompts& prompts);
+[[noreturn]] void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options = {});
 
 }  // namespace pollwick

@@ -4,6 +4,7 @@
 #include "booth/poll_flow.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/terminal/door.h"
+#include "door/startup/door_config.h"
 #include "door/terminal/door_startup.h"
 
 namespace pollwick {
@@ -35,7 +36,7 @@ void RunPollwick(Door& door, std::string_view command_tail) {
   DoorStartup(door, command_tail);
   BoothPrompts prompts;
   BuildPrompts(door, prompts);
-  RunPoll(door, prompts);
+  RunPoll(door, prompts, PollOptions{.ShowResults = HasShowResultsSwitch(command_tail)});
 }
 
 }  // namespace pollwick

@@ -131,6 +131,15 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
   return AnyHoldsName(ReadVoterRecords(voters), user_name);
 }
 
+std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
+                          PlatformFile::Mode::kReadWriteCreating);
+  lock.LockExclusive();
+  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  return ReadCounts(tally_file, choice_count);
+}
+
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
                        const std::string& date_mm_dd_yyyy, int choice, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {

@@ -46,6 +46,11 @@ std::string LockFileName(const std::string& base_name);
 // trailing blanks) is in the voter file. A missing voter file is created empty.
 bool HasVoted(const std::string& base_name, const std::string& user_name);
 
+// The first choice_count counts of the tally file, read under the poll's lock
+// so that a vote being recorded on another node is seen whole or not at all.
+// A missing tally file, and counts past its end, read as 0.
+std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count);
+
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
   std::vector<VoterRecord> voters;   // every record, the new one last

@@ -34,6 +34,12 @@ std::string LocalTimeText(const char* format) {
   return std::string(text, length);
 }
 
+std::int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void DrainWakePipe(int fd) {
   char bytes[64];
   while (read(fd, bytes, sizeof bytes) > 0) {
@@ -66,12 +72,26 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t spee
     // is kept as a model only.
     screen_.Disable();
     keyboard_.Disable();
-    return std::make_unique<StdioChannel>();
+    auto channel = std::make_unique<StdioChannel>();
+    StartWatch(port);
+    return channel;
   }
-  return std::make_unique<SerialDevice>(device, speed);
+  auto channel = std::make_unique<SerialDevice>(device, speed);
+  StartWatch(port);
+  return channel;
 }
 
-void LinuxPlatform::Flush() { screen_.Flush(console_); }
+void LinuxPlatform::StartWatch(int port) {
+  const std::string dir = WatchDirectory();
+  if (dir.empty() || screen_.Active() || watch_ != nullptr) return;
+  watch_ = std::make_unique<WatchServer>(dir, port);
+  keys_.Watch(watch_.get());
+}
+
+void LinuxPlatform::Flush() {
+  screen_.Flush(console_);
+  if (watch_ != nullptr) watch_->Publish(console_, MonotonicMs());
+}
 
 int LinuxPlatform::PendingSignal() { return pollwick::PendingSignal(); }
 
@@ -83,21 +103,22 @@ void LinuxPlatform::WaitForInput(CommChannel* comm) {
     return;
   }
   // Input already taken in from the kernel waits where poll() cannot see it.
-  if (keyboard_.KeyWaiting() || (comm != nullptr && comm->BytesWaiting() > 0)) return;
+  if (keys_.KeyWaiting() || (comm != nullptr && comm->BytesWaiting() > 0)) return;
   int timeout_ms = kWaitSliceMs;
   const int escape_ms = keyboard_.EscapeWaitMs();
   if (escape_ms >= 0 && escape_ms < timeout_ms) timeout_ms = escape_ms;
 
-  enum { kKeyboard, kComm, kWake };
-  pollfd sources[3] = {
+  enum { kKeyboard, kComm, kWake, kWatch };
+  pollfd sources[4] = {
       {keyboard_.Descriptor(), POLLIN, 0},
       {comm != nullptr ? comm->WaitDescriptor() : -1, POLLIN, 0},
       {wake, POLLIN, 0},
+      {watch_ != nullptr ? watch_->WaitDescriptor() : -1, POLLIN, 0},
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const int ready = poll(sources, 3, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    const int ready = poll(sources, 4, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (ready < 0 && errno != EINTR) return;
     if (ready == 0) return;
     if (pollwick::PendingSignal() != 0 || (ready > 0 && sources[kWake].revents != 0)) {
@@ -114,6 +135,12 @@ void LinuxPlatform::WaitForInput(CommChannel* comm) {
         return;
       }
       if (sources[kComm].revents & POLLIN) return;
+      // A watcher came, went or sent a key: taken in now, and the flush of
+      // the next wait gives a new watcher its first frame.
+      if (sources[kWatch].revents != 0) {
+        watch_->Service();
+        return;
+      }
       if (sources[kComm].revents & kGone) {
         // The caller hung up: the carrier test right after this wait ends the
         // call. A line that reports hang-up while its carrier test still
@@ -127,6 +154,7 @@ void LinuxPlatform::WaitForInput(CommChannel* comm) {
 }
 
 void LinuxPlatform::RestoreTerminal() {
+  if (watch_ != nullptr) watch_->Close();
   screen_.Restore();
   keyboard_.Restore();
 }

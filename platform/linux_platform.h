@@ -8,6 +8,8 @@
 #include "platform/host_keyboard.h"
 #include "platform/host_screen.h"
 #include "platform/platform.h"
+#include "platform/sysop_keys.h"
+#include "platform/watch_server.h"
 
 namespace pollwick {
 
@@ -23,11 +25,12 @@ class LinuxPlatform : public Platform {
   LinuxPlatform();
   ~LinuxPlatform() override;
   Console& Screen() override { return console_; }
-  Keyboard& LocalKeyboard() override { return keyboard_; }
+  Keyboard& LocalKeyboard() override { return keys_; }
   Clock& SystemClock() override { return clock_; }
   // COMn: names the device in POLLWICK_COMn, else /dev/ttyS<n-1>; the value
   // "stdio" puts the caller on standard input and output, which then no longer
-  // serve as the local screen and keyboard.
+  // serve as the local screen and keyboard. With no local screen and
+  // POLLWICK_WATCH set, the console is published for watchers (WatchServer).
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
   void WaitForInput(CommChannel* comm) override;
   void Flush() override;
@@ -36,9 +39,12 @@ class LinuxPlatform : public Platform {
   void RestoreTerminal();
 
  private:
+  void StartWatch(int port);
   Console console_;
   HostScreen screen_;
   HostKeyboard keyboard_;
+  SysopKeys keys_{keyboard_};
+  std::unique_ptr<WatchServer> watch_;
   LinuxClock clock_;
 };
 

@@ -360,6 +360,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   if (!device && setup.caller == CallerLine::kPty) device = caller_->SlavePath();
   if (!device && stdio_caller) device = "stdio";
   if (device) environment.push_back("POLLWICK_COM" + std::to_string(setup.port) + "=" + *device);
+  environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
 
   std::vector<std::string> arguments{POLLWICK_BINARY};
   arguments.insert(arguments.end(), setup.args.begin(), setup.args.end());

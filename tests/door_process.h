@@ -124,6 +124,8 @@ struct DoorSetup {
   // The pty on standard input becomes the door's controlling terminal, as in a
   // login session; a hang-up then also sends SIGHUP.
   bool controlling_tty = true;
+  // More variables for the door, NAME=value (e.g. POLLWICK_WATCH).
+  std::vector<std::string> environment{};
 };
 
 // A value of WaitExit when the door had to be killed.

@@ -54,6 +54,13 @@ bool HasLocalSwitch(std::string_view command_tail) {
   return rest.find("/L") != std::string::npos;
 }
 
+bool HasShowResultsSwitch(std::string_view command_tail) {
+  const std::string_view tail = WithoutLeadingBlanks(command_tail);
+  std::string rest(tail.substr(std::min(tail.find(' '), tail.size())));
+  std::transform(rest.begin(), rest.end(), rest.begin(), AsciiUpper);
+  return rest.find("/S") != std::string::npos;
+}
+
 void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
   if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));

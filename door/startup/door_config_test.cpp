@@ -38,6 +38,15 @@ TEST(CommandTailTest, ArgumentsJoinedByBlanks) {
   }
 }
 
+TEST(CommandTailTest, ShowResultsSwitchIsLookedForAfterTheConfigName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"door.cfg /S", true},  {"door.cfg /l /s", true},  {"  door.cfg  /s", true},
+      {"door.cfg", false},    {"/srv/poll.cfg", false},  {"/srv/poll.cfg /L", false},
+      {"/Srv/poll.cfg /s", true}, {"", false},           {"door.cfg S", false},
+  };
+  for (const auto& [tail, shown] : cases) EXPECT_EQ(HasShowResultsSwitch(tail), shown) << tail;
+}
+
 TEST(CommandTailTest, ConfigFileNameAndLocalSwitch) {
   struct Case {
     const char* tail;

@@ -1,0 +1,110 @@
+// Builds the results screen; the ANSI and plain rows share their layout and
+// differ only in the colour sequences and the bar glyph.
+#include "booth/results.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "door/ansi/ansi_builders.h"
+#include "door/ansi/line_end.h"
+#include "door/ansi/text_fit.h"
+#include "door/terminal/door.h"
+#include "door/terminal/key_input.h"
+#include "door/terminal/output.h"
+#include "door/terminal/status_line.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr int kWholeTenths = 1000;  // 100.0 percent
+constexpr int kNumberWidth = 4;     // "10) "
+constexpr int kCountWidth = 6;      // up to 32767, right-aligned
+constexpr int kShareWidth = 8;      // "  100.0%", right-aligned
+constexpr int kGapWidth = 2;        // between the share and the bar
+constexpr int kLongestBar = 30;
+// The rows stay off the last column, so no terminal wraps a full row.
+constexpr int kRowWidth = 79;
+constexpr char kAnsiBarGlyph = '\xDB';  // code page 437 full block
+constexpr char kPlainBarGlyph = '#';
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string ShareText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%"; }
+
+void Line(std::string& out, const std::string& text) {
+  out += text;
+  out += CrLf;
+}
+
+}  // namespace
+
+std::vector<int> ShareTenths(const std::vector<std::int16_t>& counts) {
+  std::vector<int> shares(counts.size(), 0);
+  std::int64_t total = 0;
+  for (const std::int16_t count : counts) total += std::max<std::int16_t>(count, 0);
+  if (total == 0) return shares;
+
+  std::vector<std::int64_t> remainders(counts.size(), 0);
+  int given = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const std::int64_t scaled = std::int64_t{std::max<std::int16_t>(counts[i], 0)} * kWholeTenths;
+    shares[i] = static_cast<int>(scaled / total);
+    remainders[i] = scaled % total;
+    given += shares[i];
+  }
+  std::vector<std::size_t> order(counts.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
+  // Fewer tenths are left over than there are choices, since each cut lost
+  // less than one.
+  for (std::size_t k = 0; given < kWholeTenths; ++k, ++given) ++shares[order[k]];
+  return shares;
+}
+
+int BarLength(int count, int largest, int width) {
+  if (largest <= 0 || count <= 0 || width <= 0) return 0;
+  const std::int64_t scaled = std::int64_t{count} * width;
+  std::int64_t cells = scaled / largest;
+  const std::int64_t twice_rest = 2 * (scaled % largest);
+  if (twice_rest > largest || (twice_rest == largest && cells % 2 == 1)) ++cells;
+  return static_cast<int>(cells);
+}
+
+std::string ResultsText(bool ansi, const std::string& title_line, const std::vector<std::string>& choice_items,
+                        const std::vector<std::int16_t>& counts) {
+  std::vector<std::int16_t> shown(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(choice_items.size()));
+  const std::vector<int> shares = ShareTenths(shown);
+  std::size_t longest = 0;
+  for (const std::string& item : choice_items) longest = std::max(longest, item.size());
+  const int largest = shown.empty() ? 0 : *std::max_element(shown.begin(), shown.end());
+  const int before_bar = kNumberWidth + static_cast<int>(longest) + kCountWidth + kShareWidth + kGapWidth;
+  const int bar_width = std::clamp(kRowWidth - before_bar, 0, kLongestBar);
+  const char glyph = ansi ? kAnsiBarGlyph : kPlainBarGlyph;
+
+  std::string out;
+  Line(out, title_line);
+  Line(out, "");
+  for (std::size_t i = 0; i < choice_items.size(); ++i) {
+    const int bar = BarLength(shown[i], largest, bar_width);
+    Line(out, AnsiColor(ansi, 15, 0) + PadRight(std::to_string(i + 1) + ")", kNumberWidth) +
+                  AnsiColor(ansi, 11, 0) + PadRight(choice_items[i], static_cast<int>(longest)) +
+                  AnsiColor(ansi, 14, 0) + RightAligned(std::to_string(shown[i]), kCountWidth) +
+                  RightAligned(ShareText(shares[i]), kShareWidth) + std::string(kGapWidth, ' ') +
+                  AnsiColor(ansi, 9, 0) + std::string(static_cast<std::size_t>(bar), glyph));
+  }
+  Line(out, "");
+  return out;
+}
+
+void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
+                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts) {
+  ClearScreen(door);
+  PrintText(door, false, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
+  WaitAnyKey(door, press_key_prompt);
+}
+
+}  // namespace pollwick

@@ -1,0 +1,35 @@
+// The poll's results as a caller is shown them: one row per choice with its
+// count, its share of all votes and a bar scaled to the largest count.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pollwick {
+
+struct Door;
+
+// Each count's share of the total in tenths of a percent. The shares of a
+// poll with votes add up to exactly 1000: every share is first cut to whole
+// tenths, and the tenths left over go one each to the largest remainders (the
+// earlier choice first on a tie). A poll with no votes gives 0 everywhere.
+std::vector<int> ShareTenths(const std::vector<std::int16_t>& counts);
+
+// Cells of a bar for count when the largest count fills `width` cells,
+// rounded to the nearest cell, an exact half to the even number.
+int BarLength(int count, int largest, int width);
+
+// The title line, an empty line, the rows and an empty line, each ending in
+// CR LF. With ansi the rows carry the report's colours and the bars are CP437
+// full blocks; without it they hold no escape sequence and the bars are "#".
+// choice_items are " " + text + " "; counts has at least one per item.
+std::string ResultsText(bool ansi, const std::string& title_line, const std::vector<std::string>& choice_items,
+                        const std::vector<std::int16_t>& counts);
+
+// Clears the screen, shows the results to the caller and the console, then
+// waits for a key with the press-a-key prompt (the time and idle limits hold).
+void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
+                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts);
+
+}  // namespace pollwick

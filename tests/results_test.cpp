@@ -1,0 +1,129 @@
+// With /S the caller is shown the poll's results after voting, or instead of
+// nothing when the caller has voted before. The rows, shares and bars are
+// compared byte for byte with what a caller's terminal receives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/door_process.h"
+
+namespace pollwick::process_testing {
+namespace {
+
+// The line editor and the press-a-key pause throw away keys typed before
+// they are ready; a key after a prompt waits this long.
+constexpr Milliseconds kPromptSettle{150};
+
+const std::string kPressKey = "[Press a key]";
+// WaitAnyKey takes its prompt back: backspaces, blanks, backspaces.
+const std::string kPromptErased = std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b');
+
+std::string Spaces(std::size_t count) { return std::string(count, ' '); }
+std::string Bar(char glyph, std::size_t cells) { return std::string(cells, glyph); }
+
+void PressKeyAtThePrompt(DoorProcess& door) {
+  ASSERT_TRUE(door.WaitForCaller("Press a key"));
+  PumpFor(kPromptSettle);
+  door.caller().Send("x");
+}
+
+PollSetup ThreeChoicePoll() {
+  PollSetup poll;
+  poll.choices = {"Yes", "No", "Maybe"};
+  return poll;
+}
+
+TEST(CallerResults, PlainCallerSeesSharesThatAddUpAfterVoting) {
+  ScratchDir dir;
+  PollSetup poll = ThreeChoicePoll();
+  poll.drop_file = "CHAIN.TXT";
+  poll.drop_kind = "3";
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("CHAIN.TXT", ChainTxtLines("jane q. public", false));
+  dir.Write(poll.TallyFile(), TallyBytes({2, 2, 2}));
+
+  DoorProcess door(dir, {.args = {"poll.cfg", "/s"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
+  PumpFor(kPromptSettle);
+  door.caller().Send("3");
+  ASSERT_TRUE(door.WaitForCaller("3"));
+  door.caller().Send("\r");
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  PressKeyAtThePrompt(door);
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  // 2, 2 and 3 votes: rounded one by one the shares would be 28.6, 28.6 and
+  // 42.9, which make 100.1. The bars scale to the largest count, 30 cells.
+  const std::string results = "\x0c" + poll.title + "\r\n\r\n" +
+                              "1)   Yes        2   28.6%  " + Bar('#', 20) + "\r\n" +
+                              "2)   No         2   28.6%  " + Bar('#', 20) + "\r\n" +
+                              "3)   Maybe      3   42.8%  " + Bar('#', 30) + "\r\n" + "\r\n" + kPressKey +
+                              kPromptErased;
+  const std::string& received = door.caller().Received();
+  const std::string thanked = Spaces(29) + "Thank you for voting!";
+  const std::size_t after_vote = received.find(thanked);
+  ASSERT_NE(after_vote, std::string::npos);
+  EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
+  EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an ESC byte reached a caller without ANSI";
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
+  EXPECT_EQ(door.Stderr(), "");
+}
+
+TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
+  ScratchDir dir;
+  PollSetup poll = ThreeChoicePoll();
+  poll.drop_file = "DORINFO1.DEF";
+  poll.drop_kind = "2";
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DORINFO1.DEF", DorInfoLines("mary-ann", "O'HARA", "Lakeside", true));
+  const std::string voters = VoterFileBytes({{"Early Bird", "12-01-1998", 1},
+                                             {"Mary-ann O'hara", "12-02-1998", 2},
+                                             {"Late Owl", "12-03-1998", 3}});
+  dir.Write(poll.VoterFile(), voters);
+  dir.Write(poll.TallyFile(), TallyBytes({1, 1, 1}));
+
+  DoorProcess door(dir, {.args = {"poll.cfg", "/S"}, .caller = CallerLine::kPty});
+  PressKeyAtThePrompt(door);
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  // Three equal counts: 33.3 three times would make 99.9; the tenth left over
+  // goes to the first choice.
+  auto row = [](const std::string& number, const std::string& entry, const std::string& share) {
+    return Color(15, 0) + number + Color(11, 0) + entry + Color(14, 0) + "     1" + share + "  " + Color(9, 0) +
+           Bar('\xDB', 30) + "\r\n";
+  };
+  const std::string expected = "\x1b[0m\x0c" + std::string("\x0c") + poll.title + "\r\n\r\n" +
+                               row("1)  ", " Yes   ", "   33.4%") + row("2)  ", " No    ", "   33.3%") +
+                               row("3)  ", " Maybe ", "   33.3%") + "\r\n" + Color(7, 0) + "[" + Color(15, 0) +
+                               "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0);
+  EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
+  // Nothing is written for a caller who has voted before.
+  EXPECT_EQ(dir.Read(poll.VoterFile()), voters);
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({1, 1, 1}));
+  EXPECT_FALSE(dir.Exists(poll.tabulation_plain));
+  EXPECT_EQ(door.Stderr(), "");
+}
+
+TEST(CallerResults, PollWithoutVotesShowsZeroForEveryChoice) {
+  ScratchDir dir;
+  PollSetup poll;
+  poll.choices = {"Yes", "No"};
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JOHN Q. PUBLIC", "Springfield, USA", false));
+  // The caller is on record, but the tally file has gone: no votes to show.
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"John Q. Public", "12-01-1998", 1}}));
+
+  DoorProcess door(dir, {.args = {"poll.cfg", "/S"}, .caller = CallerLine::kPty});
+  PressKeyAtThePrompt(door);
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  const std::string expected = "\x0c\x0c" + poll.title + "\r\n\r\n" + "1)   Yes      0    0.0%  \r\n" +
+                               "2)   No       0    0.0%  \r\n" + "\r\n" + kPressKey + kPromptErased;
+  EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
+  EXPECT_FALSE(dir.Exists(poll.TallyFile()));
+  EXPECT_EQ(door.Stderr(), "");
+}
+
+}  // namespace
+}  // namespace pollwick::process_testing
