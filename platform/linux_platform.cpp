@@ -12,6 +12,7 @@
 
 #include "platform/serial_device.h"
 #include "platform/signals.h"
+#include "platform/socket_channel.h"
 #include "platform/stdio_channel.h"
 
 namespace pollwick {
@@ -68,7 +69,18 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t spee
     keyboard_.Disable();
     return std::make_unique<StdioChannel>();
   }
+  if (device.starts_with(kTcpPrefix)) return SocketChannel::Connect(device);
   return std::make_unique<SerialDevice>(device, speed);
+}
+
+std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
+  if (!IsOpenSocket(fd)) return nullptr;
+  if (fd == STDIN_FILENO || fd == STDOUT_FILENO) {
+    // The caller's socket is a standard stream: no local screen or keyboard there.
+    screen_.Disable();
+    keyboard_.Disable();
+  }
+  return SocketChannel::Inherited(fd);
 }
 
 void LinuxPlatform::Flush() { screen_.Flush(console_); }

@@ -27,8 +27,9 @@ class LinuxPlatform : public Platform {
   Clock& SystemClock() override { return clock_; }
   // COMn: names the device in POLLWICK_COMn, else /dev/ttyS<n-1>; the value
   // "stdio" puts the caller on standard input and output, which then no longer
-  // serve as the local screen and keyboard.
+  // serve as the local screen and keyboard; "tcp:HOST:PORT" connects there.
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
+  std::unique_ptr<CommChannel> OpenSocket(int fd) override;
   void WaitForInput(CommChannel* comm) override;
   void Flush() override;
   int PendingSignal() override;
