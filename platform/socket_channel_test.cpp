@@ -135,6 +135,29 @@ TEST(SocketChannel, RefusedOrMalformedAddressIsAFailureNamingIt) {
   }
 }
 
+TEST(SocketChannel, ReceiveBufferAndStallLimitHoldAsOnATty) {
+  {
+    SocketPair pair;
+    auto channel = SocketChannel::Inherited(pair.door());
+    SendAll(pair.caller(), std::string(2049, 'k'));
+    WaitForBytes(*channel, 2049, 300);
+    try {
+      channel->Read(2048);
+      ADD_FAILURE() << "2049 unread bytes were taken";
+    } catch (const DoorFailure& failure) {
+      EXPECT_THAT(failure.what(), HasSubstr("overflow"));
+    }
+  }
+  SocketPair pair;
+  auto channel = SocketChannel::Inherited(pair.door(), 200);
+  try {
+    channel->Write(std::string(8 << 20, 'x'));  // the caller reads nothing
+    ADD_FAILURE() << "a write nobody takes returned";
+  } catch (const DoorFailure& failure) {
+    EXPECT_THAT(failure.what(), HasSubstr("output stalled"));
+  }
+}
+
 TEST(SocketChannel, OnlyAnOpenStreamSocketCounts) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
