@@ -38,8 +38,9 @@ class FdChannel : public CommChannel {
   void NotePeerGone() { peer_gone_ = true; }
   ReceiveBuffer& Buffer() { return buffer_; }
 
-  // Moves what the input descriptor has ready into the receive buffer.
-  void Fill();
+  // Moves what the input descriptor has ready into the receive buffer; a line
+  // that carries more than the caller's bytes takes its own part out here.
+  virtual void Fill();
   // After each fill: a line that counts its framing and overrun errors notes
   // the new ones in the buffer.
   virtual void NoteReceiveErrors() {}

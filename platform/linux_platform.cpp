@@ -12,6 +12,7 @@
 
 #include "platform/serial_device.h"
 #include "platform/signals.h"
+#include "platform/socket_channel.h"
 #include "platform/stdio_channel.h"
 
 namespace pollwick {
@@ -76,8 +77,25 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t spee
     StartWatch(port);
     return channel;
   }
-  auto channel = std::make_unique<SerialDevice>(device, speed);
+  std::unique_ptr<CommChannel> channel;
+  if (device.starts_with(kTcpPrefix)) {
+    channel = SocketChannel::Connect(device);
+  } else {
+    channel = std::make_unique<SerialDevice>(device, speed);
+  }
   StartWatch(port);
+  return channel;
+}
+
+std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
+  if (!IsOpenSocket(fd)) return nullptr;
+  if (fd == STDIN_FILENO || fd == STDOUT_FILENO) {
+    // The caller's socket is a standard stream: no local screen or keyboard there.
+    screen_.Disable();
+    keyboard_.Disable();
+  }
+  auto channel = SocketChannel::Inherited(fd);
+  StartWatch(1);
   return channel;
 }
 

@@ -31,7 +31,9 @@ class LinuxPlatform : public Platform {
   // "stdio" puts the caller on standard input and output, which then no longer
   // serve as the local screen and keyboard. With no local screen and
   // POLLWICK_WATCH set, the console is published for watchers (WatchServer).
+  // serve as the local screen and keyboard; "tcp:HOST:PORT" connects there.
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
+  std::unique_ptr<CommChannel> OpenSocket(int fd) override;
   void WaitForInput(CommChannel* comm) override;
   void Flush() override;
   int PendingSignal() override;

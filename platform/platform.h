@@ -23,6 +23,13 @@ class Platform {
   // Opens serial port 1-4 at the speed, 8N1; a port that cannot be opened is a
   // DoorFailure naming the device and the reason.
   virtual std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) = 0;
+  // The caller on a socket the BBS handed over, with the telnet layer; nullptr
+  // when fd is not an open socket of this process (a machine without sockets
+  // has none).
+  virtual std::unique_ptr<CommChannel> OpenSocket(int fd) {
+    static_cast<void>(fd);
+    return nullptr;
+  }
   // Brings the host screen up to date and blocks until a key or a received byte
   // may be waiting, a signal arrives, or a fraction of a second has passed.
   virtual void WaitForInput(CommChannel* comm) = 0;

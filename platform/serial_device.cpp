@@ -76,6 +76,12 @@ std::string CommDevicePath(int port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+bool CommDeviceNamed(int port) {
+  const std::string variable = "POLLWICK_COM" + std::to_string(port);
+  const char* device = std::getenv(variable.c_str());
+  return device != nullptr && *device != '\0';
+}
+
 SerialDevice::SerialDevice(std::string path, std::int32_t speed, int write_stall_ms)
     : FdChannel(path, path, write_stall_ms), path_(std::move(path)) {
   const LineSpeed* line_speed = nullptr;

@@ -14,6 +14,8 @@ namespace pollwick {
 // COMn: the device named in POLLWICK_COMn when that is set and not empty,
 // else /dev/ttyS<n-1>. A port outside 1-4 is a DoorFailure.
 std::string CommDevicePath(int port);
+// POLLWICK_COMn is set and not empty: the sysop named a line for port n.
+bool CommDeviceNamed(int port);
 
 class SerialDevice final : public FdChannel {
  public:

@@ -381,6 +381,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   const int standard_fd = terminal >= 0 ? terminal : null_fd;
   const std::string directory = dir.path();
   const bool make_controlling = setup.controlling_tty && terminal >= 0;
+  const int inherited = setup.inherited;
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -390,7 +391,17 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
     dup2(standard_fd, STDOUT_FILENO);
     dup2(error_pipe[1], STDERR_FILENO);
     if (make_controlling) ioctl(STDIN_FILENO, TIOCSCTTY, 0);
-    close_range(3, ~0U, 0);
+    if (inherited >= 0) {
+      if (inherited == kInheritedDescriptor) {
+        fcntl(kInheritedDescriptor, F_SETFD, 0);
+      } else {
+        dup2(inherited, kInheritedDescriptor);
+      }
+      close_range(3, kInheritedDescriptor - 1, 0);
+      close_range(kInheritedDescriptor + 1, ~0U, 0);
+    } else {
+      close_range(3, ~0U, 0);
+    }
     if (chdir(directory.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     static const char message[] = "door_process: cannot execute the door\n";
@@ -478,6 +489,10 @@ bool DoorProcess::WaitFor(Stream& stream, const char* side, std::string_view tex
 
 bool DoorProcess::WaitForCaller(std::string_view text, Milliseconds limit) {
   return WaitFor(caller().master(), "caller", text, limit);
+}
+
+bool DoorProcess::WaitForStream(Stream& stream, std::string_view text, Milliseconds limit) {
+  return WaitFor(stream, "caller", text, limit);
 }
 
 bool DoorProcess::WaitForSysop(std::string_view text, Milliseconds limit) {

@@ -126,7 +126,13 @@ struct DoorSetup {
   bool controlling_tty = true;
   // More variables for the door, NAME=value (e.g. POLLWICK_WATCH).
   std::vector<std::string> environment{};
+  // A descriptor of the test handed to the door as kInheritedDescriptor, as a
+  // BBS hands a caller's socket to a door; -1 for none.
+  int inherited = -1;
 };
+
+// The number the door sees an inherited descriptor under.
+inline constexpr int kInheritedDescriptor = 5;
 
 // A value of WaitExit when the door had to be killed.
 inline constexpr int kDidNotEnd = -1000;
@@ -149,6 +155,8 @@ class DoorProcess {
   // mark past it). On failure adds a test failure showing what did arrive.
   bool WaitForCaller(std::string_view text, Milliseconds limit = kWaitLimit);
   bool WaitForSysop(std::string_view text, Milliseconds limit = kWaitLimit);
+  // The same for a caller the test holds itself (a socket).
+  bool WaitForStream(Stream& stream, std::string_view text, Milliseconds limit = kWaitLimit);
 
   // Waits for the end and collects the last bytes: the exit code, or minus the
   // signal number if a signal ended the process; kDidNotEnd (with a test

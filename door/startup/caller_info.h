@@ -47,6 +47,8 @@ struct CallerInfo {
   std::string IrqOption;
   std::string DropFilePath;
   std::int16_t DropFileKind = 0;
+  // The socket a DOOR32.SYS names for a telnet caller, -1 for none.
+  std::int32_t SocketHandle = -1;
 };
 
 }  // namespace pollwick

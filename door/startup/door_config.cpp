@@ -45,21 +45,25 @@ std::string ConfigFileName(std::string_view command_tail) {
   return std::string(tail.substr(0, tail.find(' ')));
 }
 
-bool HasLocalSwitch(std::string_view command_tail) {
+namespace {
+
+// A switch counts only after the configuration file name, in any letter case.
+bool HasSwitch(std::string_view command_tail, std::string_view name) {
   const std::string_view tail = WithoutLeadingBlanks(command_tail);
   const std::size_t blank = tail.find(' ');
   if (blank == std::string_view::npos) return false;
   std::string rest(tail.substr(blank));
   std::transform(rest.begin(), rest.end(), rest.begin(), AsciiUpper);
-  return rest.find("/L") != std::string::npos;
+  return rest.find(name) != std::string::npos;
 }
 
-bool HasShowResultsSwitch(std::string_view command_tail) {
-  const std::string_view tail = WithoutLeadingBlanks(command_tail);
-  std::string rest(tail.substr(std::min(tail.find(' '), tail.size())));
-  std::transform(rest.begin(), rest.end(), rest.begin(), AsciiUpper);
-  return rest.find("/S") != std::string::npos;
-}
+}  // namespace
+
+bool HasLocalSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/L"); }
+
+bool HasShowResultsSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/S"); }
+
+bool HasUtf8Switch(std::string_view command_tail) { return HasSwitch(command_tail, "/U"); }
 
 void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
   if (!config.Open(path)) {
@@ -76,7 +80,7 @@ void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& p
     caller.LocalMode = true;
     return;
   }
-  if (kind != "1" && kind != "2" && kind != "3") {
+  if (kind != "1" && kind != "2" && kind != "3" && kind != "4") {
     caller.LocalMode = true;
     return;
   }

@@ -22,6 +22,8 @@ std::string ConfigFileName(std::string_view command_tail);
 bool HasLocalSwitch(std::string_view command_tail);
 // "/S" (show the caller the results) looked for the same way.
 bool HasShowResultsSwitch(std::string_view command_tail);
+// "/U" by the same rule: the caller's terminal takes UTF-8.
+bool HasUtf8Switch(std::string_view command_tail);
 // Opens the configuration file, reads lines 1-4 and leaves it open for the
 // voting booth. An unusable drop-file line or kind means local mode; fewer
 // than four lines is a DoorFailure.

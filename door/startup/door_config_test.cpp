@@ -71,6 +71,23 @@ TEST(CommandTailTest, ConfigFileNameAndLocalSwitch) {
   }
 }
 
+TEST(CommandTailTest, Utf8SwitchAnywhereAmongTheSwitches) {
+  struct Case {
+    const char* tail;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"door.cfg /U", true},        {"door.cfg /u", true},      {"door.cfg /L /U", true},
+      {"door.cfg /u /l", true},     {"door.cfg /L/U", true},    {"door.cfg", false},
+      {"/usr/poll.cfg", false},     {"/Usr/poll.cfg /L", false}, {"/usr/poll.cfg /u", true},
+      {"door.cfg U", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasUtf8Switch(c.tail), c.utf8) << c.tail;
+    EXPECT_EQ(ConfigFileName(c.tail), std::string(c.tail).substr(0, std::string(c.tail).find(' '))) << c.tail;
+  }
+}
+
 class DoorConfigTest : public SimDoorTest {
  protected:
   DoorConfigTest() {
@@ -95,7 +112,8 @@ TEST_F(DoorConfigTest, DropFileLineAndKind) {
   };
   const Case cases[] = {
       {"DOOR.SYS", "1", false, 1}, {"door.sys", "2", false, 2}, {"DOOR.SYS", "3", false, 3},
-      {"DOOR.SYS", "4", true, 0},  {"DOOR.SYS", "0", true, 0},  {"DOOR.SYS", " 1", true, 0},
+      {"DOOR.SYS", "4", false, 4}, {"DOOR.SYS", "5", true, 0},  {"DOOR.SYS", "0", true, 0},
+      {"DOOR.SYS", " 1", true, 0}, {"DOOR.SYS", " 4", true, 0},
       {"DOOR.SYS", "1 ", true, 0}, {"DOOR.SYS", "", true, 0},   {"missing.sys", "1", true, 0},
       {" DOOR.SYS", "1", true, 0}, {"", "1", true, 0},
   };

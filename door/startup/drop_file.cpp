@@ -4,6 +4,7 @@
 #include "door/startup/drop_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "door/startup/caller_info.h"
 #include "door/startup/numeric_value.h"
 #include "platform/fatal_error.h"
+#include "platform/serial_device.h"
 #include "platform/text_file.h"
 
 namespace pollwick {
@@ -22,6 +24,11 @@ namespace {
 constexpr int kDoorSysLines = 52;
 constexpr int kDorInfoLines = 12;
 constexpr int kChainTxtLines = 32;
+constexpr int kDoor32SysLines = 11;
+
+// DOOR32.SYS comm types.
+constexpr int kCommLocal = 0;
+constexpr int kCommTelnet = 2;
 
 // The first lines of a drop file, numbered from 1.
 class DropLines {
@@ -102,6 +109,40 @@ void ReadChainTxt(CallerInfo& caller) {
   caller.Location = "(from parts unknown)";
 }
 
+namespace {
+
+// Blanks, an optional sign, then a digit (a fraction's point may come first).
+bool HoldsNumber(std::string_view line) {
+  std::size_t at = line.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  if (line[at] == '+' || line[at] == '-') ++at;
+  if (at < line.size() && line[at] == '.') ++at;
+  return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]));
+}
+
+// A time line that holds no number, or a negative one (some packages write a
+// placeholder there), leaves the caller no whole minute rather than a wild one.
+std::int16_t Door32Minutes(const std::string& line) {
+  const double granted = NumericValue(line);
+  if (!HoldsNumber(line) || granted < 0) return 0;
+  return MinutesFrom(granted);
+}
+
+}  // namespace
+
+void ReadDoor32Sys(CallerInfo& caller) {
+  const DropLines line(caller.DropFilePath, kDoor32SysLines, "DOOR32.SYS");
+  const double comm_type = NumericValue(line[1]);
+  const bool local_logon = comm_type == kCommLocal && !CommDeviceNamed(1);
+  SetDevice(caller, local_logon ? "COM0:" : "COM1:");
+  caller.SocketHandle = comm_type == kCommTelnet ? RoundToInt32(NumericValue(line[2])) : -1;
+  caller.ConnectText = ConnectText(local_logon ? "0" : line[3], false);
+  caller.UserName = ProperCaseName(line[6]);
+  caller.Location = "(from parts unknown)";
+  caller.MinutesLeft = Door32Minutes(line[9]);
+  if (NumericValue(line[10]) >= 1) caller.AnsiEnabled = true;
+}
+
 void ReadDropFile(CallerInfo& caller) {
   switch (caller.DropFileKind) {
     case 1:  // DOOR.SYS
@@ -112,6 +153,9 @@ void ReadDropFile(CallerInfo& caller) {
       break;
     case 3:  // CHAIN.TXT
       ReadChainTxt(caller);
+      break;
+    case 4:  // DOOR32.SYS
+      ReadDoor32Sys(caller);
       break;
     default:
       break;

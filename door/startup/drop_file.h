@@ -1,6 +1,7 @@
 // The BBS drop files the door reads to learn who the caller is: DOOR.SYS
-// (kind 1), DORINFO (kind 2) and CHAIN.TXT (kind 3). Each kind is read to its
-// fixed number of lines; a shorter file is a DoorFailure.
+// (kind 1), DORINFO (kind 2), CHAIN.TXT (kind 3) and DOOR32.SYS (kind 4).
+// Each kind is read to its fixed number of lines; a shorter file is a
+// DoorFailure.
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ void ReadDropFile(CallerInfo& caller);
 void ReadDoorSys(CallerInfo& caller);
 void ReadDorInfo(CallerInfo& caller);
 void ReadChainTxt(CallerInfo& caller);
+// Also sets SocketHandle for a telnet caller. Comm type 0 is a local logon
+// (port 0) unless the sysop named a line for port 1.
+void ReadDoor32Sys(CallerInfo& caller);
 
 // First letter of every blank-separated word in capitals, the other letters
 // small: "JOHN Q. PUBLIC" gives "John Q. Public".

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/fatal_error.h"
@@ -168,6 +170,96 @@ TEST_F(DropFileTest, ChainTxtLines) {
     for (const auto& [line, value] : c.changes) values[line] = value;
     Check(Read(3, DropFileText(32, values)), c.expected, c.label);
   }
+}
+
+// POLLWICK_COM1 as a test sets it, restored afterwards.
+class ComOneVariable {
+ public:
+  explicit ComOneVariable(const char* value) {
+    if (const char* old = std::getenv(kName)) saved_ = old;
+    if (value != nullptr) {
+      setenv(kName, value, 1);
+    } else {
+      unsetenv(kName);
+    }
+  }
+  ~ComOneVariable() {
+    if (saved_) {
+      setenv(kName, saved_->c_str(), 1);
+    } else {
+      unsetenv(kName);
+    }
+  }
+  ComOneVariable(const ComOneVariable&) = delete;
+  ComOneVariable& operator=(const ComOneVariable&) = delete;
+
+ private:
+  static constexpr const char* kName = "POLLWICK_COM1";
+  std::optional<std::string> saved_;
+};
+
+TEST_F(DropFileTest, Door32SysLines) {
+  const ComOneVariable no_line_named(nullptr);
+  const LineValues base = {{1, "2"},  {2, "7"},        {3, "115200"}, {4, "Pollwick Test BBS"}, {5, "12"},
+                           {6, "JOHN Q. PUBLIC"}, {7, "jqp"}, {8, "30"}, {9, "61"}, {10, "1"}, {11, "3"}};
+  const char* unknown = "(from parts unknown)";
+  struct Door32Case {
+    const char* label;
+    LineValues changes;
+    Expected expected;
+    std::int32_t socket;
+  };
+  const Door32Case cases[] = {
+      {"telnet socket", {}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, 7},
+      {"serial line", {{1, "1"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, -1},
+      {"local logon", {{1, "0"}, {3, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM0:", 0, 60}, -1},
+      {"local logon with a speed", {{1, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM0:", 0, 60}, -1},
+      {"speed 0 on a socket", {{3, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM1:", 1, 60}, 7},
+      {"real name, not the alias",
+       {{6, "mary-ann o'hara"}},
+       {"Mary-ann O'hara", unknown, "(115200)", true, "COM1:", 1, 60},
+       7},
+      {"emulation 0 is ASCII", {{10, "0"}}, {"John Q. Public", unknown, "(115200)", false, "COM1:", 1, 60}, 7},
+      {"emulation 2 is ANSI", {{10, "2"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, 7},
+      {"emulation unreadable", {{10, "ANSI"}}, {"John Q. Public", unknown, "(115200)", false, "COM1:", 1, 60}, 7},
+      {"1 minute", {{9, "1"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"0 minutes", {{9, "0"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, -1}, 7},
+      {"negative minutes", {{9, "-1"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"placeholder minutes", {{9, "N/A"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"empty minutes", {{9, ""}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"20000 minutes", {{9, "20000"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 9999}, 7},
+      {"handle not a number", {{2, "x"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, 0},
+  };
+  for (const Door32Case& c : cases) {
+    LineValues values = base;
+    for (const auto& [line, value] : c.changes) values[line] = value;
+    const CallerInfo caller = Read(4, DropFileText(11, values));
+    Check(caller, c.expected, c.label);
+    EXPECT_EQ(caller.SocketHandle, c.socket) << c.label;
+  }
+}
+
+TEST_F(DropFileTest, Door32SysLineEndsExtraLinesAndShortFile) {
+  const ComOneVariable no_line_named(nullptr);
+  const LineValues values = {{1, "2"}, {2, "5"}, {3, "38400"}, {6, "JANE DOE"}, {9, "30"}, {10, "1"}};
+  const Expected expected{"Jane Doe", "(from parts unknown)", "(38400)", true, "COM1:", 1, 29};
+  std::string linux_text = DropFileText(11, values, false);
+  std::erase(linux_text, '\r');
+  Check(Read(4, linux_text), expected, "LF line ends, no final one");
+  Check(Read(4, DropFileText(14, values)), expected, "14 lines");
+  EXPECT_EQ(FailureOf(4, DropFileText(10, values)), "drop file drop.txt: 10 lines found, a DOOR32.SYS needs 11");
+}
+
+TEST_F(DropFileTest, Door32LocalLogonTakesTheLineTheSysopNamed) {
+  const LineValues values = {{1, "0"}, {2, "0"}, {3, "38400"}, {6, "SYSOP SAM"}, {9, "30"}, {10, "1"}};
+  for (const char* device : {"stdio", "/dev/ttyS3"}) {
+    const ComOneVariable named(device);
+    const CallerInfo caller = Read(4, DropFileText(11, values));
+    EXPECT_EQ(caller.CommPort, 1) << device;
+    EXPECT_EQ(caller.SocketHandle, -1) << device;
+  }
+  const ComOneVariable empty("");
+  EXPECT_EQ(Read(4, DropFileText(11, values)).CommPort, 0) << "an empty POLLWICK_COM1 names nothing";
 }
 
 TEST_F(DropFileTest, ShortFileIsAFailureNamingFileLinesAndKind) {

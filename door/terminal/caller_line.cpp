@@ -17,11 +17,17 @@ int CallerLine::BytesWaiting() { return IsOpen() ? channel_->BytesWaiting() : 0;
 
 std::string CallerLine::ReadWaiting() {
   const int waiting = BytesWaiting();
-  return waiting > 0 ? channel_->Read(waiting) : std::string();
+  if (waiting <= 0) return std::string();
+  return utf8_ ? utf8_->FromCaller(channel_->Read(waiting)) : channel_->Read(waiting);
 }
 
 void CallerLine::Write(std::string_view bytes) {
-  if (IsOpen() && !bytes.empty()) channel_->Write(bytes);
+  if (!IsOpen() || bytes.empty()) return;
+  if (utf8_) {
+    channel_->Write(utf8_->ToCaller(bytes));
+  } else {
+    channel_->Write(bytes);
+  }
 }
 
 void CallerLine::WaitForInput(Platform& platform) { platform.WaitForInput(IsOpen() ? channel_.get() : nullptr); }

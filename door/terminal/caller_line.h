@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "door/terminal/utf8_form.h"
 #include "platform/comm_channel.h"
 
 namespace pollwick {
@@ -18,6 +20,8 @@ class CallerLine {
  public:
   // Takes the channel; from now on the call is remote.
   void Open(std::unique_ptr<CommChannel> channel);
+  // The caller's terminal takes UTF-8: see Utf8Form.
+  void UseUtf8Form() { utf8_.emplace(); }
   // A caller is on the line: a channel was opened and has not been closed.
   bool IsOpen() const { return channel_ != nullptr && !closed_; }
   // The carrier (the other side is still there); false when the line is not open.
@@ -38,6 +42,7 @@ class CallerLine {
  private:
   std::unique_ptr<CommChannel> channel_;
   bool closed_ = false;
+  std::optional<Utf8Form> utf8_;
 };
 
 }  // namespace pollwick

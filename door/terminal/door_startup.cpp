@@ -32,10 +32,17 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   caller.SecondsLeft = static_cast<std::int32_t>(caller.MinutesLeft) * 60 + 59;
   if (caller.LocalMode) SetLocalDefaults(caller, door.settings);
 
+  if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
   if (caller.CommPort > 0) {
-    const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
-    const CommDeviceSpec spec = ParseCommDevice(device);
-    door.line.Open(door.platform.OpenComm(spec.port, spec.speed));
+    // A socket the drop file names that is not one of ours: the caller is on port 1.
+    std::unique_ptr<CommChannel> channel;
+    if (caller.SocketHandle >= 0) channel = door.platform.OpenSocket(caller.SocketHandle);
+    if (!channel) {
+      const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
+      const CommDeviceSpec spec = ParseCommDevice(device);
+      channel = door.platform.OpenComm(spec.port, spec.speed);
+    }
+    door.line.Open(std::move(channel));
   }
 
   if (caller.AnsiEnabled) {
