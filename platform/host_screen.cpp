@@ -4,6 +4,7 @@
 #include "platform/host_screen.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,13 +41,21 @@ WriteResult WriteAll(int fd, std::string_view bytes) {
   return WriteResult::kDone;
 }
 
+// Asked at every flush, so a size change is drawn even when its signal went
+// to another process; a terminal that does not say is taken for 80x25.
+TerminalSize SizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return TerminalSize{};
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
 }  // namespace
 
 HostScreen::HostScreen(int fd) : fd_(fd), active_(isatty(fd) == 1) {}
 
 void HostScreen::Flush(const Console& console) {
   if (!active_) return;
-  const std::string frame = renderer_.Render(console);
+  const std::string frame = renderer_.Render(console, SizeOf(fd_));
   if (frame.empty()) return;
   drawn_ = true;
   switch (WriteAll(fd_, frame)) {

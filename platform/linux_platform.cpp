@@ -107,6 +107,7 @@ void LinuxPlatform::StartWatch(int port) {
 }
 
 void LinuxPlatform::Flush() {
+  if (TakeResizeNotice()) screen_.Resized();
   screen_.Flush(console_);
   if (watch_ != nullptr) watch_->Publish(console_, MonotonicMs());
 }
@@ -142,6 +143,8 @@ void LinuxPlatform::WaitForInput(CommChannel* comm) {
     if (pollwick::PendingSignal() != 0 || (ready > 0 && sources[kWake].revents != 0)) {
       if (wake >= 0) DrainWakePipe(wake);
       if (pollwick::PendingSignal() != 0) return;
+      // The terminal changed its size: redrawn at once, and the wait goes on.
+      Flush();
     }
     if (ready > 0) {
       if (sources[kKeyboard].revents & POLLIN) return;

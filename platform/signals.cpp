@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -17,15 +18,28 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_wake_write = -1;
 int g_wake_read = -1;
+std::atomic<bool> g_resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void NoteSignal(int number) {
-  const int saved_errno = errno;
-  if (g_signal == 0) g_signal = number;  // a hang-up stays a hang-up when SIGTERM follows
+void WakeTheWait() {
   const int fd = g_wake_write;
   if (fd >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);  // a full pipe already wakes
   }
+}
+
+extern "C" void NoteSignal(int number) {
+  const int saved_errno = errno;
+  if (g_signal == 0) g_signal = number;  // a hang-up stays a hang-up when SIGTERM follows
+  WakeTheWait();
+  errno = saved_errno;
+}
+
+extern "C" void NoteResize(int) {
+  const int saved_errno = errno;
+  g_resized.store(true);
+  WakeTheWait();
   errno = saved_errno;
 }
 
@@ -46,6 +60,8 @@ void InstallSignalHandlers() {
   // nanosleep() are never restarted, so the waits still end early.
   action.sa_flags = SA_RESTART;
   for (int number : {SIGHUP, SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
+  action.sa_handler = NoteResize;
+  sigaction(SIGWINCH, &action, nullptr);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -54,6 +70,8 @@ void InstallSignalHandlers() {
 }
 
 int PendingSignal() { return g_signal; }
+
+bool TakeResizeNotice() { return g_resized.exchange(false); }
 
 int SignalWakeDescriptor() { return g_wake_read; }
 

@@ -41,5 +41,25 @@ TEST_P(SignalTest, IsNotedWakesThePipeAndDoesNotKill) {
 
 INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalTest, ::testing::Values(SIGHUP, SIGTERM, SIGINT));
 
+TEST(ResizeSignal, WakesThePipeAndEndsNothing) {
+  Child child([] {
+    std::string problems;
+    InstallSignalHandlers();
+    const int wake = SignalWakeDescriptor();
+    pollfd ready{wake, POLLIN, 0};
+    if (TakeResizeNotice()) problems += "a resize noted at the start; ";
+    raise(SIGWINCH);
+    raise(SIGWINCH);
+    if (PendingSignal() != 0) problems += "a size change taken for an ending signal; ";
+    if (poll(&ready, 1, 0) != 1) problems += "wake-up pipe not written; ";
+    if (!TakeResizeNotice()) problems += "resize not noted; ";
+    if (TakeResizeNotice()) problems += "two size changes in a row noted twice; ";
+    raise(SIGTERM);
+    if (PendingSignal() != SIGTERM) problems += "an ending signal after a resize not noted; ";
+    return problems;
+  });
+  EXPECT_EQ(child.Finish(), "");
+}
+
 }  // namespace
 }  // namespace pollwick

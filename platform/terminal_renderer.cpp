@@ -1,6 +1,6 @@
-// Mirrors the console model to the sysop's terminal: the first frame draws all
-// 25 rows at absolute places, every later one only the cells that changed, so
-// a door that redraws its status line each second sends a few bytes, not 4000.
+// Mirrors the console model to a terminal: the first frame draws every row at
+// absolute places, every later one only the cells that changed, so a door that
+// redraws its status line each second sends a few bytes, not 4000.
 #include "platform/terminal_renderer.h"
 
 #include <algorithm>
@@ -52,9 +52,12 @@ void AppendCursorVisible(std::string& out, bool visible) {
 
 }  // namespace
 
-std::string TerminalRenderer::Render(const Console& console) {
+std::string TerminalRenderer::Render(const Console& console, TerminalSize size) {
   std::string out;
-  const bool full = !drawn_;
+  // A terminal that changed its size may have moved, wrapped or dropped what
+  // it showed: nothing of the old frame can be built on.
+  const bool full = !drawn_ || size != shown_size_;
+  const ScreenLayout layout(console, size);
   const bool model_cursor_visible = console.CursorVisible();
 
   // Where the terminal's cursor and pen are now; 0 / unknown at the start of
@@ -70,6 +73,7 @@ std::string TerminalRenderer::Render(const Console& console) {
   };
 
   if (full) {
+    for (auto& row : shown_) std::fill(std::begin(row), std::end(row), Cell{});
     out += kEsc;
     out += "[0m";
     hide_cursor();
@@ -79,9 +83,10 @@ std::string TerminalRenderer::Render(const Console& console) {
     out += "[2J";
   }
 
-  for (int row = 1; row <= Console::kRows; ++row) {
-    for (int column = 1; column <= Console::kColumns; ++column) {
-      const Cell& cell = console.At(row, column);
+  for (int row = 1; row <= layout.Rows(); ++row) {
+    const int console_row = layout.ConsoleRow(row);
+    for (int column = 1; column <= layout.Columns(); ++column) {
+      const Cell& cell = console.At(console_row, column);
       Cell& shown = shown_[row - 1][column - 1];
       if (!full && cell == shown) continue;
       hide_cursor();
@@ -92,17 +97,17 @@ std::string TerminalRenderer::Render(const Console& console) {
       }
       out += Cp437ToUtf8(cell.glyph);
       shown = cell;
-      // After the last column the terminal's cursor waits at the edge (or has
-      // wrapped, depending on the terminal): the next cell is always placed
-      // with an explicit position, so no glyph is ever written past column 80.
+      // After the last column drawn the terminal's cursor waits at the edge
+      // (or has wrapped, depending on the terminal): the next cell is always
+      // placed with an explicit position, so no glyph is ever written past it
+      // and the bottom-right cell never scrolls the terminal.
       at_row = row;
-      at_column = column < Console::kColumns ? column + 1 : 0;
+      at_column = column < layout.Columns() ? column + 1 : 0;
     }
   }
 
-  const int cursor_row = std::clamp(console.ScreenCursorRow(), 1, static_cast<int>(Console::kRows));
-  const int cursor_column =
-      std::clamp(console.ScreenCursorColumn(), 1, static_cast<int>(Console::kColumns));
+  const int cursor_row = layout.CursorRow();
+  const int cursor_column = layout.CursorColumn();
   if (hidden || cursor_row != shown_row_ || cursor_column != shown_column_) {
     if (cursor_row != at_row || cursor_column != at_column) {
       AppendGoTo(out, cursor_row, cursor_column);
@@ -116,6 +121,8 @@ std::string TerminalRenderer::Render(const Console& console) {
   out.append(std::min(new_bells, kMaxBellsPerFrame), kBell);
 
   drawn_ = true;
+  shown_size_ = size;
+  shown_rows_ = layout.Rows();
   shown_row_ = cursor_row;
   shown_column_ = cursor_column;
   shown_cursor_visible_ = model_cursor_visible;
@@ -131,7 +138,7 @@ std::string TerminalRenderer::RestoreSequence() const {
   // The shell goes on right under the last row the door used, so a short
   // screen (the usage text) stays in view; under a full one it scrolls once.
   int last_used = 0;
-  for (int row = Console::kRows; row >= 1 && last_used == 0; --row) {
+  for (int row = shown_rows_; row >= 1 && last_used == 0; --row) {
     for (const Cell& cell : shown_[row - 1]) {
       const bool blank = (cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF) && AttributeBackground(cell.attribute) == 0;
       if (!blank) {
@@ -140,10 +147,10 @@ std::string TerminalRenderer::RestoreSequence() const {
       }
     }
   }
-  if (last_used < Console::kRows) {
+  if (last_used < shown_rows_) {
     AppendGoTo(out, last_used + 1, 1);
   } else {
-    AppendGoTo(out, Console::kRows, 1);
+    AppendGoTo(out, shown_rows_, 1);
     out += "\r\n";
   }
   return out;

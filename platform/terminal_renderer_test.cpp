@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -222,6 +223,43 @@ TEST(Renderer, RestoreLeavesTheShellRightBelowTheDoorsLastUsedRow) {
   }
 }
 
+TEST_F(RendererTest, SizeIsTakenForThePcScreenUnlessGiven) {
+  TerminalRenderer sized;
+  EXPECT_EQ(sized.Render(console_, TerminalSize{25, 80}), first_);
+  EXPECT_EQ(sized.Render(console_, TerminalSize{25, 80}), "");
+  // A terminal that changed its size is cleared and drawn again, even where
+  // the part of the console it shows is the same.
+  EXPECT_EQ(sized.Render(console_, TerminalSize{30, 100}), first_);
+  EXPECT_EQ(sized.Render(console_, TerminalSize{30, 100}), "");
+}
+
+TEST_F(RendererTest, SmallTerminalGetsOnlyTheCellsThatFit) {
+  TerminalRenderer small;
+  const std::string frame = small.Render(console_, TerminalSize{3, 4});
+  std::string expected = kEsc + "[0m" + kEsc + "[?25l" + kEsc + "[H" + kEsc + "[2J";
+  for (int row = 1; row <= 3; ++row) {
+    expected += GoTo(row, 1);
+    if (row == 1) expected += kEsc + "[0;37;40m";
+    expected += "    ";
+  }
+  expected += GoTo(1, 1) + kEsc + "[?25h";
+  EXPECT_EQ(frame, expected);
+  // A change past the width sends nothing.
+  console_.Locate(1, 50);
+  console_.Write("x");
+  console_.Locate(1, 1);
+  EXPECT_EQ(small.Render(console_, TerminalSize{3, 4}), "");
+}
+
+TEST(Renderer, RestoreOnASmallTerminalGoesBelowItsLastRow) {
+  Console console;
+  console.Locate(25, 1);
+  console.Write("status");
+  TerminalRenderer renderer;
+  renderer.Render(console, TerminalSize{20, 60});
+  EXPECT_EQ(renderer.RestoreSequence(), kEsc + "[0m" + kEsc + "[?25h" + GoTo(20, 1) + "\r\n");
+}
+
 // ---- HostScreen over a pseudo-terminal ----
 
 class PtyScreenTest : public ::testing::Test {
@@ -266,6 +304,31 @@ TEST_F(PtyScreenTest, FlushDrawsAndRestoreRunsOnce) {
   screen.Restore();
   screen.Restore();
   EXPECT_EQ(ReadMaster(), reference.RestoreSequence());
+}
+
+TEST_F(PtyScreenTest, FramesFollowTheTerminalsSize) {
+  auto set_size = [&](unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &size), 0);
+  };
+  set_size(20, 60);
+  HostScreen screen(slave_);
+  screen.Flush(console_);
+  TerminalRenderer reference;
+  EXPECT_EQ(ReadMaster(), reference.Render(console_, TerminalSize{20, 60}));
+  // Shrunk and grown back between two flushes: the size is as before, but
+  // what the terminal shows may not be, so all of it is drawn again.
+  screen.Resized();
+  screen.Flush(console_);
+  reference.Invalidate();
+  EXPECT_EQ(ReadMaster(), reference.Render(console_, TerminalSize{20, 60}));
+  set_size(30, 100);
+  screen.Flush(console_);
+  EXPECT_EQ(ReadMaster(), reference.Render(console_, TerminalSize{30, 100}));
+  screen.Flush(console_);
+  EXPECT_EQ(ReadMaster(), "");
 }
 
 TEST_F(PtyScreenTest, NothingDrawnNothingRestored) {

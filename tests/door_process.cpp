@@ -300,11 +300,11 @@ void PumpFor(Milliseconds period) {
 
 // ---- Pty ---------------------------------------------------------------------
 
-Pty::Pty() {
+Pty::Pty(int rows, int columns) {
   int master = -1;
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   if (openpty(&master, &slave_, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty: " << std::strerror(errno);
     return;
@@ -332,6 +332,13 @@ void Pty::Send(std::string_view bytes) {
   }
 }
 
+void Pty::Resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::ioctl(master_->fd(), TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+}
+
 void Pty::HangUp() {
   master_->Close();
   if (slave_ >= 0) ::close(slave_);
@@ -342,7 +349,7 @@ void Pty::HangUp() {
 
 DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   const bool stdio_caller = setup.caller == CallerLine::kStdio;
-  if (setup.sysop_pty && !stdio_caller) sysop_ = std::make_unique<Pty>();
+  if (setup.sysop_pty && !stdio_caller) sysop_ = std::make_unique<Pty>(setup.sysop_rows, setup.sysop_columns);
   if (setup.caller != CallerLine::kNone) caller_ = std::make_unique<Pty>();
 
   int error_pipe[2];

@@ -84,12 +84,12 @@ void PumpUntilQuiet(Milliseconds quiet = kQuietTime);
 // Keeps every live stream drained for the whole of `period`.
 void PumpFor(Milliseconds period);
 
-// A pseudo-terminal pair of 80x25; the test holds the master side and keeps
-// the slave open too, so the master never reads as hung up before the door
-// has opened its side.
+// A pseudo-terminal pair, 80x25 unless told; the test holds the master side
+// and keeps the slave open too, so the master never reads as hung up before
+// the door has opened its side.
 class Pty {
  public:
-  Pty();
+  explicit Pty(int rows = 25, int columns = 80);
   ~Pty();
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
@@ -99,6 +99,8 @@ class Pty {
   Stream& master() { return *master_; }
   const std::string& Received() const { return master_->Received(); }
   void Send(std::string_view bytes);
+  // The window changes its size (the kernel tells the foreground processes).
+  void Resize(int rows, int columns);
   // The caller hangs up: every holder of the slave sees the line hung up.
   void HangUp();
 
@@ -118,6 +120,8 @@ struct DoorSetup {
   std::vector<std::string> args{};  // after the program name
   CallerLine caller = CallerLine::kNone;
   bool sysop_pty = true;  // false: standard input and output on /dev/null
+  int sysop_rows = 25;    // the size of the sysop's terminal
+  int sysop_columns = 80;
   int port = 1;           // the port the drop file names
   // Replaces the value of POLLWICK_COM<port> (e.g. a device that does not exist).
   std::optional<std::string> device{};

@@ -2,8 +2,7 @@
 // (libvterm, 80x25, UTF-8): after every frame, each cell of the emulator must
 // hold the model's glyph in the model's colours, and the cursor must stand
 // where the model's stands.
-#include <vterm.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,86 +11,28 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/screen_layout.h"
 #include "platform/terminal_renderer.h"
+#include "tests/vterm/emulator.h"
 
 namespace pollwick {
 namespace {
 
+using vterm_testing::CodePoint;
+using vterm_testing::Emulator;
+
 // PC colour numbers (blue 1, red 4) in the ANSI palette's order (red 1, blue 4).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::uint32_t CodePoint(std::string_view utf8) {
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  if (lead < 0x80) return lead;
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  std::uint32_t cp = lead & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length && i < utf8.size(); ++i) {
-    cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3Fu);
-  }
-  return cp;
-}
-
-class Emulator {
- public:
-  Emulator() : vt_(vterm_new(Console::kRows, Console::kColumns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks = [] {
-      VTermScreenCallbacks c{};
-      c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursor_visible_ = value->boolean != 0;
-        return 1;
-      };
-      c.bell = [](void* user) {
-        ++static_cast<Emulator*>(user)->bells_;
-        return 1;
-      };
-      c.sb_pushline = [](int, const VTermScreenCell*, void* user) {
-        ++static_cast<Emulator*>(user)->scrolled_off_;
-        return 1;
-      };
-      return c;
-    }();
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Play(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
-  }
-  VTermScreenCell CellAt(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-  bool CursorVisible() const { return cursor_visible_; }
-  int Bells() const { return bells_; }
-  int ScrolledOff() const { return scrolled_off_; }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-  bool cursor_visible_ = true;
-  int bells_ = 0;
-  int scrolled_off_ = 0;
-};
-
-// Every cell, the cursor and its visibility, against the model.
+// Every cell, the cursor and its visibility, against the model as laid out
+// for the emulator's size.
 void ExpectSameScreen(const Console& console, const Emulator& emulator, const char* when) {
   SCOPED_TRACE(when);
+  const ScreenLayout layout(console, TerminalSize{emulator.Rows(), emulator.Columns()});
   int mismatches = 0;
-  for (int row = 1; row <= Console::kRows; ++row) {
-    for (int column = 1; column <= Console::kColumns; ++column) {
-      const Cell& model = console.At(row, column);
+  for (int row = 1; row <= layout.Rows(); ++row) {
+    for (int column = 1; column <= layout.Columns(); ++column) {
+      const Cell& model = console.At(layout.ConsoleRow(row), column);
       const VTermScreenCell cell = emulator.CellAt(row, column);
       const int fg = model.attribute & 0x0F;
       const int expected_fg = fg < 8 ? kAnsiOfPc[fg] : 8 + kAnsiOfPc[fg - 8];
@@ -112,8 +53,8 @@ void ExpectSameScreen(const Console& console, const Emulator& emulator, const ch
   }
   EXPECT_EQ(mismatches, 0);
   const VTermPos cursor = emulator.Cursor();
-  EXPECT_EQ(cursor.row + 1, console.ScreenCursorRow());
-  EXPECT_EQ(cursor.col + 1, console.ScreenCursorColumn());
+  EXPECT_EQ(cursor.row + 1, layout.CursorRow());
+  EXPECT_EQ(cursor.col + 1, layout.CursorColumn());
   EXPECT_EQ(emulator.CursorVisible(), console.CursorVisible());
 }
 
@@ -160,7 +101,7 @@ void DrawTestScreen(Console& console) {
 TEST(RendererInEmulator, FirstFrameDrawsTheWholeScreen) {
   Console console;
   DrawTestScreen(console);
-  Emulator emulator;
+  Emulator emulator(Console::kRows, Console::kColumns);
   // Left-overs of the shell: a pen and a cursor place the first frame must not inherit.
   emulator.Play("\x1b[1;4;7;31;43mleft over\x1b[5;5H");
   TerminalRenderer renderer;
@@ -172,7 +113,7 @@ TEST(RendererInEmulator, FirstFrameDrawsTheWholeScreen) {
 TEST(RendererInEmulator, LaterFramesKeepTheEmulatorInStep) {
   Console console;
   DrawTestScreen(console);
-  Emulator emulator;
+  Emulator emulator(Console::kRows, Console::kColumns);
   TerminalRenderer renderer;
   const std::string first = renderer.Render(console);
   emulator.Play(first);
@@ -224,7 +165,7 @@ TEST(RendererInEmulator, LaterFramesKeepTheEmulatorInStep) {
 TEST(RendererInEmulator, RestoreLeavesTheDoorsScreenAboveTheShell) {
   Console console;
   DrawTestScreen(console);
-  Emulator emulator;
+  Emulator emulator(Console::kRows, Console::kColumns);
   TerminalRenderer renderer;
   console.SetCursorVisible(false);
   emulator.Play(renderer.Render(console));
@@ -241,6 +182,131 @@ TEST(RendererInEmulator, RestoreLeavesTheDoorsScreenAboveTheShell) {
   EXPECT_EQ(prompt.chars[0], static_cast<std::uint32_t>('$'));
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&prompt.fg));
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&prompt.bg));
+}
+
+// The door's own screen: the test screen above, the two status rows at the
+// bottom and the text window over rows 1-23.
+const std::string kStatusTop = " Caller: Test User           Pollwick v2.00   Time In: 12:34 ......................";
+const std::string kStatusBottom = " local system   (LOCAL)   F5 to kick   Minutes Left: 9999 ..........................";
+
+void DrawDoorScreen(Console& console, int cursor_row, int cursor_column) {
+  DrawTestScreen(console);
+  console.SetColors(7, 0);
+  for (int row = 11; row <= 23; ++row) WriteAt(console, row, 1, "row " + std::to_string(row) + " of the caller's area");
+  console.SetColors(0, 7);
+  WriteAt(console, 24, 1, kStatusTop.substr(0, Console::kColumns));
+  WriteAt(console, 25, 1, kStatusBottom.substr(0, Console::kColumns));
+  console.SetWindow(1, 1, 23, 80);
+  console.SetColors(7, 0);
+  console.Locate(cursor_row, cursor_column);
+}
+
+// What a row of the console shows in its first `columns` cells, trailing blanks removed.
+std::string ModelRowText(const Console& console, int row, int columns) {
+  std::string text;
+  for (int column = 1; column <= std::min(columns, Console::kColumns); ++column) {
+    text += Cp437ToUtf8(console.At(row, column).glyph);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+TEST(RendererInEmulator, AnyTerminalSizeShowsTheStatusRowsAndTheCursorsRowUnwrapped) {
+  struct Case {
+    int rows, columns;
+    int cursor_row, cursor_column;
+  };
+  const Case cases[] = {
+      {24, 80, 23, 80}, {24, 80, 3, 1},   {20, 60, 21, 70}, {20, 60, 12, 5}, {30, 100, 23, 1},
+      {25, 79, 23, 79}, {12, 40, 1, 40},  {12, 40, 17, 2},  {3, 20, 23, 20}, {1, 1, 9, 9},
+      {26, 81, 5, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + ", cursor at " +
+                 std::to_string(c.cursor_row) + "," + std::to_string(c.cursor_column));
+    Console console;
+    DrawDoorScreen(console, c.cursor_row, c.cursor_column);
+    Emulator emulator(c.rows, c.columns);
+    TerminalRenderer renderer;
+    emulator.Play(renderer.Render(console, TerminalSize{c.rows, c.columns}));
+
+    EXPECT_EQ(emulator.ScrolledOff(), 0);
+    // The status rows are the terminal's last two (or 24 and 25 when it has
+    // room), each as much of it as the width holds.
+    const int status_top = std::min(c.rows, Console::kRows) - 1;
+    if (status_top >= 2) {
+      EXPECT_EQ(emulator.RowText(status_top), ModelRowText(console, 24, c.columns));
+    }
+    if (c.rows >= 2) {
+      EXPECT_EQ(emulator.RowText(status_top + 1), ModelRowText(console, 25, c.columns));
+    }
+    // The cursor stands on the terminal row that shows its console row.
+    const VTermPos cursor = emulator.Cursor();
+    EXPECT_EQ(emulator.RowText(cursor.row + 1), ModelRowText(console, c.cursor_row, c.columns));
+    EXPECT_EQ(cursor.col + 1, std::min(c.cursor_column, c.columns));
+    // Nothing beyond the console's 80x25 on a bigger terminal.
+    for (int row = 1; row <= c.rows; ++row) {
+      for (int column = Console::kColumns + 1; column <= c.columns; ++column) {
+        EXPECT_EQ(emulator.CellAt(row, column).chars[0], 0u) << row << "," << column;
+      }
+      if (row > Console::kRows) {
+        EXPECT_EQ(emulator.RowText(row), "") << row;
+      }
+    }
+    ExpectSameScreen(console, emulator, "laid out for the size");
+  }
+}
+
+// Every cell, the cursor and its visibility of two emulators of one size.
+void ExpectSameEmulatorScreen(const Emulator& actual, const Emulator& expected) {
+  ASSERT_EQ(actual.Rows(), expected.Rows());
+  ASSERT_EQ(actual.Columns(), expected.Columns());
+  int mismatches = 0;
+  for (int row = 1; row <= expected.Rows(); ++row) {
+    for (int column = 1; column <= expected.Columns(); ++column) {
+      if (!vterm_testing::SameCell(actual.CellAt(row, column), expected.CellAt(row, column)) && ++mismatches <= 5) {
+        ADD_FAILURE() << "row " << row << " column " << column << ": U+" << std::hex
+                      << actual.CellAt(row, column).chars[0] << ", a fresh draw has U+"
+                      << expected.CellAt(row, column).chars[0];
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(actual.Cursor().row, expected.Cursor().row);
+  EXPECT_EQ(actual.Cursor().col, expected.Cursor().col);
+  EXPECT_EQ(actual.CursorVisible(), expected.CursorVisible());
+}
+
+TEST(RendererInEmulator, SizeChangesLeaveWhatAFreshDrawShows) {
+  Console console;
+  DrawDoorScreen(console, 12, 7);
+  Emulator emulator(Console::kRows, Console::kColumns);
+  TerminalRenderer renderer;
+  emulator.Play(renderer.Render(console));
+
+  // Shrunk, grown back, widened past the console, and shrunk again; the model
+  // changes between the sizes as the door goes on.
+  const TerminalSize sizes[] = {{20, 60}, {25, 80}, {30, 100}, {30, 120}, {24, 80}, {10, 30}};
+  int step = 0;
+  for (const TerminalSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    emulator.Resize(size.rows, size.columns);
+    const std::string frame = renderer.Render(console, size);
+    EXPECT_EQ(frame.rfind("\x1b[0m\x1b[?25l\x1b[H\x1b[2J", 0), 0u) << "not drawn in full";
+    emulator.Play(frame);
+    console.SetColors(10 + step % 6, step % 8);
+    WriteAt(console, 20 + step % 4, 3 * step + 1, "step " + std::to_string(step));
+    console.Locate(20 + step % 4, 3 * step + 8);
+    ++step;
+    emulator.Play(renderer.Render(console, size));
+
+    Emulator fresh(size.rows, size.columns);
+    TerminalRenderer fresh_renderer;
+    fresh.Play(fresh_renderer.Render(console, size));
+    ExpectSameEmulatorScreen(emulator, fresh);
+    ExpectSameScreen(console, emulator, "after the size change");
+    EXPECT_EQ(emulator.ScrolledOff(), 0);
+  }
 }
 
 }  // namespace
