@@ -42,8 +42,10 @@ inline void AppendUtf8(std::string& out, std::uint32_t cp) {
 
 class Emulator {
  public:
-  Emulator(int rows, int columns) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
-    vterm_set_utf8(vt_, 1);
+  // utf8 false: bytes are taken one per character, as a terminal that does
+  // not decode UTF-8 shows them.
+  Emulator(int rows, int columns, bool utf8 = true) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = [] {
       VTermScreenCallbacks c{};

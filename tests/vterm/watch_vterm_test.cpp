@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_process.h"
+#include "tests/vterm/emulator.h"
 
 namespace pollwick::process_testing {
 namespace {
@@ -24,42 +24,16 @@ constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr Milliseconds kSettle{300};
 
-class Emulator {
- public:
-  explicit Emulator(bool utf8) : vt_(vterm_new(kRows, kColumns)) {
-    vterm_set_utf8(vt_, utf8 ? 1 : 0);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
+// A row's text with ASCII glyphs only (anything else as '?'), so a CP437 screen
+// and its UTF-8 mirror compare equal.
+std::string AsciiRow(const vterm_testing::Emulator& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.Columns(); ++column) {
+    const std::uint32_t ch = screen.CellAt(row, column).chars[0];
+    text += ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
   }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Play(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
-  }
-  // The row's text (ASCII glyphs; anything else as '?').
-  std::string Row(int row) const {
-    std::string text;
-    for (int column = 0; column < kColumns; ++column) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
-      const std::uint32_t ch = cell.chars[0];
-      text += ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
-    }
-    return text;
-  }
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return pos;
-  }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-};
+  return text;
+}
 
 int Connect(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -121,14 +95,14 @@ TEST_F(WatchTest, LateWatcherSeesTheConsoleAndItsF5EndsTheCall) {
   // it as a line feed, so the caller's bytes are played with FF as a clear.
   std::string caller_bytes;
   for (const char byte : door.caller().Received()) caller_bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
-  Emulator caller_screen(false);
+  vterm_testing::Emulator caller_screen(kRows, kColumns, false);
   caller_screen.Play(caller_bytes);
-  Emulator watcher_screen(true);
+  vterm_testing::Emulator watcher_screen(kRows, kColumns);
   watcher_screen.Play(watcher.sysop().Received());
   // Rows 1-23 are the caller's; the watcher also has the status rows.
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(watcher_screen.Row(row), caller_screen.Row(row)) << "row " << row;
-  EXPECT_NE(watcher_screen.Row(24).find("John Q. Public"), std::string::npos) << watcher_screen.Row(24);
-  EXPECT_NE(watcher_screen.Row(25).find("F5 to kick"), std::string::npos) << watcher_screen.Row(25);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(AsciiRow(watcher_screen, row), AsciiRow(caller_screen, row)) << "row " << row;
+  EXPECT_NE(AsciiRow(watcher_screen, 24).find("John Q. Public"), std::string::npos) << AsciiRow(watcher_screen, 24);
+  EXPECT_NE(AsciiRow(watcher_screen, 25).find("F5 to kick"), std::string::npos) << AsciiRow(watcher_screen, 25);
   EXPECT_EQ(watcher_screen.Cursor().row, caller_screen.Cursor().row);
   EXPECT_EQ(watcher_screen.Cursor().col, caller_screen.Cursor().col);
 
