@@ -16,6 +16,7 @@ class LinuxClock : public Clock {
   std::string TimeOfDay() override;
   std::string Date() override;
   void PauseSeconds(int seconds) override;
+  std::int64_t SteadyMs() override;
 };
 
 class LinuxPlatform : public Platform {
@@ -29,9 +30,13 @@ class LinuxPlatform : public Platform {
   // "stdio" puts the caller on standard input and output, which then no longer
   // serve as the local screen and keyboard.
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
-  void WaitForInput(CommChannel* comm) override;
+  using Platform::WaitForInput;
+  void WaitForInput(CommChannel* comm, int most_ms) override;
   void Flush() override;
   int PendingSignal() override;
+  // Any POLLWICK_COMn set to "stdio".
+  bool CallerOnStandardIo() override;
+  void KeepOffStandardIo() override;
   // Leaves the host terminal in order (attributes, cursor, cooked mode).
   void RestoreTerminal();
 

@@ -14,6 +14,8 @@ namespace pollwick {
 // COMn: the device named in POLLWICK_COMn when that is set and not empty,
 // else /dev/ttyS<n-1>. A port outside 1-4 is a DoorFailure.
 std::string CommDevicePath(int port);
+inline constexpr int kFirstCommPort = 1;
+inline constexpr int kLastCommPort = 4;
 
 class SerialDevice final : public FdChannel {
  public:
