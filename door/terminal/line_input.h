@@ -1,6 +1,6 @@
 // The line editor: a length limit, a set of allowed characters, four ways of
 // ending and five echo styles. Keys are taken one at a time, a cursor-key
-// sequence as one key.
+// sequence as one key; Backspace may come as byte 8 or as DEL (127).
 #pragma once
 
 #include <cstdint>
