@@ -42,7 +42,9 @@ std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::
 
 std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
   const auto count = static_cast<std::int16_t>(items.size());
-  for (;;) {
+  for (bool again = false;; again = true) {
+    // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
+    if (again && door.console().CursorColumn() != 1) PrintText(door, false, CrLf);
     while (door.console().CursorRow() < kBallotTopRow) PrintText(door, false, CrLf);
     for (std::size_t i = 1; i <= items.size(); ++i) {
       PrintText(door, true, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
