@@ -71,7 +71,9 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   CallerInfo& caller = door.caller;
   auto next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(config.BaseName)) ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage);
+  if (!IsValidBaseName(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
+  }
 
   if (HasVoted(config.BaseName, caller.UserName)) {
     LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
@@ -79,7 +81,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   }
 
   const std::vector<std::string> items = ReadChoiceItems(next_line);
-  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage);
+  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
 
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
