@@ -22,11 +22,13 @@ int main(int argc, char** argv) {
   LinuxPlatform platform;
   int code = exit_code::kBoothEnd;
   std::string failure;
+  std::string sysop_note;
   try {
     Door door(platform);
     RunPollwick(door, CommandTail(argc, argv));
   } catch (const DoorExit& exit) {
     code = exit.code;
+    sysop_note = exit.sysop_note;
   } catch (const DoorFailure& error) {
     failure = error.what();
   } catch (const std::exception& error) {
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
   // The door's last screen stays visible; the shell continues below it.
   platform.Flush();
   platform.RestoreTerminal();
+  if (!sysop_note.empty()) std::fprintf(stderr, "pollwick: %s\n", sysop_note.c_str());
   if (!failure.empty()) {
     std::fprintf(stderr, "pollwick: %s\n", failure.c_str());
     code = kFailureExitCode;

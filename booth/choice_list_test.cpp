@@ -86,11 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"explicit count of one", kFour, 1, {"\x1b[1B", "\x1b[1B", "\x1b[1A", "\r"}, 2},
                       MoveCase{"local arrow keys", kFour, 1, {"L:\0\x50"s, "L:\0\x50"s, "L:\0\x48"s, "L:\r"}, 2},
                       MoveCase{"other keys change nothing", kFour, 1, {"x", "\x1b", "5", "\x1b[C", "\r"}, 1},
-                      MoveCase{"a burst matches nothing", kFour, 1, {"88", "22", "\x1b[B\x1b[B", "\r"}, 1},
+                      MoveCase{"a burst is taken key by key", kFour, 1, {"22", "8\x1b[B\x1b[B", "\r"}, 4},
+                      MoveCase{"two arrows and Enter in one read", kFour, 1, {"\x1b[B\x1b[B\r"}, 3},
+                      MoveCase{"arrow cut between reads", kFour, 1, {"\x1b[", "B", "\r"}, 2},
                       MoveCase{"one entry stays selected", {" Only "}, 1, {"\x1b[A", "2", "\r"}, 1},
                       MoveCase{"Enter sent as CR LF", kFour, 1, {"2", "\r\n"}, 2},
                       MoveCase{"Enter sent as CR NUL", kFour, 1, {"2", "\r\0"s}, 2},
-                      MoveCase{"CR with another key is no Enter", kFour, 1, {"\rx", "\r"}, 1}),
+                      MoveCase{"Enter ends the list before the keys behind it", kFour, 1, {"2\r2"}, 2}),
     [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(ChoiceListTest, EachMoveRepaintsOnlyTheTwoEntriesConcerned) {

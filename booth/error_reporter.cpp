@@ -9,12 +9,20 @@
 
 namespace pollwick {
 
-void ReportSetupFault(Door& door, const std::string& press_key_prompt, const std::string& message) {
-  const bool ansi = door.caller.AnsiEnabled;
-  PrintText(door, true, AnsiColor(ansi, 12, 0) + AnsiBlink(ansi) + "ERROR!! " + AnsiColor(ansi, 15, 0) + message);
-  PrintText(door, true, std::string(CrLf) + "Please inform the sysop!");
-  WaitAnyKey(door, press_key_prompt);
-  ExitDoor(door, exit_code::kBoothEnd);
+void ReportSetupFault(Door& door, const std::string& press_key_prompt, const std::string& message,
+                      const std::string& sysop_note) {
+  const std::string note = "config file " + door.config.Path() + ", " + sysop_note;
+  try {
+    const bool ansi = door.caller.AnsiEnabled;
+    PrintText(door, true, AnsiColor(ansi, 12, 0) + AnsiBlink(ansi) + "ERROR!! " + AnsiColor(ansi, 15, 0) + message);
+    PrintText(door, true, std::string(CrLf) + "Please inform the sysop!");
+    WaitAnyKey(door, press_key_prompt);
+    ExitDoor(door, exit_code::kBoothEnd);
+  } catch (DoorExit& exit) {
+    // The caller may hang up or doze off at the prompt; the sysop is told all the same.
+    exit.sysop_note = note;
+    throw;
+  }
 }
 
 }  // namespace pollwick

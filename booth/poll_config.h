@@ -14,6 +14,10 @@ inline constexpr char kInvalidBaseNameMessage[] =
     "Invalid filename on line 8 of Pollwick config file!";
 inline constexpr char kTooFewChoicesMessage[] =
     "Less than two voting choices are listed in the Pollwick config file!!";
+// The same faults as the sysop reads them on standard error, after the
+// configuration file's name.
+inline constexpr char kInvalidBaseNameNote[] = "line 8: the base name of the poll's files is not a usable file name";
+inline constexpr char kTooFewChoicesNote[] = "lines 15-24: fewer than two voting choices";
 
 // A poll needs at least this many choices.
 inline constexpr int kMinimumChoices = 2;

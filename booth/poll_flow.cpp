@@ -43,7 +43,9 @@ std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::
 
 std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
   const auto count = static_cast<std::int16_t>(items.size());
-  for (;;) {
+  for (bool again = false;; again = true) {
+    // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
+    if (again && door.console().CursorColumn() != 1) PrintText(door, false, CrLf);
     while (door.console().CursorRow() < kBallotTopRow) PrintText(door, false, CrLf);
     for (std::size_t i = 1; i <= items.size(); ++i) {
       PrintText(door, true, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
@@ -70,7 +72,9 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   CallerInfo& caller = door.caller;
   auto next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(config.BaseName)) ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage);
+  if (!IsValidBaseName(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
+  }
 
   if (HasVoted(config.BaseName, caller.UserName)) {
     LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
@@ -87,7 +91,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   }
 
   const std::vector<std::string> items = ReadChoiceItems(next_line);
-  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage);
+  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
 
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());

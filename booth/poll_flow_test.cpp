@@ -38,8 +38,16 @@ class PollFlowTest : public SimDoorTest {
       keys.erase(keys.begin());
     };
     Door fresh(platform);
-    return ExitCodeOf([&] { RunPollwick(fresh, "poll.cfg /L"); });
+    note.clear();
+    try {
+      RunPollwick(fresh, "poll.cfg /L");
+    } catch (const DoorExit& exit) {
+      note = exit.sysop_note;
+      return exit.code;
+    }
+    return -1;
   }
+  std::string note;  // the last run's line for the sysop
 };
 
 TEST_F(PollFlowTest, LocalVoteWithTheArrowKeysIsRecordedAndReported) {
@@ -69,18 +77,25 @@ TEST_F(PollFlowTest, ConfigurationFaultsAreShownAndEndWithCodeZero) {
     std::vector<std::string> choices;
     std::string base;
     std::string message;
+    std::string note;  // for the sysop's standard error
   };
   const Case cases[] = {
-      {{"Yes", "No"}, "POLL.DAT", "Invalid filename on line 8 of Pollwick config file!"},
-      {{"Only one"}, "poll", "Less than two voting choices are listed in the Pollwick config file!!"},
+      {{"Yes", "No"}, "POLL.DAT", "Invalid filename on line 8 of Pollwick config file!",
+       "config file poll.cfg, line 8: the base name of the poll's files is not a usable file name"},
+      {{"Only one"}, "poll", "Less than two voting choices are listed in the Pollwick config file!!",
+       "config file poll.cfg, lines 15-24: fewer than two voting choices"},
   };
   for (const Case& c : cases) {
     WriteConfig(c.choices, c.base);
     EXPECT_EQ(Run({"k"}), 0);
+    EXPECT_EQ(note, c.note);
     EXPECT_EQ(Row(1).substr(0, 8 + c.message.size()), "ERROR!! " + c.message);
     EXPECT_EQ(Row(3).substr(0, 24), "Please inform the sysop!");
     EXPECT_FALSE(std::filesystem::exists("poll.tab"));
   }
+  // A sysop who dozes off at the prompt is told all the same.
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(note, cases[1].note);
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 // main catches it, so every path unwinds and closes what is open.
 #pragma once
 
+#include <string>
+
 namespace pollwick {
 
 struct DoorExit {
   int code;
+  // One line for the sysop's standard error, written once the host terminal
+  // is restored; empty for most endings.
+  std::string sysop_note{};
 };
 
 namespace exit_code {

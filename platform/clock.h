@@ -16,6 +16,9 @@ class Clock {
   virtual std::string Date() = 0;
   // Waits whole seconds without reading any input.
   virtual void PauseSeconds(int seconds) = 0;
+  // Milliseconds on a clock that only moves forward, for the short waits
+  // between the bytes of one key.
+  virtual std::int64_t SteadyMs() = 0;
 };
 
 // Seconds since midnight from the clock text HH:MM:SS, an hour of 24 read as 0.

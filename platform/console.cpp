@@ -62,6 +62,10 @@ void Console::Write(std::string_view bytes) {
   for (const char ch : bytes) WriteByte(static_cast<std::uint8_t>(ch));
 }
 
+void Console::WriteGlyphs(std::string_view bytes) {
+  for (const char ch : bytes) PutGlyph(static_cast<std::uint8_t>(ch));
+}
+
 void Console::WriteByte(std::uint8_t byte) {
   switch (byte) {
     case kBell:

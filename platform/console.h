@@ -71,6 +71,9 @@ class Console {
   // right/left/up/down. Every other byte, 8, 10, 13 and 27 included, is a glyph.
   void Write(std::string_view bytes);
   void WriteByte(std::uint8_t byte);
+  // Writes every byte as its glyph, control bytes included, so no text from
+  // outside (a caller's name) can act on the screen.
+  void WriteGlyphs(std::string_view bytes);
 
   // The three moves the ANSI interpreter makes for CR, LF and BS.
   void CarriageReturn();

@@ -62,6 +62,11 @@ void LinuxClock::PauseSeconds(int seconds) {
   }
 }
 
+std::int64_t LinuxClock::SteadyMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
 LinuxPlatform::LinuxPlatform() : screen_(STDOUT_FILENO), keyboard_(STDIN_FILENO) {}
 
 LinuxPlatform::~LinuxPlatform() { RestoreTerminal(); }
@@ -71,8 +76,7 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t spee
   if (device == kStdioDevice) {
     // Standard input and output belong to the caller now; the local console
     // is kept as a model only.
-    screen_.Disable();
-    keyboard_.Disable();
+    KeepOffStandardIo();
     auto channel = std::make_unique<StdioChannel>();
     StartWatch(port);
     return channel;
@@ -91,8 +95,7 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
   if (!IsOpenSocket(fd)) return nullptr;
   if (fd == STDIN_FILENO || fd == STDOUT_FILENO) {
     // The caller's socket is a standard stream: no local screen or keyboard there.
-    screen_.Disable();
-    keyboard_.Disable();
+    KeepOffStandardIo();
   }
   auto channel = SocketChannel::Inherited(fd);
   StartWatch(1);
@@ -114,7 +117,19 @@ void LinuxPlatform::Flush() {
 
 int LinuxPlatform::PendingSignal() { return pollwick::PendingSignal(); }
 
-void LinuxPlatform::WaitForInput(CommChannel* comm) {
+bool LinuxPlatform::CallerOnStandardIo() {
+  for (int port = kFirstCommPort; port <= kLastCommPort; ++port) {
+    if (CommDevicePath(port) == kStdioDevice) return true;
+  }
+  return false;
+}
+
+void LinuxPlatform::KeepOffStandardIo() {
+  screen_.Disable();
+  keyboard_.Disable();
+}
+
+void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   Flush();
   const int wake = SignalWakeDescriptor();
   if (pollwick::PendingSignal() != 0) {
@@ -126,6 +141,7 @@ void LinuxPlatform::WaitForInput(CommChannel* comm) {
   int timeout_ms = kWaitSliceMs;
   const int escape_ms = keyboard_.EscapeWaitMs();
   if (escape_ms >= 0 && escape_ms < timeout_ms) timeout_ms = escape_ms;
+  if (most_ms >= 0 && most_ms < timeout_ms) timeout_ms = most_ms;
 
   enum { kKeyboard, kComm, kWake, kWatch };
   pollfd sources[4] = {

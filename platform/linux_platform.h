@@ -18,6 +18,7 @@ class LinuxClock : public Clock {
   std::string TimeOfDay() override;
   std::string Date() override;
   void PauseSeconds(int seconds) override;
+  std::int64_t SteadyMs() override;
 };
 
 class LinuxPlatform : public Platform {
@@ -29,14 +30,18 @@ class LinuxPlatform : public Platform {
   Clock& SystemClock() override { return clock_; }
   // COMn: names the device in POLLWICK_COMn, else /dev/ttyS<n-1>; the value
   // "stdio" puts the caller on standard input and output, which then no longer
-  // serve as the local screen and keyboard. With no local screen and
-  // POLLWICK_WATCH set, the console is published for watchers (WatchServer).
   // serve as the local screen and keyboard; "tcp:HOST:PORT" connects there.
+  // With no local screen and POLLWICK_WATCH set, the console is published for
+  // watchers (WatchServer).
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
   std::unique_ptr<CommChannel> OpenSocket(int fd) override;
-  void WaitForInput(CommChannel* comm) override;
+  using Platform::WaitForInput;
+  void WaitForInput(CommChannel* comm, int most_ms) override;
   void Flush() override;
   int PendingSignal() override;
+  // Any POLLWICK_COMn set to "stdio".
+  bool CallerOnStandardIo() override;
+  void KeepOffStandardIo() override;
   // Leaves the host terminal in order (attributes, cursor, cooked mode).
   void RestoreTerminal();
 

@@ -31,12 +31,19 @@ class Platform {
     return nullptr;
   }
   // Brings the host screen up to date and blocks until a key or a received byte
-  // may be waiting, a signal arrives, or a fraction of a second has passed.
-  virtual void WaitForInput(CommChannel* comm) = 0;
+  // may be waiting, a signal arrives, or a fraction of a second has passed
+  // (at most most_ms, when that is not -1).
+  virtual void WaitForInput(CommChannel* comm, int most_ms) = 0;
+  void WaitForInput(CommChannel* comm) { WaitForInput(comm, -1); }
   // Brings the host screen up to date.
   virtual void Flush() = 0;
   // A signal that asks the door to end (SIGHUP, SIGTERM, SIGINT), or 0.
   virtual int PendingSignal() = 0;
+  // Whether a serial port is mapped to standard input and output, where a
+  // BBS puts its caller: the local session must then never start by itself.
+  virtual bool CallerOnStandardIo() = 0;
+  // Nothing more is drawn on standard output or read from standard input.
+  virtual void KeepOffStandardIo() = 0;
 };
 
 }  // namespace pollwick

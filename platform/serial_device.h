@@ -16,6 +16,8 @@ namespace pollwick {
 std::string CommDevicePath(int port);
 // POLLWICK_COMn is set and not empty: the sysop named a line for port n.
 bool CommDeviceNamed(int port);
+inline constexpr int kFirstCommPort = 1;
+inline constexpr int kLastCommPort = 4;
 
 class SerialDevice final : public FdChannel {
  public:

@@ -42,8 +42,9 @@ std::unique_ptr<CommChannel> SimPlatform::OpenComm(int port, std::int32_t speed)
   return channel;
 }
 
-void SimPlatform::WaitForInput(CommChannel*) {
+void SimPlatform::WaitForInput(CommChannel*, int most_ms) {
   ++waits_;
+  last_wait_limit_ms_ = most_ms;
   if (on_wait) {
     on_wait();
   } else {

@@ -33,15 +33,22 @@ class SimClock : public Clock {
   std::string TimeOfDay() override;
   std::string Date() override { return date_; }
   void PauseSeconds(int seconds) override;
+  std::int64_t SteadyMs() override { return steady_ms_; }
   void Set(int hours, int minutes, int seconds) { now_ = hours * 3600 + minutes * 60 + seconds; }
   void SetDate(std::string mm_dd_yyyy) { date_ = std::move(mm_dd_yyyy); }
   // Moves on, wrapping at midnight.
-  void Advance(int seconds) { now_ = (now_ + seconds) % 86400; }
+  void Advance(int seconds) {
+    now_ = (now_ + seconds) % 86400;
+    steady_ms_ += std::int64_t{seconds} * 1000;
+  }
+  // Moves the steady clock alone, for waits shorter than a second.
+  void AdvanceMs(std::int64_t ms) { steady_ms_ += ms; }
   int SecondsOfDay() const { return now_; }
   int PausedSeconds() const { return paused_; }
 
  private:
   int now_ = 12 * 3600;
+  std::int64_t steady_ms_ = 0;
   std::string date_ = "12-21-1998";
   int paused_ = 0;
 };
@@ -78,9 +85,12 @@ class SimPlatform : public Platform {
   Keyboard& LocalKeyboard() override { return keyboard_; }
   Clock& SystemClock() override { return clock_; }
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
-  void WaitForInput(CommChannel* comm) override;
+  using Platform::WaitForInput;
+  void WaitForInput(CommChannel* comm, int most_ms) override;
   void Flush() override {}
   int PendingSignal() override { return signal_; }
+  bool CallerOnStandardIo() override { return caller_on_stdio_; }
+  void KeepOffStandardIo() override { kept_off_stdio_ = true; }
 
   SimKeyboard& keyboard() { return keyboard_; }
   SimClock& clock() { return clock_; }
@@ -90,7 +100,12 @@ class SimPlatform : public Platform {
   int OpenedPort() const { return opened_port_; }
   std::int32_t OpenedSpeed() const { return opened_speed_; }
   int Waits() const { return waits_; }
+  // The bound the last wait was given (-1: none).
+  int LastWaitLimitMs() const { return last_wait_limit_ms_; }
   void RaiseSignal(int signal) { signal_ = signal; }
+  // As if a POLLWICK_COMn were "stdio".
+  void PutCallerOnStandardIo() { caller_on_stdio_ = true; }
+  bool KeptOffStandardIo() const { return kept_off_stdio_; }
 
   // Runs at each wait; the default moves the clock on one second.
   std::function<void()> on_wait;
@@ -103,7 +118,10 @@ class SimPlatform : public Platform {
   int opened_port_ = 0;
   std::int32_t opened_speed_ = 0;
   int waits_ = 0;
+  int last_wait_limit_ms_ = -1;
   int signal_ = 0;
+  bool caller_on_stdio_ = false;
+  bool kept_off_stdio_ = false;
 };
 
 }  // namespace pollwick

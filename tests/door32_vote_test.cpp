@@ -81,7 +81,7 @@ std::string Doubled255(std::string bytes) {
 std::string PlainBallotBytes(const PollSetup& poll, bool telnet = false, const std::string& after_zero = "") {
   const std::string plain_list = PlainList(poll, kPlainMenuColumn);
   const std::string list = telnet ? Doubled255(plain_list) : plain_list;
-  return "\x0c" + std::string("\r\n\r\n\r\n\r\n\r\n\r\n\r\n") + list + "0" + after_zero + list + "2\r\n\r\n" +
+  return "\x0c" + std::string("\r\n\r\n\r\n\r\n\r\n\r\n\r\n") + list + "0" + after_zero + "\r\n" + list + "2\r\n\r\n" +
          Spaces(29) + "Thank you for voting!";
 }
 

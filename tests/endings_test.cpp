@@ -85,12 +85,16 @@ INSTANTIATE_TEST_SUITE_P(Callers, AlreadyVoted,
                                            AlreadyVotedCase{"Plain", false, "\x0c"}),
                          [](const auto& test_case) { return std::string(test_case.param.label); });
 
+constexpr const char* kBaseNameLine = "line 8: the base name of the poll's files is not a usable file name";
+constexpr const char* kChoicesLine = "lines 15-24: fewer than two voting choices";
+
 struct FaultCase {
   const char* label;
   const char* base_name;
   std::vector<std::string> choices;
   bool ansi;
   const char* message;
+  const char* sysop_line;  // on standard error
 };
 
 void PrintTo(const FaultCase& test_case, std::ostream* out) { *out << test_case.label; }
@@ -131,16 +135,18 @@ TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
     EXPECT_FALSE(dir.Exists(poll.VoterFile())) << "the base name is refused before the voter file is opened";
   }
   EXPECT_FALSE(dir.Exists("error.log")) << "set-up faults are not the error log's";
+  EXPECT_EQ(door.Stderr(), std::string("pollwick: config file poll.cfg, ") + fault.sysop_line + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ConfigurationFault,
     ::testing::Values(FaultCase{"BaseNameWithExtension", "POLL.DAT", {"Yes", "No", "Maybe"}, false,
-                                "Invalid filename on line 8 of Pollwick config file!"},
+                                "Invalid filename on line 8 of Pollwick config file!", kBaseNameLine},
                       FaultCase{"OneChoice", "poll", {"Only this"}, false,
-                                "Less than two voting choices are listed in the Pollwick config file!!"},
+                                "Less than two voting choices are listed in the Pollwick config file!!",
+                                kChoicesLine},
                       FaultCase{"BaseNameWithExtensionAnsi", "POLL.DAT", {"Yes", "No"}, true,
-                                "Invalid filename on line 8 of Pollwick config file!"}),
+                                "Invalid filename on line 8 of Pollwick config file!", kBaseNameLine}),
     [](const auto& test_case) { return std::string(test_case.param.label); });
 
 TEST(CallEnding, CallerHangingUpAtTheBallotIsALostCarrier) {

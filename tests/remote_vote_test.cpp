@@ -74,7 +74,8 @@ TEST(RemoteVote, PlainDoorSysCallerVotesAtTheNumberedPrompt) {
   std::string expected = "\x0c\x0c" + CrLfLines(screen);
   expected += "\r\n\r\n\r\n\r\n";  // the screen left the cursor on row 4; the list starts on row 8
   const std::string list = PlainList(poll, kMenuColumn);
-  expected += list + "0" + list + "11" + list + list + "05";
+  // A list shown again starts on a fresh line, in the columns of the first.
+  expected += list + "0\r\n" + list + "11\r\n" + list + "\r\n" + list + "05";
   expected += "\r\n\r\n" + Spaces(29) + "Thank you for voting!";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   EXPECT_EQ(door.caller().Received().find('\x1b'), std::string::npos) << "an ESC byte reached a caller without ANSI";

@@ -18,6 +18,8 @@ class ConfigFile {
   // The next line, or "" at the end (and on every later call).
   std::string NextLine();
   int LinesRead() const { return lines_read_; }
+  // The name it was opened with.
+  const std::string& Path() const { return path_; }
   bool IsOpen() const { return reader_.IsOpen(); }
   void Close() { reader_.Close(); }
 

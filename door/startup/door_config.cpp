@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "door/startup/comm_device.h"
+#include "door/startup/drop_file_check.h"
 #include "door/startup/is_valid_file.h"
 #include "door/startup/numeric_value.h"
 #include "platform/ascii.h"
@@ -65,7 +66,7 @@ bool HasShowResultsSwitch(std::string_view command_tail) { return HasSwitch(comm
 
 bool HasUtf8Switch(std::string_view command_tail) { return HasSwitch(command_tail, "/U"); }
 
-void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
+std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
   if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));
   }
@@ -76,13 +77,14 @@ void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& p
   const std::string speed_line = config.RequireLine();
 
   caller.DropFilePath = drop_file;
+  const std::string problem = DropFileProblem(drop_file);  // before IsValidFile deletes an empty file
   if (!IsValidFile(caller.DropFilePath)) {
     caller.LocalMode = true;
-    return;
+    return problem.empty() ? "not usable" : problem;
   }
   if (kind != "1" && kind != "2" && kind != "3" && kind != "4") {
     caller.LocalMode = true;
-    return;
+    return "configuration line 2 is not a drop-file kind the door reads (1, 2, 3 or 4)";
   }
   caller.DropFileKind = static_cast<std::int16_t>(kind[0] - '0');
 
@@ -92,6 +94,7 @@ void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& p
 
   const std::int32_t speed = RoundToInt32(NumericValue(speed_line));
   caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;
+  return {};
 }
 
 void SetLocalDefaults(CallerInfo& caller, const DoorSettings& settings) {

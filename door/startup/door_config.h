@@ -25,9 +25,9 @@ bool HasShowResultsSwitch(std::string_view command_tail);
 // "/U" by the same rule: the caller's terminal takes UTF-8.
 bool HasUtf8Switch(std::string_view command_tail);
 // Opens the configuration file, reads lines 1-4 and leaves it open for the
-// voting booth. An unusable drop-file line or kind means local mode; fewer
-// than four lines is a DoorFailure.
-void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path);
+// voting booth. An unusable drop-file line or kind means local mode, and the
+// answer then says why ("" otherwise); fewer than four lines is a DoorFailure.
+std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path);
 // The caller is the sysop at the console.
 void SetLocalDefaults(CallerInfo& caller, const DoorSettings& settings);
 

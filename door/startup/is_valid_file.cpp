@@ -27,10 +27,12 @@ bool EndsLikeADirectoryOrDrive(const std::string& name) {
 
 }  // namespace
 
+bool IsAcceptedFileName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), IsFileNameChar) && !EndsLikeADirectoryOrDrive(name);
+}
+
 bool IsValidFile(const std::string& name) {
-  if (!std::all_of(name.begin(), name.end(), IsFileNameChar)) return false;
-  if (EndsLikeADirectoryOrDrive(name)) return false;
-  if (name.empty()) return false;
+  if (!IsAcceptedFileName(name)) return false;
 
   const std::string path = ResolvePath(name);
   // A file the door may not read is as good as missing.

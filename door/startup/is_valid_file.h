@@ -8,5 +8,7 @@
 namespace pollwick {
 
 bool IsValidFile(const std::string& name);
+// The name test alone: allowed characters, not empty, no trailing "\", "/" or ":".
+bool IsAcceptedFileName(const std::string& name);
 
 }  // namespace pollwick

@@ -2,6 +2,8 @@
 // door's until the run ends, and a closed line simply takes part in nothing.
 #include "door/terminal/caller_line.h"
 
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace pollwick {
@@ -30,7 +32,28 @@ void CallerLine::Write(std::string_view bytes) {
   }
 }
 
-void CallerLine::WaitForInput(Platform& platform) { platform.WaitForInput(IsOpen() ? channel_.get() : nullptr); }
+void CallerLine::WaitForInput(Platform& platform) {
+  if (!keys_.empty()) return;
+  const std::int64_t held_ms = splitter_.MsUntilDue(platform.SystemClock().SteadyMs());
+  platform.WaitForInput(IsOpen() ? channel_.get() : nullptr, static_cast<int>(held_ms));
+}
+
+void CallerLine::TakeInKeys(std::int64_t now_ms) {
+  for (std::string& key : splitter_.Split(ReadWaiting(), now_ms)) keys_.push_back(std::move(key));
+}
+
+std::string CallerLine::NextKey() {
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void CallerLine::FlushKeys() {
+  keys_.clear();
+  splitter_.Clear();
+  ReadWaiting();
+}
 
 void CallerLine::Close() {
   if (IsOpen()) channel_->Close();

@@ -12,19 +12,38 @@
 #include "door/terminal/exit_door.h"
 #include "door/terminal/output.h"
 #include "door/terminal/status_line.h"
+#include "platform/fatal_error.h"
 
 namespace pollwick {
+
+namespace {
+
+// Standard input and output carry a caller: the sysop's session there would
+// hand a stranger the sysop's seat. Nothing is drawn, nothing is sent.
+[[noreturn]] void RefuseLocalSession(Door& door, const std::string& reason) {
+  door.platform.KeepOffStandardIo();
+  const std::string& path = door.caller.DropFilePath;
+  throw DoorFailure((path.empty() ? std::string() : "drop file " + path + ": ") + reason +
+                    "; a caller on standard input and output never gets the local session (/L starts it)");
+}
+
+}  // namespace
 
 void DoorStartup(Door& door, std::string_view command_tail) {
   CallerInfo& caller = door.caller;
   StampEntryTime(caller, door.platform.SystemClock());
   const std::string config_name = ConfigFileName(command_tail);
+  std::string fallback_reason;
   if (IsValidFile(config_name)) {
-    ReadDoorConfig(caller, door.config, config_name);
+    fallback_reason = ReadDoorConfig(caller, door.config, config_name);
   } else {
     ShowUsage(door);
   }
-  if (HasLocalSwitch(command_tail)) caller.LocalMode = true;
+  if (HasLocalSwitch(command_tail)) {
+    caller.LocalMode = true;
+  } else if (caller.LocalMode && door.platform.CallerOnStandardIo()) {
+    RefuseLocalSession(door, fallback_reason);
+  }
   if (!caller.LocalMode) ReadDropFile(caller);
 
   const std::int16_t cap = door.settings.DoorMinutesCap;

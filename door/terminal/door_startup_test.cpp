@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fatal_error.h"
 #include "tests/support/console_text.h"
 #include "tests/support/sim_door.h"
 
@@ -52,6 +53,51 @@ TEST_F(SimDoorTest, LocalStartUpOpensNoLine) {
   EXPECT_FALSE(door.line.IsOpen());
   EXPECT_EQ(door.caller.UserName, "Sysop");
   EXPECT_EQ(RowText(door.console(), 24).substr(0, 6), " Sysop");
+}
+
+// With a caller on standard I/O the fall-back to the sysop's session would
+// hand the caller the sysop's seat: each of its causes is a failure instead,
+// naming the drop file and what is wrong, and nothing is drawn.
+TEST(StdioCallerStartUp, NeverFallsBackToLocalMode) {
+  struct Case {
+    const char* label;
+    const char* drop_file;  // written when not null
+    std::string kind;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "1", "drop file DOOR.SYS: no such file;"},
+      {"empty", "", "1", "drop file DOOR.SYS: is empty;"},
+      {"other kind", "x\r\n", "5", "drop file DOOR.SYS: configuration line 2 is not a drop-file kind"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
+    SimPlatform platform;
+    platform.PutCallerOnStandardIo();
+    Door door(platform);
+    if (c.drop_file != nullptr) WriteFile("DOOR.SYS", c.drop_file);
+    WriteFile("door.cfg", Lines({"DOOR.SYS", c.kind, "", "38400"}));
+    try {
+      DoorStartup(door, "door.cfg");
+      ADD_FAILURE() << c.label << ": started";
+    } catch (const DoorFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind(c.expected, 0), 0u) << c.label << ": " << failure.what();
+      EXPECT_NE(std::string(failure.what()).find("/L"), std::string::npos) << c.label;
+    }
+    EXPECT_TRUE(platform.KeptOffStandardIo()) << c.label;
+    EXPECT_EQ(RowText(door.console(), 24), "") << c.label << ": the status line was drawn";
+  }
+}
+
+TEST(StdioCallerStartUp, LocalSwitchStillStartsTheSysopsSession) {
+  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
+  SimPlatform platform;
+  platform.PutCallerOnStandardIo();
+  Door door(platform);
+  WriteFile("door.cfg", Lines({"DOOR.SYS", "1", "", "38400"}));
+  DoorStartup(door, "door.cfg /L");
+  EXPECT_EQ(door.caller.UserName, "Sysop");
+  EXPECT_FALSE(platform.KeptOffStandardIo());
 }
 
 TEST_F(SimDoorTest, UsageScreenThenTheEndWithCodeZero) {

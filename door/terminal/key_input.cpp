@@ -2,6 +2,7 @@
 #include "door/terminal/key_input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "door/ansi/ansi_builders.h"
 #include "door/terminal/door.h"
@@ -15,24 +16,27 @@ namespace pollwick {
 std::string PollKeys(Door& door) {
   EndOnSignal(door);
   Keyboard& keyboard = door.platform.LocalKeyboard();
+  // Keys are stamped when they are read, not when a wait takes them from the queue.
   if (keyboard.KeyWaiting()) {
     door.caller.LastActivity = SecondsOfDay(door);
   } else if (door.line.BytesWaiting() > 0) {
     door.caller.LastActivity = SecondsOfDay(door);
   }
 
-  std::string local;
-  while (keyboard.KeyWaiting()) local += keyboard.ReadKey();
-  if (local.find(kLocalF5Key) != std::string::npos) ExitDoor(door, exit_code::kSysopKick);
+  // Local keys join the queue first; F5 among them ends the run before any is taken.
+  while (keyboard.KeyWaiting()) {
+    std::string key = keyboard.ReadKey();
+    if (key == kLocalF5Key) ExitDoor(door, exit_code::kSysopKick);
+    door.line.QueueKey(std::move(key));
+  }
 
-  std::string remote;
   if (door.line.IsOpen()) {
     if (!door.line.CarrierPresent()) CarrierLost(door);
-    remote = door.line.ReadWaiting();
+    door.line.TakeInKeys(door.platform.SystemClock().SteadyMs());
   }
 
   CheckSessionTime(door);
-  return local + remote;
+  return door.line.NextKey();
 }
 
 std::string WaitForKeys(Door& door) {
@@ -46,12 +50,10 @@ std::string WaitForKeys(Door& door) {
 void FlushInput(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   while (keyboard.KeyWaiting()) keyboard.ReadKey();
-  door.line.ReadWaiting();
+  door.line.FlushKeys();
 }
 
-bool IsEnterKey(std::string_view keys) {
-  return keys == "\r" || keys == "\r\n" || keys == std::string_view("\r\0", 2);
-}
+bool IsEnterKey(std::string_view key) { return key == kEnterKey; }
 
 void WaitAnyKey(Door& door, std::string_view prompt) {
   PrintText(door, false, prompt);

@@ -1,5 +1,6 @@
 // Key input from the local keyboard and the caller at once. Every wait is a
-// loop around PollKeys, which also enforces F5, the carrier and the limits.
+// loop around PollKeys, which also enforces F5, the carrier and the limits,
+// and every wait takes one key per step.
 #pragma once
 
 #include <string>
@@ -9,14 +10,17 @@ namespace pollwick {
 
 struct Door;
 
-// Local keys first, then the caller's bytes; "" when nothing waits.
+// Takes in what the local keyboard and the caller have sent (local keys
+// first) and answers the oldest key not yet taken; "" when none is there.
+// One key per call, however the bytes arrived together.
 std::string PollKeys(Door& door);
-// Polls until something arrives, blocking between empty polls.
+// Polls until a key comes, blocking between empty polls.
 std::string WaitForKeys(Door& door);
+// Throws away every key typed so far, queued or waiting.
 void FlushInput(Door& door);
-// Enter as one poll brings it: CR, or the CR LF and CR NUL that terminals set
-// to send a line end, and telnet, give for the same key.
-bool IsEnterKey(std::string_view keys);
+// Enter: CR, which the CR LF and CR NUL that terminals and telnet send for
+// the key have already become.
+bool IsEnterKey(std::string_view key);
 void WaitAnyKey(Door& door, std::string_view prompt);
 
 }  // namespace pollwick

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/terminal/key_splitter.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {
@@ -21,8 +22,51 @@ TEST_F(KeyInputTest, LocalKeysComeBeforeTheCallersBytes) {
   caller.Send("\x1b[A");
   platform.keyboard().Type("ab");
   platform.keyboard().PressExtended(72);
-  EXPECT_EQ(PollKeys(door), "ab\0\x48\x1b[A"s);
-  EXPECT_EQ(PollKeys(door), "");
+  // One key per poll; what is left waits in order for the next.
+  for (const std::string& key : {"a"s, "b"s, "\0\x48"s, "\x1b[A"s, ""s}) EXPECT_EQ(PollKeys(door), key);
+}
+
+TEST_F(KeyInputTest, KeysLeftInTheQueueComeBeforeKeysReadLater) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("12");
+  EXPECT_EQ(PollKeys(door), "1");
+  platform.keyboard().Type("x");
+  caller.Send("3");
+  for (const std::string& key : {"2"s, "x"s, "3"s, ""s}) EXPECT_EQ(PollKeys(door), key);
+}
+
+TEST_F(KeyInputTest, AQueuedKeyCountsAsActivityWhenItWasRead) {
+  SimCommChannel& caller = MakeRemote();
+  platform.clock().Advance(10);
+  caller.Send("ab");
+  EXPECT_EQ(PollKeys(door), "a");
+  const std::int32_t read_at = door.caller.LastActivity;
+  EXPECT_EQ(read_at, door.caller.EntryTime + 10);
+  platform.clock().Advance(100);
+  EXPECT_EQ(PollKeys(door), "b");
+  EXPECT_EQ(door.caller.LastActivity, read_at);
+}
+
+TEST_F(KeyInputTest, F5BehindQueuedKeysStillKicksAtOnce) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("123");
+  EXPECT_EQ(PollKeys(door), "1");
+  platform.keyboard().PressExtended(63);
+  EXPECT_EQ(ExitCodeOf([&] { PollKeys(door); }), 4);
+}
+
+TEST_F(KeyInputTest, ACutSequenceIsWaitedForBrieflyThenGivenAsItsBytes) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("\x1b[");
+  platform.on_wait = [&] { caller.Send("B"); };
+  EXPECT_EQ(WaitForKeys(door), "\x1b[B");
+  // The wait for the rest is no longer than the sequence may take.
+  EXPECT_EQ(platform.LastWaitLimitMs(), KeySplitter::kSequenceWaitMs);
+
+  caller.Send("\x1b[");
+  platform.on_wait = [&] { platform.clock().AdvanceMs(KeySplitter::kSequenceWaitMs); };
+  EXPECT_EQ(WaitForKeys(door), "\x1b");
+  EXPECT_EQ(PollKeys(door), "[");
 }
 
 TEST_F(KeyInputTest, ActivityIsStampedOnlyWhenSomethingWaits) {
@@ -49,7 +93,8 @@ TEST_F(KeyInputTest, F5AmongOtherLocalKeysKicksTheCallerWithoutALogEntry) {
 TEST_F(KeyInputTest, TheCallersZeroSixtyThreeDoesNotKick) {
   SimCommChannel& caller = MakeRemote();
   caller.Send("\0\x3f"s);
-  EXPECT_EQ(PollKeys(door), "\0\x3f"s);
+  EXPECT_EQ(PollKeys(door), "\0"s);
+  EXPECT_EQ(PollKeys(door), "\x3f");
 }
 
 TEST_F(KeyInputTest, LostCarrierEndsTheCallWithOneLogEntry) {
@@ -80,6 +125,16 @@ TEST_F(KeyInputTest, FlushedKeysNeitherReachThePromptNorCountAsActivity) {
   EXPECT_EQ(caller.BytesWaiting(), 0);
   EXPECT_FALSE(platform.keyboard().KeyWaiting());
   EXPECT_EQ(door.caller.LastActivity, door.caller.EntryTime);
+}
+
+TEST_F(KeyInputTest, FlushEmptiesTheQueueAndAHeldSequence) {
+  SimCommChannel& caller = MakeRemote();
+  caller.Send("12\x1b[");
+  EXPECT_EQ(PollKeys(door), "1");
+  FlushInput(door);
+  caller.Send("A");
+  EXPECT_EQ(PollKeys(door), "A");
+  EXPECT_EQ(PollKeys(door), "");
 }
 
 TEST_F(KeyInputTest, WaitAnyKeyErasesThePromptAndRestoresTheColour) {

@@ -7,6 +7,7 @@
 
 namespace pollwick {
 
+inline constexpr std::string_view kEnterKey{"\r"};
 inline constexpr std::string_view kCallerUpKey{"\x1b[A"};
 inline constexpr std::string_view kCallerDownKey{"\x1b[B"};
 inline constexpr std::string_view kLocalUpKey{"\0\x48", 2};

@@ -14,6 +14,9 @@ namespace {
 
 constexpr char kBackspace = 8;
 constexpr char kEnter = 13;
+constexpr char kDelete = 127;  // what most terminals send for the Backspace key
+
+bool IsBackspace(char first) { return first == kBackspace || first == kDelete; }
 
 // (lower, upper) in code page 437.
 constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kCp437LetterPairs{{
@@ -94,13 +97,13 @@ std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_leng
   const std::size_t limit = max_length < 1 ? 1 : static_cast<std::size_t>(max_length);
   if (!door.settings.KeepTypeAhead) FlushInput(door);
 
-  const std::string accepted = std::string(allowed) + kBackspace + kEnter;
+  const std::string accepted = std::string(allowed) + kBackspace + kDelete + kEnter;
   std::string text;
   for (;;) {
     const std::string key = WaitForKeys(door);
     const bool taken = allowed.empty() || accepted.find(key) != std::string::npos;
     if (taken) {
-      if (key.front() == kBackspace) {
+      if (IsBackspace(key.front())) {
         if (!text.empty()) {
           PrintText(door, false, "\b \b");
           text.pop_back();

@@ -1,6 +1,6 @@
 // The line editor: a length limit, a set of allowed characters, four ways of
-// ending and five echo styles. Each poll's keys are taken as one unit, so a
-// burst from the caller's terminal is tested, stored and echoed together.
+// ending and five echo styles. Keys are taken one at a time, a cursor-key
+// sequence as one key; Backspace may come as byte 8 or as DEL (127).
 #pragma once
 
 #include <cstdint>

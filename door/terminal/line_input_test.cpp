@@ -11,7 +11,7 @@ namespace {
 
 using test_support::SimDoorTest;
 
-// Each string is what one poll brings from the caller.
+// Each string is what one read brings from the caller.
 struct LineCase {
   const char* name;
   std::int16_t max_length;
@@ -66,9 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"backspace on empty input", 5, 1, "", EchoStyle::kAsTyped, {"\b", "a", "\r"}, "a", "a"},
         LineCase{"backspace removes the last byte", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\b", "\r"}, "a", "ab\b \b"},
         LineCase{"burst of neighbours in allowed", 2, 1, kDigits, EchoStyle::kAsTyped, {"12", "\r"}, "12", "12"},
-        LineCase{"burst not neighbours in allowed", 2, 1, kDigits, EchoStyle::kAsTyped, {"13", "5", "\r"}, "5", "5"},
-        LineCase{"burst starting with backspace", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\bxy", "\r"}, "a", "ab\b \b"},
-        LineCase{"burst too long for the room left", 3, 1, "", EchoStyle::kAsTyped, {"a", "bcd", "\r"}, "a", "a"},
+        LineCase{"burst not neighbours in allowed", 2, 1, kDigits, EchoStyle::kAsTyped, {"13", "5", "\r"}, "13", "13"},
+        LineCase{"burst starting with backspace", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\bxy", "\r"}, "axy", "ab\b \bxy"},
+        LineCase{"burst too long for the room left", 3, 1, "", EchoStyle::kAsTyped, {"a", "bcd", "\r"}, "abc", "abc"},
+        LineCase{"digit and Enter in one read", 2, 1, kDigits, EchoStyle::kAsTyped, {"3\r"}, "3", "3"},
+        LineCase{"digit and CR LF in one read", 2, 1, kDigits, EchoStyle::kAsTyped, {"3\r\n"}, "3", "3"},
+        LineCase{"two digits and Enter in one read", 2, 1, kDigits, EchoStyle::kAsTyped, {"10\r"}, "10", "10"},
+        LineCase{"digit, backspace, Enter in one read", 2, 1, kDigits, EchoStyle::kAsTyped, {"0\b\r"}, "", "0\b \b"},
+        LineCase{"keypad sequence leaves no digits", 2, 1, kDigits, EchoStyle::kAsTyped, {"\x1b[15~7\r"}, "7", "7"},
         LineCase{"mask echo once per byte of a burst", 5, 1, "", EchoStyle::kMask, {"xyz", "\r"}, "xyz", "###", '#'},
         LineCase{"cursor key sequence is not a digit", 2, 1, kDigits, EchoStyle::kAsTyped, {"\x1b[A", "7", "\r"}, "7", "7"}),
     [](const auto& test) { return "case" + std::to_string(test.index); });

@@ -39,10 +39,12 @@ void DrawStatusLine(Door& door) {
   const std::string minutes = PadRight(SignedNumberText(door.caller.MinutesLeft), 6);
   const ColorPair& colors = door.settings.StatusLineColors;
   console.SetColors(colors.foreground, colors.background);
+  // Glyphs only: the fields come from the drop file, and a control byte in a
+  // name must not clear the sysop's screen or move the line.
   console.Locate(kStatusTopRow, 1);
-  console.Write(" " + cache.name + "  " + cache.title + "  Time In: " + cache.time_in + " ");
+  console.WriteGlyphs(" " + cache.name + "  " + cache.title + "  Time In: " + cache.time_in + " ");
   console.Locate(kStatusBottomRow, 1);
-  console.Write(" " + cache.location + "  " + cache.connection + " F5 to kick      Minutes Left:" +
+  console.WriteGlyphs(" " + cache.location + "  " + cache.connection + " F5 to kick      Minutes Left:" +
                 minutes + " ");
   console.SetWindow(1, 1, kLastTextRow, Console::kColumns);
 

@@ -39,6 +39,33 @@ TEST_F(StatusLineTest, RowsHoldTheFieldsAtTheirWidthsInTheStatusColours) {
   EXPECT_TRUE(door.console().CursorVisible());
 }
 
+TEST_F(StatusLineTest, ControlBytesInTheCallersTextsAreGlyphsAndActOnNothing) {
+  // Bell, tab, home, form feed, and the four cursor moves.
+  const std::string controls = "\x07\x09\x0b\x0c\x1c\x1d\x1e\x1f";
+  GrantMinutes(42);
+  door.caller.UserName = "Ann" + controls;
+  door.caller.Location = controls + "Town";
+  door.caller.ConnectText = "(\x0c\x0b)";
+  door.console().Locate(1, 1);
+  door.console().Write("caller text");
+  door.console().Locate(3, 4);
+  for (int draw = 0; draw < 2; ++draw) {
+    DrawStatusLine(door);
+    EXPECT_EQ(Row(24).substr(0, 13), " Ann" + controls + " ");
+    EXPECT_EQ(Row(25).substr(0, 14), " " + controls + "Town ");
+    EXPECT_EQ(Row(25).substr(30, 5), "(\x0c\x0b) ");
+    EXPECT_EQ(Row(25).substr(60), "Minutes Left: 42    ");
+    // Nothing cleared, rang or moved: the window's text and the cursor stay.
+    EXPECT_EQ(Row(1).substr(0, 11), "caller text");
+    EXPECT_EQ(door.console().CursorRow(), 3);
+    EXPECT_EQ(door.console().CursorColumn(), 4);
+    EXPECT_EQ(door.console().BellCount(), 0u);
+    EXPECT_EQ(Row(23), std::string(80, ' '));
+  }
+  // The stored name is untouched.
+  EXPECT_EQ(door.caller.UserName, "Ann" + controls);
+}
+
 TEST_F(StatusLineTest, CacheIsFixedAtTheFirstDrawAndOnlyMinutesChange) {
   GrantMinutes(9999);
   door.console().Locate(5, 7);

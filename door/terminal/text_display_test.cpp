@@ -54,7 +54,8 @@ TEST_F(TextDisplayTest, PausesAfterEveryTwentySecondLine) {
 TEST_F(TextDisplayTest, StopKeyEndsTheListingAndOtherKeysDoNothing) {
   for (const char* stop : {"s", "S"}) {
     SimCommChannel& caller = MakeRemote();
-    std::vector<std::string> answers{"x", "ss", stop};
+    // Keys are taken one at a time: the stop key behind another in one read counts.
+    std::vector<std::string> answers{"x", "\x1b[A", std::string("x") + stop + "x"};
     platform.on_wait = [&] {
       caller.Send(answers.front());
       answers.erase(answers.begin());

@@ -1,0 +1,142 @@
+// Callers whose keys arrive bundled: a line-mode telnet client sends a digit
+// and CR LF in one packet, a terminal two arrows at once. Each burst goes out
+// in one write, on a serial line (a pty) and on standard I/O; the vote the
+// door records shows that every key of it counted.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/door_process.h"
+
+namespace pollwick::process_testing {
+namespace {
+
+// The door throws away keys typed before the prompt is ready; the first
+// burst after a prompt waits this long so it is not one of them.
+constexpr Milliseconds kPromptSettle{150};
+
+PollSetup TenChoicePoll() {
+  PollSetup poll;
+  poll.choices = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten"};
+  return poll;
+}
+
+// The vote recorded: one voter record for the caller and one count in the tally.
+void ExpectVote(const ScratchDir& dir, const PollSetup& poll, const std::string& name, int choice) {
+  const std::optional<std::string> voters = dir.Read(poll.VoterFile());
+  ASSERT_TRUE(voters.has_value()) << "no voter file";
+  const std::vector<Vote> records = ParseVoterFile(*voters);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].name, name);
+  EXPECT_EQ(records[0].choice, choice);
+  std::vector<int> counts(poll.choices.size(), 0);
+  counts[static_cast<std::size_t>(choice - 1)] = 1;
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes(counts));
+}
+
+struct BurstCase {
+  std::string label;
+  CallerLine line;
+  bool ansi;
+  std::vector<std::string> bursts;  // each in one write, after the last one's effect showed
+  int vote;
+};
+
+void PrintTo(const BurstCase& c, std::ostream* out) { *out << c.label; }
+
+class KeyBurst : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(KeyBurst, EveryKeyOfTheBurstCounts) {
+  const BurstCase& c = GetParam();
+  ScratchDir dir;
+  const PollSetup poll = TenChoicePoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "BURST CALLER", "Hometown", c.ansi));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = c.line});
+  // Plain: the prompt; ANSI: the highlighted first entry of the list.
+  const std::string ready = c.ansi ? std::string("\x1b[0;30;47m One ") : std::string("Select a Number: ");
+  ASSERT_TRUE(door.WaitForCaller(ready));
+  for (const std::string& burst : c.bursts) {
+    PumpFor(kPromptSettle);
+    door.caller().Send(burst);
+    if (&burst != &c.bursts.back()) {
+      ASSERT_TRUE(door.WaitForCaller(ready)) << "after " << Printable(burst);
+    }
+  }
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  ExpectVote(dir, poll, "Burst Caller", c.vote);
+  EXPECT_EQ(door.Stderr(), "");
+}
+
+std::vector<BurstCase> Cases() {
+  std::vector<BurstCase> cases;
+  for (const CallerLine line : {CallerLine::kPty, CallerLine::kStdio}) {
+    const std::string on = line == CallerLine::kPty ? "Serial" : "Stdio";
+    auto add = [&](const std::string& label, bool ansi, std::vector<std::string> bursts, int vote) {
+      cases.push_back({on + label, line, ansi, std::move(bursts), vote});
+    };
+    add("PlainDigitAndCr", false, {"3\r"}, 3);
+    add("PlainDigitAndCrLf", false, {"3\r\n"}, 3);
+    add("PlainTwoDigitsAndCr", false, {"10\r"}, 10);
+    add("PlainDigitBackspaceCrIsEmpty", false, {"0\b\r", "2\r"}, 2);
+    add("PlainDelIsBackspace", false, {"4\x7f" "5\r"}, 5);
+    add("AnsiTwoArrowsAndCr", true, {"\x1b[B\x1b[B\r"}, 3);
+    add("AnsiArrowsAndCrLf", true, {"\x1b[B\x1b[B\x1b[A\r\n"}, 2);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, KeyBurst, ::testing::ValuesIn(Cases()),
+                         [](const auto& test) { return test.param.label; });
+
+class CutSequence : public ::testing::TestWithParam<CallerLine> {};
+
+// The arrow's bytes cut across two writes 10 ms apart still move the bar once.
+TEST_P(CutSequence, MovesTheBarOnce) {
+  ScratchDir dir;
+  const PollSetup poll = TenChoicePoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "CUT CALLER", "Hometown", true));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = GetParam()});
+  ASSERT_TRUE(door.WaitForCaller("\x1b[0;30;47m One "));
+  PumpFor(kPromptSettle);
+  door.caller().Send("\x1b[");
+  PumpFor(Milliseconds{10});
+  door.caller().Send("B");
+  ASSERT_TRUE(door.WaitForCaller("\x1b[0;30;47m Two "));
+  door.caller().Send("\r");
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  // Neither the Escape nor the "[" nor the "B" arrived as a key of its own.
+  EXPECT_EQ(door.caller().Received().find("\x1b[0;30;47m Three "), std::string::npos);
+  ExpectVote(dir, poll, "Cut Caller", 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CutSequence, ::testing::Values(CallerLine::kPty, CallerLine::kStdio),
+                         [](const auto& test) { return test.param == CallerLine::kPty ? "Serial" : "Stdio"; });
+
+// A caller on standard I/O whose drop file is missing never gets the sysop's
+// session: the door fails at once, tells the sysop why, and the caller sees nothing.
+TEST(StdioCaller, MissingDropFileIsAFailureNotTheLocalSession) {
+  ScratchDir dir;
+  const PollSetup poll = TenChoicePoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kStdio});
+  EXPECT_EQ(door.WaitExit(), 10);
+  PumpUntilQuiet();
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: drop file DOOR.SYS: no such file; a caller on standard input and output never gets the "
+            "local session (/L starts it)\n");
+  EXPECT_EQ(Printable(door.caller().Received()), "");
+  EXPECT_FALSE(dir.Exists(poll.VoterFile()));
+  ExpectNothingVoted(dir, poll);
+}
+
+}  // namespace
+}  // namespace pollwick::process_testing
