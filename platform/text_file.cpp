@@ -32,12 +32,13 @@ int GetByte(std::FILE* file, const std::string& path) {
 // The lines of `text` by the reader's rules: CR, CR LF or LF ends a line,
 // Ctrl-Z ends the text, the last line may lack its ending.
 std::vector<std::string> SplitLines(std::string_view text) {
-  constexpr std::string_view kLineMarks{"\r\n\x1a", 3};
+  const auto is_mark = [](char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfFileMark; };
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size() && text[at] != kEndOfFileMark) {
-    const std::size_t end = text.find_first_of(kLineMarks, at);
-    if (end == std::string_view::npos) {
+    std::size_t end = at;
+    while (end < text.size() && !is_mark(text[end])) ++end;
+    if (end == text.size()) {
       lines.emplace_back(text.substr(at));
       break;
     }
