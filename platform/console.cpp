@@ -9,8 +9,13 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace pollwick {
+
+static_assert(std::is_trivially_copyable_v<Cell>, "rows of cells are moved as bytes");
+
 namespace {
 
 constexpr std::uint8_t kBell = 7;
@@ -26,6 +31,19 @@ constexpr std::uint8_t kBlank = ' ';
 // Tab stops sit at window columns 2, 10, 18, ...; as 80 is a multiple of 8 the
 // grid runs on unbroken across a wrap (column 1 of the next row is "column 81").
 bool IsTabStop(int window_column) { return (window_column - 2) % Console::kTabWidth == 0; }
+
+// The bytes Write acts on instead of showing them.
+constexpr bool IsControlByte(std::uint8_t byte) {
+  return byte == kBell || byte == kTab || byte == kHome || byte == kFormFeed || (byte >= kRight && byte <= kDown);
+}
+
+struct ControlTable {
+  bool control[256] = {};
+  constexpr ControlTable() {
+    for (int byte = 0; byte < 256; ++byte) control[byte] = IsControlByte(static_cast<std::uint8_t>(byte));
+  }
+};
+constexpr ControlTable kControls;
 
 }  // namespace
 
@@ -59,7 +77,17 @@ void Console::SetColors(int foreground, int background, bool blink) {
 }
 
 void Console::Write(std::string_view bytes) {
-  for (const char ch : bytes) WriteByte(static_cast<std::uint8_t>(ch));
+  const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = at + bytes.size();
+  while (at < end) {
+    const auto* run_end = at;
+    while (run_end < end && !kControls.control[*run_end]) ++run_end;
+    if (run_end > at) {
+      PutGlyphs(at, static_cast<std::size_t>(run_end - at));
+      at = run_end;
+    }
+    if (at < end) WriteByte(*at++);
+  }
 }
 
 void Console::WriteGlyphs(std::string_view bytes) {
@@ -159,15 +187,41 @@ void Console::PutGlyph(std::uint8_t glyph) {
   }
 }
 
-void Console::ScrollWindowUp() {
-  for (int row = window_.top; row < window_.bottom; ++row) {
-    for (int column = window_.left; column <= window_.right; ++column) {
-      cells_[Index(row, column)] = cells_[Index(row + 1, column)];
+// Glyph by glyph as PutGlyph does, a row's stretch at a time.
+void Console::PutGlyphs(const std::uint8_t* glyphs, std::size_t count) {
+  while (count > 0) {
+    ResolvePendingScroll();
+    const std::size_t room = static_cast<std::size_t>(window_.right - column_ + 1);
+    const std::size_t n = std::min(count, room);
+    Cell* cell = &cells_[Index(row_, column_)];
+    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{glyphs[i], attribute_};
+    glyphs += n;
+    count -= n;
+    if (n < room) {
+      column_ += static_cast<int>(n);
+    } else if (row_ < window_.bottom) {
+      ++row_;
+      column_ = window_.left;
+    } else {
+      column_ = window_.right;
+      scroll_pending_ = true;  // the cursor stays on the cell just filled
     }
   }
-  for (int column = window_.left; column <= window_.right; ++column) {
-    cells_[Index(window_.bottom, column)] = Cell{kBlank, attribute_};
+}
+
+void Console::ScrollWindowUp() {
+  const int width = window_.right - window_.left + 1;
+  if (width == kColumns) {
+    // Whole rows lie end to end: one move for the block.
+    const auto rows = static_cast<std::size_t>(window_.bottom - window_.top);
+    std::memmove(&cells_[Index(window_.top, 1)], &cells_[Index(window_.top + 1, 1)], rows * kColumns * sizeof(Cell));
+  } else {
+    for (int row = window_.top; row < window_.bottom; ++row) {
+      std::memmove(&cells_[Index(row, window_.left)], &cells_[Index(row + 1, window_.left)],
+                   static_cast<std::size_t>(width) * sizeof(Cell));
+    }
   }
+  std::fill_n(&cells_[Index(window_.bottom, window_.left)], width, Cell{kBlank, attribute_});
 }
 
 void Console::ResolvePendingScroll() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -94,6 +95,7 @@ class Console {
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void PutGlyph(std::uint8_t glyph);
+  void PutGlyphs(const std::uint8_t* glyphs, std::size_t count);
   void ScrollWindowUp();
   void ResolvePendingScroll();
 

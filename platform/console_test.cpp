@@ -5,12 +5,14 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/console_state.h"
 #include "tests/support/console_text.h"
 #include "tests/support/status_line_layout.h"
 
 namespace pollwick {
 namespace {
 
+using test_support::ConsoleState;
 using test_support::CursorOf;
 using test_support::Position;
 using test_support::RowText;
@@ -290,6 +292,85 @@ TEST(Console, BellsAreCountedNotDrawn) {
   console.Write("a\a\ab");
   EXPECT_EQ(console.BellCount(), 2u);
   EXPECT_EQ(RowText(console, 1), "ab");
+}
+
+// Windows of every shape the door or a caller's sequences can give: the whole
+// screen, the door's window, an inner box, a single row, a single column.
+const TextWindow kWindowShapes[] = {
+    {1, 1, 25, 80}, {1, 1, 23, 80}, {3, 11, 12, 40}, {7, 1, 7, 80}, {2, 80, 9, 80},
+};
+
+// Every cell distinct in glyph or attribute, so any misplaced cell shows.
+void FillWithPattern(Console& console) {
+  console.SetWindow(1, 1, 25, 80);
+  for (int row = 1; row <= Console::kRows; ++row) {
+    for (int column = 1; column <= Console::kColumns; ++column) {
+      console.SetAttribute(static_cast<std::uint8_t>(row * 7 + column));
+      console.Locate(row, column);
+      console.WriteByte(static_cast<std::uint8_t>(33 + (row * 80 + column) % 90));
+    }
+  }
+}
+
+TEST(Console, ScrollMovesOnlyTheWindowsRowsUpAndBlanksItsBottomRow) {
+  for (const TextWindow& w : kWindowShapes) {
+    SCOPED_TRACE(testing::Message() << w.top << "," << w.left << "," << w.bottom << "," << w.right);
+    Console console;
+    FillWithPattern(console);
+    const ConsoleState before(console);
+    console.SetWindow(w.top, w.left, w.bottom, w.right);
+    console.SetAttribute(0x5A);
+    console.Locate(w.bottom - w.top + 1, 1);
+    console.LineFeed();
+    for (int row = 1; row <= Console::kRows; ++row) {
+      for (int column = 1; column <= Console::kColumns; ++column) {
+        const bool inside = row >= w.top && row <= w.bottom && column >= w.left && column <= w.right;
+        Cell expected = before.cells[ConsoleState::Index(row, column)];
+        if (inside && row < w.bottom) expected = before.cells[ConsoleState::Index(row + 1, column)];
+        if (inside && row == w.bottom) expected = Cell{' ', 0x5A};
+        ASSERT_EQ(console.At(row, column), expected) << row << "," << column;
+      }
+    }
+  }
+}
+
+// Long runs of glyphs that wrap, fill the bottom-right cell and scroll, with
+// every byte the console acts on between them; the window is cleared and the
+// cursor homed once each, early, so the text goes on to fill the window.
+std::string MixedConsoleText() {
+  std::string text;
+  const std::string moves = "\a\t\x1c\x1d\x1e\x1f";
+  for (int i = 0; i < 60; ++i) {
+    text.append(static_cast<std::size_t>((i * 37) % 190), static_cast<char>('A' + i % 26));
+    text += static_cast<char>(0xB0 + i % 4);
+    text += moves[static_cast<std::size_t>(i) % moves.size()];
+    if (i == 3) text += '\x0c';
+    if (i == 7) text += '\x0b';
+    if (i % 5 == 0) text += std::string("\r\n\b\x1b", 4);  // glyphs to the console
+  }
+  return text + "the end";
+}
+
+TEST(Console, TextWrittenInOnePieceOrAnyTwoLeavesTheSameConsoleAsByteByByte) {
+  const std::string text = MixedConsoleText();
+  for (const TextWindow& w : kWindowShapes) {
+    SCOPED_TRACE(testing::Message() << w.top << "," << w.left << "," << w.bottom << "," << w.right);
+    Console start;
+    FillWithPattern(start);
+    start.SetWindow(w.top, w.left, w.bottom, w.right);
+    start.SetAttribute(0x1E);
+
+    Console by_byte = start;
+    for (const char ch : text) by_byte.WriteByte(static_cast<std::uint8_t>(ch));
+    const ConsoleState expected(by_byte);
+
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      Console console = start;
+      console.Write(std::string_view(text).substr(0, cut));
+      console.Write(std::string_view(text).substr(cut));
+      ASSERT_EQ(ConsoleState(console), expected) << "cut at " << cut;
+    }
+  }
 }
 
 }  // namespace

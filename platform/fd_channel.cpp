@@ -74,14 +74,17 @@ WriteOutcome WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& wat
   auto last_progress = SteadyClock::now();
   bool lines_off = false;
   SteadyClock::time_point lines_off_since;
-  int queued = OutputQueue(fd);
+  // The queue is asked only while waiting for room: a write that is taken at
+  // once needs no drain to count as progress.
+  int queued = -1;
+  bool queue_known = false;
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
     if (put > 0) {
       sent += static_cast<std::size_t>(put);
       last_progress = SteadyClock::now();
-      queued = OutputQueue(fd);
+      queue_known = false;
       continue;
     }
     if (put < 0 && errno == EINTR) {
@@ -90,6 +93,10 @@ WriteOutcome WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& wat
     }
     if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return WriteOutcome::kPeerGone;
 
+    if (!queue_known) {
+      queued = OutputQueue(fd);
+      queue_known = true;
+    }
     pollfd room{fd, POLLOUT, 0};
     const int polled = poll(&room, 1, kWriteSliceMs);
     if (PendingSignal() != 0) return WriteOutcome::kInterrupted;

@@ -2,6 +2,7 @@
 // caller's side, as a BBS's telnet server would).
 #include "platform/serial_device.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -182,6 +184,30 @@ TEST_F(SerialDeviceTest, ALineThatTakesNothingEndsInAFailureNotAHang) {
   const auto start = SteadyClock::now();
   EXPECT_THAT(FailureOf([&] { line.Write(flood); }), HasSubstr("output stalled"));
   EXPECT_LT(MsSince(start), 3000);
+}
+
+TEST_F(SerialDeviceTest, ASlowButMovingLineIsNotAStall) {
+  // The caller takes a little at a time, more slowly than the stall limit
+  // allows for the whole text: each bit taken is progress.
+  SerialDevice line(caller_.slave_path(), 115200, 300);
+  std::string text;
+  for (int i = 0; text.size() < (1 << 17); ++i) text += "line " + std::to_string(i) + "\r\n";
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    while (received.size() < text.size()) {
+      pollfd ready{caller_.master(), POLLIN, 0};
+      if (poll(&ready, 1, 2000) <= 0) break;  // the door gave up: nothing more comes
+      const ssize_t n = read(caller_.master(), buffer, sizeof buffer);
+      if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+      SleepMs(20);
+    }
+  });
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(FailureOf([&] { line.Write(text); }), "");
+  reader.join();
+  EXPECT_GT(MsSince(start), 300);
+  EXPECT_EQ(received, text);
 }
 
 struct UnusableCase {

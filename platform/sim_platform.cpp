@@ -28,6 +28,7 @@ void SimClock::PauseSeconds(int seconds) {
 }
 
 void SimCommChannel::Write(std::string_view bytes) {
+  write_sizes_.push_back(bytes.size());
   for (char ch : bytes) {
     if (on_write) on_write(ch);
     received_.push_back(ch);

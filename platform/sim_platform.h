@@ -4,11 +4,13 @@
 // the clock on one second, so idle and time limits are reached at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/receive_buffer.h"
@@ -69,12 +71,15 @@ class SimCommChannel : public CommChannel {
   void HangUp() { carrier_ = false; }
   const std::string& Received() const { return received_; }
   bool Closed() const { return closed_; }
+  // The size of each Write so far, in order.
+  const std::vector<std::size_t>& WriteSizes() const { return write_sizes_; }
   // Called before each byte the door sends, with the byte.
   std::function<void(char)> on_write;
 
  private:
   ReceiveBuffer incoming_{"the simulated line"};
   std::string received_;
+  std::vector<std::size_t> write_sizes_;
   bool carrier_ = true;
   bool closed_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/fatal_error.h"
@@ -26,6 +27,28 @@ int GetByte(std::FILE* file, const std::string& path) {
     throw DoorFailure("cannot read " + path + ": " + std::strerror(errno));
   }
   return byte;
+}
+
+// The lines of `text` by the reader's rules: CR, CR LF or LF ends a line,
+// Ctrl-Z ends the text, the last line may lack its ending.
+std::vector<std::string> SplitLines(std::string_view text) {
+  const auto is_mark = [](char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfFileMark; };
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size() && text[at] != kEndOfFileMark) {
+    std::size_t end = at;
+    while (end < text.size() && !is_mark(text[end])) ++end;
+    if (end == text.size()) {
+      lines.emplace_back(text.substr(at));
+      break;
+    }
+    lines.emplace_back(text.substr(at, end - at));
+    const char mark = text[end];
+    if (mark == kEndOfFileMark) break;
+    at = end + 1;
+    if (mark == kCarriageReturn && at < text.size() && text[at] == kLineFeed) ++at;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -93,6 +116,19 @@ std::string TextFileReader::ReadLine() {
   return line;
 }
 
+std::vector<std::string> TextFileReader::ReadRemainingLines() {
+  if (file_ == nullptr || ended_) return {};
+  std::string rest;
+  char block[65536];
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, file_);
+    rest.append(block, got);
+    if (got < sizeof block) break;
+  }
+  if (std::ferror(file_)) throw DoorFailure("cannot read " + path_ + ": " + std::strerror(errno));
+  return SplitLines(rest);
+}
+
 void TextFileReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
@@ -102,9 +138,7 @@ void TextFileReader::Close() {
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& dos_name) {
   TextFileReader reader;
   if (!reader.Open(dos_name)) return std::nullopt;
-  std::vector<std::string> lines;
-  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
-  return lines;
+  return reader.ReadRemainingLines();
 }
 
 }  // namespace pollwick

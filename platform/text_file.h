@@ -24,6 +24,8 @@ class TextFileReader {
   bool AtEnd();
   // The next line without its ending; "" at the end.
   std::string ReadLine();
+  // Every line from here to the end, read in large blocks.
+  std::vector<std::string> ReadRemainingLines();
   void Close();
 
  private:

@@ -49,7 +49,38 @@ TEST_F(TextFileTest, LineEndingsCtrlZAndUnfinishedLastLine) {
     const auto lines = ReadTextLines("file.txt");
     ASSERT_TRUE(lines.has_value()) << c.name;
     EXPECT_EQ(*lines, c.lines) << c.name;
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open("file.txt"));
+    Lines one_by_one;
+    while (!reader.AtEnd()) one_by_one.push_back(reader.ReadLine());
+    EXPECT_EQ(one_by_one, c.lines) << c.name << ", line by line";
   }
+}
+
+TEST_F(TextFileTest, AllLinesAtOnceMatchLineByLineAcrossReadBlocksAndAfterAPeek) {
+  // Lines of every ending that straddle the 64 KB blocks the whole-file read
+  // takes, a CR LF split over a block edge among them, and a Ctrl-Z far in.
+  std::string bytes;
+  static const char* const kEndings[] = {"\r\n", "\r", "\n", "\r\r\n"};
+  for (int i = 0; bytes.size() < 65536 - 1; ++i) bytes += std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26) + kEndings[i % 4];
+  bytes.resize(65535);
+  bytes += "\r\nnext block\n" + std::string(70000, 'z') + "\r\nlast\x1aignored\r\n";
+  Write("big.txt", bytes);
+
+  TextFileReader reader;
+  ASSERT_TRUE(reader.Open("big.txt"));
+  std::vector<std::string> one_by_one;
+  while (!reader.AtEnd()) one_by_one.push_back(reader.ReadLine());
+  EXPECT_EQ(one_by_one.back(), "last");
+  EXPECT_EQ(ReadTextLines("big.txt"), one_by_one);
+
+  // The rest after some lines read one at a time (and a peek at the next byte).
+  ASSERT_TRUE(reader.Open("big.txt"));
+  std::vector<std::string> mixed{reader.ReadLine(), reader.ReadLine()};
+  ASSERT_FALSE(reader.AtEnd());
+  for (std::string& line : reader.ReadRemainingLines()) mixed.push_back(std::move(line));
+  EXPECT_EQ(mixed, one_by_one);
+  EXPECT_TRUE(reader.AtEnd());
 }
 
 TEST_F(TextFileTest, ReaderStaysAtTheEndOnceThere) {

@@ -13,6 +13,16 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kBs = '\b';
 
+// The bytes the interpreter acts on in plain text: ESC opens a sequence, CR,
+// LF and BS move the cursor. Every other byte is shown as it is.
+struct InterpreterBytes {
+  bool acts[256] = {};
+  constexpr InterpreterBytes() {
+    for (const char ch : {kEsc, kCr, kLf, kBs}) acts[static_cast<unsigned char>(ch)] = true;
+  }
+};
+constexpr InterpreterBytes kInterpreterBytes;
+
 bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
 bool IsParameterChar(char ch) {
@@ -71,7 +81,21 @@ void Step(AnsiParser& parser, char ch, Show show, Run run) {
 }  // namespace
 
 void LocalWrite(LocalAnsi& local, bool newline, std::string_view text) {
-  for (const char ch : text) LocalWriteChar(local, ch);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // Outside a sequence, a run of bytes the interpreter does not act on goes
+    // to the console in one piece, as it would byte by byte.
+    if (local.parser.state == ParserState::kText) {
+      std::size_t run_end = at;
+      while (run_end < text.size() && !kInterpreterBytes.acts[static_cast<unsigned char>(text[run_end])]) ++run_end;
+      if (run_end > at) {
+        local.console.Write(text.substr(at, run_end - at));
+        at = run_end;
+        if (at == text.size()) break;
+      }
+    }
+    LocalWriteChar(local, text[at++]);
+  }
   if (newline) {
     for (const char ch : CrLf) LocalWriteChar(local, ch);
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/console_state.h"
 #include "tests/support/console_text.h"
 #include "tests/support/status_line_layout.h"
 
@@ -189,6 +190,60 @@ TEST_F(LocalAnsiTest, NothingTheCallerSendsReachesTheStatusRows) {
     SetUp();
     Write(stream);
     ExpectStatusRowsIntact();
+  }
+}
+
+// Art as callers are sent it, with everything the parser treats apart: colour
+// and cursor sequences, saved places, erasing, broken and unfinished sequences,
+// CR, LF and BS inside sequences, ESC ESC, the console's own control bytes and
+// long runs of text and CP437 blocks that wrap and scroll.
+std::string MixedArt() {
+  const std::string pieces[] = {
+      "\x1b[1;33;44m", "the quick brown fox jumps over the lazy dog ", "\xb0\xb1\xb2\xdb\xdb\xdb\xdc\xdf",
+      "\x1b[5C",       "\x1b[A",  "\x1b[12;40H", "\r\n",  "\x1b[s",  "\x1b[u", "\x1b[K",
+      "\x1b[2J",       "\x1b[0m", "\x1b[1\r;31m", "\x1b[\n2D", "\x1b\b[7m", "\x1b\x1b[32m",
+      "\x1b[1!",       "\x1bx",   "\x1b[ x",  "\x1b[?7h", "\t", "\a", "\x1c\x1d\x1e\x1f", "\b\b",
+      "\x1b[99B\x1b[99C", "\x0b", std::string(81, 'w'), std::string(200, '\xdb'),
+  };
+  std::string art;
+  std::uint32_t state = 11;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const std::string& piece = pieces[(state >> 8) % std::size(pieces)];
+    // One clear early on only, so that the rest fills and scrolls the window.
+    if (piece == "\x1b[2J" && i > 20) continue;
+    art += piece;
+  }
+  return art + "\x1b[1;3";  // ends inside a sequence
+}
+
+TEST_F(LocalAnsiTest, TextInOnePieceOrCutAnywhereLeavesTheSameConsoleAsByteByByte) {
+  const std::string art = MixedArt();
+  const auto expect_same = [&](const LocalAnsi& reference, const std::string& how) {
+    ASSERT_EQ(test_support::ConsoleState(local.console), test_support::ConsoleState(reference.console)) << how;
+    ASSERT_EQ(local.parser.state, reference.parser.state) << how;
+    ASSERT_EQ(local.parser.PendingSequence, reference.parser.PendingSequence) << how;
+    ASSERT_EQ(local.saved.SavedRow, reference.saved.SavedRow) << how;
+    ASSERT_EQ(local.saved.SavedColumn, reference.saved.SavedColumn) << how;
+  };
+  const Console start = console;
+  Console reference_console = start;
+  LocalAnsi reference(reference_console);
+  for (const char ch : art) LocalWriteChar(reference, ch);
+
+  SetUp();
+  Write(art);
+  expect_same(reference, "one piece");
+  for (std::size_t cut = 0; cut <= art.size(); ++cut) {
+    SetUp();
+    Write(std::string_view(art).substr(0, cut));
+    Write(std::string_view(art).substr(cut));
+    expect_same(reference, "cut at " + std::to_string(cut));
+  }
+  for (const std::size_t piece : {1, 3, 7, 64, 4096}) {
+    SetUp();
+    for (std::size_t at = 0; at < art.size(); at += piece) Write(std::string_view(art).substr(at, piece));
+    expect_same(reference, "pieces of " + std::to_string(piece));
   }
 }
 

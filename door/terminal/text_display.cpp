@@ -2,6 +2,7 @@
 #include "door/terminal/text_display.h"
 
 #include "door/ansi/ansi_builders.h"
+#include "door/ansi/line_end.h"
 #include "door/terminal/door.h"
 #include "door/startup/is_valid_file.h"
 #include "door/terminal/key_input.h"
@@ -36,9 +37,20 @@ void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_na
   if (!size || *size > kLargestTextFile) return;
   const auto lines = ReadTextLines(file_name);
   if (!lines) return;
+  // Each line goes out with its CR LF as always; whole lines are gathered into
+  // writes of several KB, each with its own signal and carrier test, and a
+  // write ends where the listing pauses.
+  std::string batch;
+  batch.reserve(kTextWriteBytes + 256);
   for (std::size_t i = 1; i <= lines->size(); ++i) {
-    PrintText(door, true, (*lines)[i - 1]);
-    if (pause && i % kPageLength == 0 && !IsEnterKey(PauseForMore(door))) break;
+    batch += (*lines)[i - 1];
+    batch += CrLf;
+    const bool pause_now = pause && i % kPageLength == 0;
+    if (batch.size() >= kTextWriteBytes || pause_now || i == lines->size()) {
+      PrintText(door, false, batch);
+      batch.clear();
+    }
+    if (pause_now && !IsEnterKey(PauseForMore(door))) break;
   }
 }
 

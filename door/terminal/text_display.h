@@ -2,6 +2,7 @@
 // after clearing the screen and with a pause every 22 lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace pollwick {
@@ -10,6 +11,9 @@ struct Door;
 
 inline constexpr int kPageLength = 22;
 inline constexpr long kLargestTextFile = 60000;
+// A text file goes to the caller in writes of whole lines, each sent once it
+// holds this many bytes (or the listing pauses, or the file ends).
+inline constexpr std::size_t kTextWriteBytes = 8192;
 
 void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name);
 // The key that ended the pause: Enter (see IsEnterKey), "s" or "S".

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <vector>
 
+#include "door/ansi/local_ansi.h"
+#include "tests/support/console_state.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {
@@ -87,6 +92,80 @@ TEST_F(TextDisplayTest, AnsiCallerGetsTheColourBackAfterThePause) {
   const std::string& received = caller.Received();
   EXPECT_EQ(received.substr(received.size() - 14), "\x1b[1;33;44m\x1b[5m");
   EXPECT_EQ(door.console().Attribute(), 0x9E);
+}
+
+// Lines of colour art of many lengths, one far longer than a write, ended by
+// CR LF, a lone CR or a lone LF in turn; about 60000 bytes with the endings.
+std::vector<std::string> ArtLines() {
+  std::vector<std::string> lines;
+  std::size_t total = 0;
+  for (int i = 0; total < 59000; ++i) {
+    std::string line = "\x1b[" + std::to_string(i % 2) + ";" + std::to_string(30 + i % 8) + "m";
+    line.append(static_cast<std::size_t>(i == 40 ? 20000 : (i * 53) % 300), static_cast<char>(0xB0 + i % 4));
+    line += " line " + std::to_string(i + 1);
+    total += line.size() + 2;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string WithEndings(const std::vector<std::string>& lines, bool dos_only) {
+  static const char* const kEndings[] = {"\r\n", "\r", "\n"};
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (dos_only ? "\r\n" : kEndings[i % 3]);
+  return text;
+}
+
+// Where each write ended, as offsets into all that the caller received.
+std::vector<std::size_t> WriteEnds(const SimCommChannel& caller) {
+  std::vector<std::size_t> ends(caller.WriteSizes().size());
+  std::partial_sum(caller.WriteSizes().begin(), caller.WriteSizes().end(), ends.begin());
+  return ends;
+}
+
+TEST_F(TextDisplayTest, ScreenFileGoesOutInWritesOfSeveralKBWithEveryLinesBytesUnchanged) {
+  const std::vector<std::string> lines = ArtLines();
+  SimCommChannel& caller = MakeRemote();
+  door.caller.AnsiEnabled = true;
+  Console reference_console = door.console();
+  LocalAnsi reference(reference_console);
+  for (const std::string& line : lines) LocalWrite(reference, true, line);
+
+  WriteFile("art.ans", WithEndings(lines, false));
+  ShowTextFile(door, false, false, "art.ans");
+
+  const std::string expected = WithEndings(lines, true);
+  ASSERT_EQ(caller.Received(), expected);
+  EXPECT_EQ(test_support::ConsoleState(door.console()), test_support::ConsoleState(reference_console));
+  const std::vector<std::size_t> ends = WriteEnds(caller);
+  EXPECT_LE(ends.size(), expected.size() / kTextWriteBytes + 1);
+  std::size_t from = 0;
+  for (const std::size_t end : ends) {
+    EXPECT_EQ(expected.substr(end - 2, 2), "\r\n") << "a write ends with a whole line";
+    if (end != expected.size()) EXPECT_GE(end - from, kTextWriteBytes);
+    from = end;
+  }
+}
+
+TEST_F(TextDisplayTest, APausedListingEndsAWriteAtEveryPage) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 50; ++i) lines.push_back(std::string(500, 'x') + " line " + std::to_string(i));
+  SimCommChannel& caller = MakeRemote();
+  platform.on_wait = [&] { caller.Send("\r"); };
+  WriteFile("long.asc", WithEndings(lines, true));
+  ShowTextFile(door, false, true, "long.asc");
+
+  const std::string prompt = "[S]top, [ENTER] for More\r" + std::string(79, ' ') + "\r";
+  const auto page = [&](std::size_t first, std::size_t last) {
+    return WithEndings(std::vector<std::string>(lines.begin() + static_cast<long>(first - 1),
+                                                lines.begin() + static_cast<long>(last)),
+                       true);
+  };
+  ASSERT_EQ(caller.Received(), page(1, 22) + prompt + page(23, 44) + prompt + page(45, 50));
+  const std::vector<std::size_t> ends = WriteEnds(caller);
+  for (const std::size_t page_end : {page(1, 22).size(), page(1, 22).size() + prompt.size() + page(23, 44).size()}) {
+    EXPECT_NE(std::find(ends.begin(), ends.end(), page_end), ends.end()) << "nothing of the next page before the pause";
+  }
 }
 
 TEST_F(TextDisplayTest, SizeLimitIsSixtyThousandBytes) {
