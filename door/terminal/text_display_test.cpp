@@ -142,7 +142,9 @@ TEST_F(TextDisplayTest, ScreenFileGoesOutInWritesOfSeveralKBWithEveryLinesBytesU
   std::size_t from = 0;
   for (const std::size_t end : ends) {
     EXPECT_EQ(expected.substr(end - 2, 2), "\r\n") << "a write ends with a whole line";
-    if (end != expected.size()) EXPECT_GE(end - from, kTextWriteBytes);
+    if (end != expected.size()) {
+      EXPECT_GE(end - from, kTextWriteBytes);
+    }
     from = end;
   }
 }
