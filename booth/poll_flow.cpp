@@ -1,5 +1,7 @@
 // The poll, step by step. Every path ends with exit code 0: after the reports,
 // after turning away a caller who has voted before, and after a set-up fault.
+// A signal before Enter ends the run at once with nothing written; after
+// Enter the vote is stored and reported first, then the signal ends the run.
 #include "booth/poll_flow.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
 #include "booth/poll_config.h"
+#include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/vote_store.h"
 #include "door/ansi/ansi_builders.h"
@@ -20,6 +23,7 @@
 #include "door/terminal/output.h"
 #include "door/ansi/text_fit.h"
 #include "door/terminal/text_display.h"
+#include "platform/fatal_error.h"
 
 namespace pollwick {
 
@@ -71,9 +75,15 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   const PollConfig config = ReadPollConfig(next_line);
   if (!IsValidBaseName(config.BaseName)) ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage);
 
-  if (HasVoted(config.BaseName, caller.UserName)) {
-    LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
-    ExitDoor(door, exit_code::kBoothEnd);
+  switch (CheckVoter(config.BaseName, caller.UserName)) {
+    case VoterCheck::kInterrupted:
+      EndOnSignal(door);
+      ExitDoor(door, exit_code::kBoothEnd);
+    case VoterCheck::kHasVoted:
+      LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
+      ExitDoor(door, exit_code::kBoothEnd);
+    case VoterCheck::kMayVote:
+      break;
   }
 
   const std::vector<std::string> items = ReadChoiceItems(next_line);
@@ -82,6 +92,9 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
+
+  // The caller is thanked only for a vote that the files can take.
+  CheckVoteCanBeRecorded(config);
 
   const std::string ansi_screen = config.BaseName + ".ans";
   if (caller.AnsiEnabled && IsValidFile(ansi_screen)) {
@@ -103,8 +116,13 @@ void RunPoll(Door& door, const BoothPrompts& prompts) {
                // The ANSI copies carry colour whatever the caller's terminal:
                // the report writer builds them with ANSI on, so the caller's
                // flag need not be switched on and off around it.
-               WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+               try {
+                 WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+               } catch (const DoorFailure& failure) {
+                 throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+               }
              });
+  EndOnSignal(door);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

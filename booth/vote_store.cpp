@@ -220,4 +220,21 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   return outcome;
 }
 
+bool ReadPollUnderLock(const std::string& base_name, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
+                          PlatformFile::Mode::kReadWriteCreating);
+  if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return false;
+  RecoverFromVoteJournal(base_name);
+  VoteOutcome outcome;
+  const PlatformFile voter_file("voter file", ResolvePath(VoterFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  if (voter_file.IsOpen()) outcome.voters = ReadVoterRecords(voter_file);
+  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  outcome.counts = ReadCounts(tally_file, choice_count);
+  while_locked(outcome);
+  return true;
+}
+
 }  // namespace pollwick

@@ -80,4 +80,11 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
                        const std::string& date_mm_dd_yyyy, int choice, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked = {});
 
+// The counts and records as they stand, for rebuilding the reports: under the
+// poll's lock (a wait an ending signal cuts short), after a dead run's vote is
+// rolled back; while_locked runs with them, still under the lock. False when
+// a signal ended the wait and nothing was read.
+bool ReadPollUnderLock(const std::string& base_name, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked);
+
 }  // namespace pollwick

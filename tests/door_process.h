@@ -116,6 +116,10 @@ enum class CallerLine {
 
 struct DoorSetup {
   std::vector<std::string> args{};  // after the program name
+  // Runs this instead of the door (a shell that sets a limit first, a build
+  // of the door with a test hook); args follow it.
+  std::string program{};
+  std::vector<std::string> environment{};  // NAME=value, added
   CallerLine caller = CallerLine::kNone;
   bool sysop_pty = true;  // false: standard input and output on /dev/null
   int port = 1;           // the port the drop file names
@@ -128,6 +132,8 @@ struct DoorSetup {
 
 // A value of WaitExit when the door had to be killed.
 inline constexpr int kDidNotEnd = -1000;
+// The door's executable.
+inline constexpr const char* kDoorBinary = POLLWICK_BINARY;
 
 class DoorProcess {
  public:

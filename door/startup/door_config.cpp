@@ -54,6 +54,15 @@ bool HasLocalSwitch(std::string_view command_tail) {
   return rest.find("/L") != std::string::npos;
 }
 
+bool HasRebuildSwitch(std::string_view command_tail) {
+  const std::string_view tail = WithoutLeadingBlanks(command_tail);
+  const std::size_t blank = tail.find(' ');
+  if (blank == std::string_view::npos) return false;
+  std::string rest(tail.substr(blank));
+  std::transform(rest.begin(), rest.end(), rest.begin(), AsciiUpper);
+  return rest.find("/R") != std::string::npos;
+}
+
 void ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
   if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));

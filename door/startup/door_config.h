@@ -20,6 +20,8 @@ std::string ConfigFileName(std::string_view command_tail);
 // "/L" in any case after the configuration file name, so a path such as
 // /var/lib/poll.cfg does not switch local mode on.
 bool HasLocalSwitch(std::string_view command_tail);
+// "/R" the same way: rebuild the reports and end.
+bool HasRebuildSwitch(std::string_view command_tail);
 // Opens the configuration file, reads lines 1-4 and leaves it open for the
 // voting booth. An unusable drop-file line or kind means local mode; fewer
 // than four lines is a DoorFailure.
