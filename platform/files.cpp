@@ -196,12 +196,21 @@ std::string WriteThroughTarget(const std::string& path) {
 bool PathExists(const std::string& path) { return Exists(path); }
 
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path) {
-  std::string temporary;
-  const int fd = CreateTemporary(WriteThroughTarget(path), temporary);
-  if (fd < 0) throw DoorFailure(FailureText("cannot create a file for the " + what, path, errno));
-  ::close(fd);
+  // An unnamed file leaves nothing behind, whenever the process dies; where
+  // the file system has none, the directory's rights are asked instead.
+  const std::string directory = DirectoryOf(WriteThroughTarget(path));
   BeforeFileChange();
-  ::unlink(temporary.c_str());
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  int error = errno;
+  if (error == EOPNOTSUPP || error == EISDIR) {
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+    error = errno;
+  }
+  throw DoorFailure(FailureText("cannot create a file for the " + what, path, error));
 }
 
 void SyncDirectoryOf(const std::string& path) {
