@@ -1,4 +1,4 @@
-// pollwick <config filename> [/L] [/S], or pollwick --watch SOCKET
+// pollwick <config filename> [/L] [/U] [/S] [/R], or pollwick --watch SOCKET
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
 // 10 fatal error (reported on standard error), 128 + n for signal n.
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "booth/program_entry.h"
+#include "booth/report_rebuild.h"
 #include "door/terminal/door.h"
 #include "door/startup/door_config.h"
 #include "door/terminal/exit_door.h"
@@ -19,13 +20,25 @@ int main(int argc, char** argv) {
   using namespace pollwick;
   InstallSignalHandlers();
   if (argc == 3 && std::string(argv[1]) == "--watch") return RunWatchClient(argv[2]);
+  const std::string tail = CommandTail(argc, argv);
+  if (HasRebuildSwitch(tail)) {
+    // Before the platform exists: /R draws nothing and reads no key.
+    try {
+      LinuxClock clock;
+      if (!RebuildReports(ConfigFileName(tail), clock)) return 128 + PendingSignal();
+      return exit_code::kBoothEnd;
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "pollwick: %s\n", error.what());
+      return kFailureExitCode;
+    }
+  }
   LinuxPlatform platform;
   int code = exit_code::kBoothEnd;
   std::string failure;
   std::string sysop_note;
   try {
     Door door(platform);
-    RunPollwick(door, CommandTail(argc, argv));
+    RunPollwick(door, tail);
   } catch (const DoorExit& exit) {
     code = exit.code;
     sysop_note = exit.sysop_note;

@@ -1,5 +1,7 @@
 // The poll, step by step. Every path ends with exit code 0: after the reports,
 // after turning away a caller who has voted before, and after a set-up fault.
+// A signal before Enter ends the run at once with nothing written; after
+// Enter the vote is stored and reported first, then the signal ends the run.
 #include "booth/poll_flow.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
 #include "booth/poll_config.h"
+#include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/results.h"
 #include "booth/vote_store.h"
@@ -21,6 +24,7 @@
 #include "door/terminal/output.h"
 #include "door/ansi/text_fit.h"
 #include "door/terminal/text_display.h"
+#include "platform/fatal_error.h"
 
 namespace pollwick {
 
@@ -76,18 +80,24 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
     ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
   }
 
-  if (HasVoted(config.BaseName, caller.UserName)) {
-    LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
-    if (options.ShowResults) {
-      // Without two choices there is no poll to show; the caller is turned
-      // away as without the switch.
-      const std::vector<std::string> items = ReadChoiceItems(next_line);
-      if (items.size() >= 2) {
-        const auto count = static_cast<int>(items.size());
-        ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count));
+  switch (CheckVoter(config.BaseName, caller.UserName)) {
+    case VoterCheck::kInterrupted:
+      EndOnSignal(door);
+      ExitDoor(door, exit_code::kBoothEnd);
+    case VoterCheck::kHasVoted:
+      LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
+      if (options.ShowResults) {
+        // Without two choices there is no poll to show; the caller is turned
+        // away as without the switch.
+        const std::vector<std::string> items = ReadChoiceItems(next_line);
+        if (items.size() >= 2) {
+          const auto count = static_cast<int>(items.size());
+          ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count));
+        }
       }
-    }
-    ExitDoor(door, exit_code::kBoothEnd);
+      ExitDoor(door, exit_code::kBoothEnd);
+    case VoterCheck::kMayVote:
+      break;
   }
 
   const std::vector<std::string> items = ReadChoiceItems(next_line);
@@ -96,6 +106,9 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
+
+  // The caller is thanked only for a vote that the files can take.
+  CheckVoteCanBeRecorded(config);
 
   const std::string ansi_screen = config.BaseName + ".ans";
   if (caller.AnsiEnabled && IsValidFile(ansi_screen)) {
@@ -118,8 +131,14 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
                // The ANSI copies carry colour whatever the caller's terminal:
                // the report writer builds them with ANSI on, so the caller's
                // flag need not be switched on and off around it.
-               WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+               try {
+                 WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+               } catch (const DoorFailure& failure) {
+                 throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+               }
              });
+  // A signal that came after Enter ends the run now that the vote is safe.
+  EndOnSignal(door);
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
   ExitDoor(door, exit_code::kBoothEnd);
 }

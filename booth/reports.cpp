@@ -80,16 +80,6 @@ std::string VotingLog(const ReportInput& input, bool ansi) {
   return out;
 }
 
-void WriteReport(const std::string& path, int config_line, const std::string& contents) {
-  // An empty line would otherwise surface as an obscure error about a file
-  // with no name.
-  if (path.empty()) {
-    throw DoorFailure("cannot write report: no path on line " + std::to_string(config_line) +
-                      " of the config file");
-  }
-  WriteFileAtomically(ResolvePath(path), contents);
-}
-
 }  // namespace
 
 std::string TabulationAnsi(const ReportInput& input) { return Tabulation(input, true); }
@@ -97,12 +87,30 @@ std::string TabulationPlain(const ReportInput& input) { return Tabulation(input,
 std::string VotingLogAnsi(const ReportInput& input) { return VotingLog(input, true); }
 std::string VotingLogPlain(const ReportInput& input) { return VotingLog(input, false); }
 
+std::vector<ReportPath> ReportPaths(const PollConfig& config) {
+  return {{config.TabulationAnsiPath, 9},
+          {config.TabulationPlainPath, 10},
+          {config.VotingLogAnsiPath, 11},
+          {config.VotingLogPlainPath, 12}};
+}
+
+std::string ResolveReportPath(const ReportPath& report) {
+  // An empty line would otherwise surface as an obscure error about a file
+  // with no name.
+  if (report.path.empty()) {
+    throw DoorFailure("cannot write report: no path on line " + std::to_string(report.config_line) +
+                      " of the config file");
+  }
+  return ResolvePath(report.path);
+}
+
 void WriteReports(const ReportInput& input) {
-  const PollConfig& config = input.config;
-  WriteReport(config.TabulationAnsiPath, 9, TabulationAnsi(input));
-  WriteReport(config.TabulationPlainPath, 10, TabulationPlain(input));
-  WriteReport(config.VotingLogAnsiPath, 11, VotingLogAnsi(input));
-  WriteReport(config.VotingLogPlainPath, 12, VotingLogPlain(input));
+  const std::vector<ReportPath> paths = ReportPaths(input.config);
+  std::string (*const builders[])(const ReportInput&) = {TabulationAnsi, TabulationPlain, VotingLogAnsi,
+                                                         VotingLogPlain};
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    WriteFileAtomically(ResolveReportPath(paths[i]), builders[i](input));
+  }
 }
 
 }  // namespace pollwick

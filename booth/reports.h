@@ -27,6 +27,16 @@ std::string TabulationPlain(const ReportInput& input);
 std::string VotingLogAnsi(const ReportInput& input);
 std::string VotingLogPlain(const ReportInput& input);
 
+// A report's configured path and the configuration line it comes from.
+struct ReportPath {
+  const std::string& path;
+  int config_line;
+};
+// The four, in the order they are written: tabulation first.
+std::vector<ReportPath> ReportPaths(const PollConfig& config);
+// The host path of a report; an empty line is a DoorFailure naming the line.
+std::string ResolveReportPath(const ReportPath& report);
+
 // Replaces the four files at the configured paths, tabulation first, each
 // through a temporary file so a reader never sees half a report. A path that
 // cannot be written is a DoorFailure naming it.

@@ -3,7 +3,10 @@
 // mean the same on every machine.
 #include "booth/vote_store.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "booth/vote_journal.h"
 
 #include "platform/fatal_error.h"
 #include "platform/files.h"
@@ -12,21 +15,6 @@
 namespace pollwick {
 
 namespace {
-
-// Best effort, for undoing a write that failed half-way: never throws. Puts
-// bytes back at offset and the file back to length.
-void RestoreQuietly(const PlatformFile& file, std::int64_t offset, std::string_view bytes,
-                    std::int64_t length) {
-  const auto quietly = [](auto&& step) {
-    try {
-      step();
-    } catch (const DoorFailure&) {
-    }
-  };
-  quietly([&] { file.WriteAt(offset, bytes); });
-  quietly([&] { file.Truncate(length); });
-  quietly([&] { file.Sync(); });
-}
 
 std::string FitField(std::string_view text, std::size_t size) {
   std::string field(text.substr(0, size));
@@ -44,11 +32,31 @@ void AppendInt16(std::string& out, std::int16_t value) {
   out.push_back(static_cast<char>(bits >> 8));
 }
 
-bool HoldsName(const VoterRecord& record, const std::string& user_name) {
-  const std::size_t end = record.name.find_last_not_of(' ');
-  const std::string_view stored =
-      end == std::string::npos ? std::string_view() : std::string_view(record.name).substr(0, end + 1);
-  return stored == user_name;
+// The name field (kVoterNameSize bytes, where a damaged last record may have
+// fewer) less its trailing blanks equals user_name.
+bool FieldHoldsName(std::string_view field, std::string_view user_name) {
+  if (user_name.size() > field.size() || field.compare(0, user_name.size(), user_name) != 0) return false;
+  if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
+  // Bytes missing at the end of a damaged file read as 0, which is not a blank.
+  if (field.size() < kVoterNameSize) return false;
+  return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
+}
+
+// Reads the counted records in large pieces and compares each name field
+// where it lies, without building a record.
+bool FileHoldsName(const PlatformFile& file, const std::string& user_name) {
+  constexpr std::size_t kRecordsPerRead = 1260;  // about 64 KB
+  const std::int64_t count = VoterRecordCount(file.Size());
+  std::string block;
+  for (std::int64_t first = 0; first < count; first += kRecordsPerRead) {
+    const std::int64_t records = std::min<std::int64_t>(kRecordsPerRead, count - first);
+    block = file.ReadAt(first * kVoterRecordSize, static_cast<std::size_t>(records) * kVoterRecordSize);
+    for (std::size_t at = 0; at < block.size(); at += kVoterRecordSize) {
+      const std::string_view field = std::string_view(block).substr(at, std::min<std::size_t>(kVoterNameSize, block.size() - at));
+      if (FieldHoldsName(field, user_name)) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<VoterRecord> ReadVoterRecords(const PlatformFile& file) {
@@ -64,13 +72,6 @@ std::vector<VoterRecord> ReadVoterRecords(const PlatformFile& file) {
         offset < data.size() ? std::string_view(data).substr(offset, kVoterRecordSize) : std::string_view()));
   }
   return records;
-}
-
-bool AnyHoldsName(const std::vector<VoterRecord>& records, const std::string& user_name) {
-  for (const VoterRecord& record : records) {
-    if (HoldsName(record, user_name)) return true;
-  }
-  return false;
 }
 
 // A missing tally file holds no counts yet.
@@ -111,6 +112,10 @@ VoterRecord DecodeVoterRecord(std::string_view bytes) {
   return record;
 }
 
+std::int64_t NextRecordOffset(std::int64_t file_length) {
+  return VoterRecordCount(file_length) * kVoterRecordSize;
+}
+
 std::int64_t VoterRecordCount(std::int64_t file_length) {
   const std::int64_t whole = file_length / kVoterRecordSize;
   const std::int64_t rest = file_length % kVoterRecordSize;
@@ -128,7 +133,15 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
   // and still works on a voter file the door may only read.
   const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)),
                             PlatformFile::Mode::kReadCreating);
-  return AnyHoldsName(ReadVoterRecords(voters), user_name);
+  return FileHoldsName(voters, user_name);
+}
+
+VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
+                          PlatformFile::Mode::kReadWriteCreating);
+  if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return VoterCheck::kInterrupted;
+  RecoverFromVoteJournal(base_name);
+  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
@@ -153,56 +166,84 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
                           PlatformFile::Mode::kReadWriteCreating);
   lock.LockExclusive();
+  RecoverFromVoteJournal(base_name);
 
   const PlatformFile voter_file("voter file", ResolvePath(VoterFileName(base_name)),
                                 PlatformFile::Mode::kReadWriteCreating);
   VoteOutcome outcome;
-  outcome.voters = ReadVoterRecords(voter_file);
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
   // poll is left exactly as it is.
-  if (AnyHoldsName(outcome.voters, user_name)) {
+  if (FileHoldsName(voter_file, user_name)) {
     const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
     outcome.counts = ReadCounts(tally_file, choice_count);
+    outcome.voters = ReadVoterRecords(voter_file);
     return outcome;
   }
 
+  VoteJournal journal;
+  journal.tally_existed = PathExists(tally_path);
   const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
-  const std::int64_t tally_length = tally_file.Size();
-  const std::string tally_before = tally_file.ReadAt(0, static_cast<std::size_t>(choice_count) * 2);
+  journal.tally_length = tally_file.Size();
+  journal.tally_before = tally_file.ReadAt(0, static_cast<std::size_t>(choice_count) * 2);
   outcome.counts = ReadCounts(tally_file, choice_count);
 
   std::int16_t& count = outcome.counts[static_cast<std::size_t>(choice - 1)];
   if (count < kMaxCount) ++count;
   std::string tally;
   for (const std::int16_t c : outcome.counts) AppendInt16(tally, c);
-  // Counts past choice_count stay as they are: the file is never shortened.
-  tally_file.WriteAt(0, tally);
-  tally_file.Sync();
 
-  // The new record number is (length / 52) + 1 rounded, so a damaged tail
-  // shorter than half a record is overwritten and a longer one kept.
-  const VoterRecord record =
-      MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice));
-  const std::int64_t voter_length = voter_file.Size();
-  const std::int64_t number = VoterRecordCount(voter_length + kVoterRecordSize);
-  const std::string voter_before =
-      voter_file.ReadAt((number - 1) * kVoterRecordSize, kVoterRecordSize);
+  journal.voter_length = voter_file.Size();
+  journal.record_offset = NextRecordOffset(journal.voter_length);
+  if (journal.record_offset < journal.voter_length) {
+    journal.voter_before = voter_file.ReadAt(
+        journal.record_offset, static_cast<std::size_t>(journal.voter_length - journal.record_offset));
+  }
+  journal.new_record =
+      EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
+
+  WriteVoteJournal(base_name, journal);
   try {
-    voter_file.WriteAt((number - 1) * kVoterRecordSize, EncodeVoterRecord(record));
+    // Counts past choice_count stay as they are: the file is never shortened.
+    // The count is flushed before the record is written, so a whole record
+    // on disk means the whole vote is.
+    tally_file.WriteAt(0, tally);
+    tally_file.Sync();
+    voter_file.WriteAt(journal.record_offset, journal.new_record);
     voter_file.Sync();
   } catch (const DoorFailure&) {
-    // A vote is stored whole or not at all: a count without its voter would
-    // let the caller vote again and be counted twice.
-    RestoreQuietly(tally_file, 0, tally_before, tally_length);
-    RestoreQuietly(voter_file, (number - 1) * kVoterRecordSize, voter_before, voter_length);
+    // A count without its voter would let the caller vote again and be
+    // counted twice. When even the rollback fails, the journal stays for the
+    // next run to finish it.
+    try {
+      RollBackVote(base_name, journal);
+    } catch (const DoorFailure&) {
+    }
     throw;
   }
+  RemoveVoteJournal(base_name);
 
   outcome.voters = ReadVoterRecords(voter_file);
   outcome.recorded = true;
   if (while_locked) while_locked(outcome);
   return outcome;
+}
+
+bool ReadPollUnderLock(const std::string& base_name, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
+                          PlatformFile::Mode::kReadWriteCreating);
+  if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return false;
+  RecoverFromVoteJournal(base_name);
+  VoteOutcome outcome;
+  const PlatformFile voter_file("voter file", ResolvePath(VoterFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  if (voter_file.IsOpen()) outcome.voters = ReadVoterRecords(voter_file);
+  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  outcome.counts = ReadCounts(tally_file, choice_count);
+  while_locked(outcome);
+  return true;
 }
 
 }  // namespace pollwick

@@ -34,9 +34,12 @@ std::string EncodeVoterRecord(const VoterRecord& record);
 // At most 52 bytes; bytes missing at the end of a damaged file read as 0.
 VoterRecord DecodeVoterRecord(std::string_view bytes);
 // Records in a voter file of this length: length / 52 rounded to the nearest,
-// an exact half to the even number, so a damaged tail of 26 bytes or more
-// counts as a record.
+// an exact half to the even number, so a damaged tail of 27 bytes or more
+// (26 after an odd number of whole records) counts as a record.
 std::int64_t VoterRecordCount(std::int64_t file_length);
+// Where the next record goes: right after the records the voter check counts,
+// so reading and appending always agree on a damaged file.
+std::int64_t NextRecordOffset(std::int64_t file_length);
 
 std::string VoterFileName(const std::string& base_name);
 std::string TallyFileName(const std::string& base_name);
@@ -50,6 +53,16 @@ bool HasVoted(const std::string& base_name, const std::string& user_name);
 // so that a vote being recorded on another node is seen whole or not at all.
 // A missing tally file, and counts past its end, read as 0.
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count);
+enum class VoterCheck {
+  kMayVote,
+  kHasVoted,
+  kInterrupted,  // an ending signal came while waiting for the poll's lock
+};
+
+// The voter check a run starts with: under the poll's lock (a wait that an
+// ending signal cuts short), a vote left half-recorded by a dead run is rolled
+// back first, then HasVoted.
+VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
 
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
@@ -61,11 +74,21 @@ struct VoteOutcome {
 // poll's lock; the voter check is made again under it, and when the name is
 // already there nothing is written. After a recorded vote, while_locked runs
 // with the outcome, still under the lock, so the reports it writes match the
-// files. A vote is stored whole or not at all: when the record cannot be
-// written, the count is put back. choice is 1 to choice_count. Any file error
-// is a DoorFailure naming the file.
+// files. A vote is stored whole or not at all, whenever the process dies: a
+// rollback journal (vote_journal.h) holds what the vote overwrites until both
+// files are flushed, and a journal left by a dead run is rolled back first.
+// When the vote cannot be written, the poll is put back at once. The lock
+// wait goes on through signals: the caller has been thanked. choice is 1 to
+// choice_count. Any file error is a DoorFailure naming the file.
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
                        const std::string& date_mm_dd_yyyy, int choice, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked = {});
+
+// The counts and records as they stand, for rebuilding the reports: under the
+// poll's lock (a wait an ending signal cuts short), after a dead run's vote is
+// rolled back; while_locked runs with them, still under the lock. False when
+// a signal ended the wait and nothing was read.
+bool ReadPollUnderLock(const std::string& base_name, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked);
 
 }  // namespace pollwick

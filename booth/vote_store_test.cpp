@@ -127,8 +127,9 @@ TEST_F(PollDir, LongNameIsStoredCutAndNotFoundLater) {
   EXPECT_TRUE(RecordVote(base(), long_name, "12-22-1998", 1, 2).recorded);
 }
 
-// A voter file damaged at its end: the check counts length / 52 records and
-// the new record is number (length / 52) + 1, both rounded half to even.
+// A voter file damaged at its end: the check counts n = length / 52 records,
+// rounded half to even, and the new record is number n + 1, so the records the
+// check saw are never overwritten and no phantom record appears between.
 TEST_F(PollDir, DamagedVoterFileLength) {
   const struct {
     int whole;         // complete records in front
@@ -137,8 +138,8 @@ TEST_F(PollDir, DamagedVoterFileLength) {
     std::size_t length_after;
   } cases[] = {
       {2, 20, 2, 156},  // short tail: overwritten by record 3
-      {2, 26, 2, 208},  // 3.5 rounds to 4: the tail is kept as record 3
-      {1, 26, 2, 104},  // 2.5 rounds to 2: the tail is overwritten
+      {2, 26, 2, 156},  // 2.5 rounds to 2: the tail is not a record, record 3 replaces it
+      {1, 26, 2, 156},  // 1.5 rounds to 2: the tail is record 2, kept; the new one is 3
       {2, 30, 3, 208},  // long tail: kept, new record after it
       {0, 45, 1, 104},
   };
@@ -155,6 +156,8 @@ TEST_F(PollDir, DamagedVoterFileLength) {
     const VoteOutcome outcome = RecordVote(base(), "Eve", "02-02-2000", 1, 2);
     ASSERT_TRUE(outcome.recorded);
     EXPECT_EQ(fs::file_size(log()), c.length_after);
+    EXPECT_EQ(VoterRecordCount(static_cast<std::int64_t>(c.length_after)),
+              static_cast<std::int64_t>(c.records_seen) + 1);
     // Every record of the file as it now stands, the new one last.
     ASSERT_EQ(outcome.voters.size(), c.length_after / 52);
     EXPECT_EQ(outcome.voters.back(), MakeVoterRecord("Eve", "02-02-2000", 1));

@@ -15,6 +15,7 @@
 
 #include "platform/ascii.h"
 #include "platform/fatal_error.h"
+#include "platform/file_change_hook.h"
 #include "platform/write_all.h"
 
 namespace pollwick {
@@ -50,6 +51,55 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// A chain of links longer than this is taken as a loop, as the kernel does.
+constexpr int kMaxLinkDepth = 40;
+// mkostemp's "XXXXXX": six letters or digits.
+constexpr std::size_t kTemporarySuffixLength = 6;
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string InDirectory(const std::string& directory, const std::string& name) {
+  return (directory == "/" ? "/" : directory + "/") + name;
+}
+
+// The door's temporaries for the file `base`: "." base "." and six letters or digits.
+std::string TemporaryPrefix(const std::string& base) { return "." + base + "."; }
+
+bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + kTemporarySuffixLength || !entry.starts_with(prefix)) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                     });
+}
+
+// Removes what a dead run left of its temporaries for path. Reports are
+// written under the poll's lock, so no living writer owns one of them.
+void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;
+  const std::string prefix = TemporaryPrefix(base);
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (IsTemporaryOf(entry->d_name, prefix)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : stale) {
+    BeforeFileChange();
+    ::unlink(InDirectory(directory, name).c_str());
+  }
+}
+
+// A new temporary beside target, open for writing; -1 with errno on failure.
+int CreateTemporary(const std::string& target, std::string& temporary) {
+  temporary = InDirectory(DirectoryOf(target), TemporaryPrefix(BaseNameOf(target)) + "XXXXXX");
+  BeforeFileChange();
+  return ::mkostemp(temporary.data(), O_CLOEXEC);
 }
 
 std::string FailureText(const std::string& what, const std::string& path, int error) {
@@ -125,16 +175,62 @@ std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path) {
 }
 
 void DeleteFile(const std::string& what, const std::string& path) {
+  BeforeFileChange();
   if (::unlink(path.c_str()) != 0) throw DoorFailure(FailureText("cannot delete " + what, path, errno));
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& contents) {
-  const std::string directory = DirectoryOf(path);
-  const std::size_t slash = path.rfind('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = (directory == "/" ? "/" : directory + "/") + "." + base + ".XXXXXX";
+std::string WriteThroughTarget(const std::string& path) {
+  std::string target = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return target;
+    link.resize(static_cast<std::size_t>(length));
+    target = link.front() == '/' ? link : InDirectory(DirectoryOf(target), link);
+  }
+  return target;
+}
 
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+bool PathExists(const std::string& path) { return Exists(path); }
+
+void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path) {
+  // An unnamed file leaves nothing behind, whenever the process dies; where
+  // the file system has none, the directory's rights are asked instead.
+  const std::string directory = DirectoryOf(WriteThroughTarget(path));
+  BeforeFileChange();
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  int error = errno;
+  if (error == EOPNOTSUPP || error == EISDIR) {
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+    error = errno;
+  }
+  throw DoorFailure(FailureText("cannot create a file for the " + what, path, error));
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  const std::string directory = DirectoryOf(path);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw DoorFailure(FailureText("cannot open the directory", directory, errno));
+  BeforeFileChange();
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) throw DoorFailure(FailureText("cannot flush the directory", directory, error));
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& contents) {
+  const std::string target = WriteThroughTarget(path);
+  const std::string directory = DirectoryOf(target);
+  RemoveStaleTemporaries(directory, BaseNameOf(target));
+
+  std::string temporary;
+  const int fd = CreateTemporary(target, temporary);
   if (fd < 0) throw DoorFailure(FailureText("cannot create a temporary file to write", path, errno));
 
   // Any failure from here on removes the temporary before reporting.
@@ -144,15 +240,19 @@ void WriteFileAtomically(const std::string& path, const std::string& contents) {
     throw DoorFailure(FailureText(what, path, error));
   };
 
-  if (::fchmod(fd, ModeForReplacement(path)) != 0) fail("cannot set the permissions for", errno);
+  BeforeFileChange();
+  if (::fchmod(fd, ModeForReplacement(target)) != 0) fail("cannot set the permissions for", errno);
+  BeforeFileChange();
   if (const int error = WriteAllAt(fd, 0, contents); error != 0) fail("cannot write", error);
+  BeforeFileChange();
   if (::fsync(fd) != 0) fail("cannot write", errno);
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     throw DoorFailure(FailureText("cannot write", path, error));
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  BeforeFileChange();
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     throw DoorFailure(FailureText("cannot replace", path, error));
@@ -160,6 +260,7 @@ void WriteFileAtomically(const std::string& path, const std::string& contents) {
   // The rename itself survives a crash only once the directory is on disk.
   const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd >= 0) {
+    BeforeFileChange();
     ::fsync(directory_fd);
     ::close(directory_fd);
   }

@@ -15,8 +15,22 @@ namespace pollwick {
 std::string ResolvePath(const std::string& dos_name);
 
 // Writes contents to a temporary file beside path and renames it over path, so
-// a reader never sees half a file. Throws DoorFailure naming the path.
+// a reader never sees half a file. A path that is a symbolic link is written
+// through: the temporary goes beside the link's final target and replaces it,
+// so the link stays. Temporaries of this path left by a process that died
+// are removed first. Throws DoorFailure naming the path.
 void WriteFileAtomically(const std::string& path, const std::string& contents);
+// The file a write to path lands on: path itself, or the end of the chain of
+// symbolic links it starts (which need not exist yet).
+std::string WriteThroughTarget(const std::string& path);
+// Throws DoorFailure naming path unless its directory accepts a new file
+// (one of the door's temporaries, created and removed again at once).
+void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path);
+// Waits until the entries of path's directory (a new or removed name) are on
+// the disk. Throws DoorFailure naming the directory.
+void SyncDirectoryOf(const std::string& path);
+// True when anything (a file, a directory, a dangling link) has this name.
+bool PathExists(const std::string& path);
 
 // The length of the file at path when it is a regular file; nullopt when it is
 // missing or something else (a directory, a device).

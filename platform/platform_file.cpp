@@ -2,6 +2,7 @@
 #include "platform/platform_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <utility>
 
 #include "platform/fatal_error.h"
+#include "platform/file_change_hook.h"
+#include "platform/signals.h"
 #include "platform/write_all.h"
 
 namespace pollwick {
@@ -17,6 +20,8 @@ namespace pollwick {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // the umask decides
+// How often a lock wait that a signal may end looks at the lock again.
+constexpr int kLockRetryMs = 5;
 
 int OpenFlags(PlatformFile::Mode mode) {
   switch (mode) {
@@ -26,6 +31,10 @@ int OpenFlags(PlatformFile::Mode mode) {
       return O_RDONLY | O_CREAT;
     case PlatformFile::Mode::kReadWriteCreating:
       return O_RDWR | O_CREAT;
+    case PlatformFile::Mode::kReadWrite:
+      return O_RDWR;
+    case PlatformFile::Mode::kReplacing:
+      return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
   }
   return O_RDONLY;
 }
@@ -34,8 +43,10 @@ int OpenFlags(PlatformFile::Mode mode) {
 
 PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
     : what_(std::move(what)), path_(std::move(path)) {
+  const int flags = OpenFlags(mode);
+  if ((flags & O_CREAT) != 0) BeforeFileChange();
   do {
-    fd_ = ::open(path_.c_str(), OpenFlags(mode) | O_CLOEXEC, kNewFileMode);
+    fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, kNewFileMode);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0 && !(errno == ENOENT && mode == Mode::kReadIfPresent)) Fail("open", errno);
 }
@@ -70,27 +81,42 @@ std::string PlatformFile::ReadAt(std::int64_t offset, std::size_t size) const {
 }
 
 void PlatformFile::WriteAt(std::int64_t offset, std::string_view data) const {
+  BeforeFileChange();
   if (const int error = WriteAllAt(fd_, offset, data); error != 0) Fail("write", error);
 }
 
 void PlatformFile::Truncate(std::int64_t length) const {
+  BeforeFileChange();
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) Fail("shorten", errno);
   }
 }
 
 void PlatformFile::Sync() const {
+  BeforeFileChange();
   if (::fsync(fd_) != 0) Fail("flush", errno);
 }
 
-void PlatformFile::LockExclusive() const {
+bool PlatformFile::LockExclusive(LockWait wait) const {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far it grows
-  while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
-    if (errno != EINTR) Fail("lock", errno);
+  if (wait == LockWait::kThroughSignals) {
+    while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
+      if (errno != EINTR) Fail("lock", errno);
+    }
+    return true;
+  }
+  // A blocking F_SETLKW cannot see a signal that came just before it, so the
+  // lock is tried again and again, sleeping on the signal's wake-up pipe.
+  for (;;) {
+    if (PendingSignal() != 0) return false;
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
+    pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
+    ::poll(&wake, 1, kLockRetryMs);
   }
 }
 

@@ -15,6 +15,13 @@ class PlatformFile {
     kReadIfPresent,      // a missing file leaves the handle closed
     kReadCreating,       // a missing file is created empty
     kReadWriteCreating,  // a missing file is created empty
+    kReadWrite,          // the file must exist
+    kReplacing,          // write only, created or emptied; never through a link
+  };
+
+  enum class LockWait {
+    kThroughSignals,  // a signal is noted and the wait goes on
+    kUntilSignal,     // an ending signal (SIGHUP, SIGTERM, SIGINT) gives up
   };
 
   // what names the file in error reports ("voter file"). New files get
@@ -35,8 +42,9 @@ class PlatformFile {
   // Waits until the data is on the disk.
   void Sync() const;
   // Waits for the exclusive record lock on the whole file; it is released
-  // when any descriptor of the file in this process is closed.
-  void LockExclusive() const;
+  // when any descriptor of the file in this process is closed. False when
+  // the wait gave up on a signal.
+  bool LockExclusive(LockWait wait = LockWait::kThroughSignals) const;
 
  private:
   [[noreturn]] void Fail(const std::string& action, int error) const;

@@ -1,6 +1,7 @@
 // The handler notes the first ending signal and writes one byte to a pipe, so
 // a wait blocked in poll() wakes at once; everything else happens in the door's
 // own flow. SIGPIPE is ignored: a caller gone from a pipe gives EPIPE instead.
+// SIGXFSZ is ignored too: a file-size limit gives EFBIG, handled like a full disk.
 #include "platform/signals.h"
 
 #include <fcntl.h>
@@ -67,6 +68,7 @@ void InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int PendingSignal() { return g_signal; }

@@ -368,8 +368,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   if (!device && stdio_caller) device = "stdio";
   if (device) environment.push_back("POLLWICK_COM" + std::to_string(setup.port) + "=" + *device);
   environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
-
-  std::vector<std::string> arguments{POLLWICK_BINARY};
+  std::vector<std::string> arguments{setup.program.empty() ? std::string(POLLWICK_BINARY) : setup.program};
   arguments.insert(arguments.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());

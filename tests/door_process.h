@@ -118,6 +118,9 @@ enum class CallerLine {
 
 struct DoorSetup {
   std::vector<std::string> args{};  // after the program name
+  // Runs this instead of the door (a shell that sets a limit first, a build
+  // of the door with a test hook); args follow it.
+  std::string program{};
   CallerLine caller = CallerLine::kNone;
   bool sysop_pty = true;  // false: standard input and output on /dev/null
   int sysop_rows = 25;    // the size of the sysop's terminal
@@ -140,6 +143,8 @@ inline constexpr int kInheritedDescriptor = 5;
 
 // A value of WaitExit when the door had to be killed.
 inline constexpr int kDidNotEnd = -1000;
+// The door's executable.
+inline constexpr const char* kDoorBinary = POLLWICK_BINARY;
 
 class DoorProcess {
  public:

@@ -55,25 +55,5 @@ TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   EXPECT_EQ(door.Stderr(), "");
 }
 
-
-TEST(LocalVote, ReportPathThatCannotBeWrittenFailsAfterTheVoteIsStored) {
-  ScratchDir dir;
-  PollSetup poll;
-  poll.choices = {"Yes", "No"};
-  poll.log_plain = "no-such-directory/votelog.txt";
-  dir.WriteLines("poll.cfg", poll.ConfigLines());
-
-  DoorProcess door(dir, {.args = {"poll.cfg", "/L"}});
-  ASSERT_TRUE(door.WaitForSysop(" No "));
-  door.sysop().Send("\r");
-  EXPECT_EQ(door.WaitExit(), 10);
-
-  // Tally 1, 0 and Sysop's vote for the first choice today.
-  ExpectFilesAsFixture(dir, "local_vote_report_path_unwritable", {poll.TallyFile(), poll.VoterFile()});
-  const std::string& error = door.Stderr();
-  EXPECT_NE(error.find("no-such-directory/votelog.txt"), std::string::npos) << Printable(error);
-  EXPECT_EQ(error.find('\n'), error.size() - 1) << "not one line: " << Printable(error);
-}
-
 }  // namespace
 }  // namespace pollwick::process_testing

@@ -66,6 +66,8 @@ bool HasShowResultsSwitch(std::string_view command_tail) { return HasSwitch(comm
 
 bool HasUtf8Switch(std::string_view command_tail) { return HasSwitch(command_tail, "/U"); }
 
+bool HasRebuildSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/R"); }
+
 std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
   if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));

@@ -24,6 +24,8 @@ bool HasLocalSwitch(std::string_view command_tail);
 bool HasShowResultsSwitch(std::string_view command_tail);
 // "/U" by the same rule: the caller's terminal takes UTF-8.
 bool HasUtf8Switch(std::string_view command_tail);
+// "/R" the same way: rebuild the reports and end.
+bool HasRebuildSwitch(std::string_view command_tail);
 // Opens the configuration file, reads lines 1-4 and leaves it open for the
 // voting booth. An unusable drop-file line or kind means local mode, and the
 // answer then says why ("" otherwise); fewer than four lines is a DoorFailure.

@@ -88,6 +88,17 @@ TEST(CommandTailTest, Utf8SwitchAnywhereAmongTheSwitches) {
   }
 }
 
+TEST(CommandTailTest, RebuildSwitchOnlyAfterTheConfigFileName) {
+  const struct {
+    const char* tail;
+    bool rebuild;
+  } cases[] = {
+      {"door.cfg /R", true},      {"door.cfg /r", true},  {"door.cfg /L /R", true},
+      {"/Reports/poll.cfg", false}, {"door.cfg", false},    {"door.cfg /L", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasRebuildSwitch(c.tail), c.rebuild) << c.tail;
+}
+
 class DoorConfigTest : public SimDoorTest {
  protected:
   DoorConfigTest() {

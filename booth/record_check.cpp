@@ -1,0 +1,39 @@
+// The writability checks before the ballot, in the order the recording needs
+// the files: lock, voter file, tally file, journal, then the four reports.
+#include "booth/record_check.h"
+
+#include <string>
+
+#include "booth/reports.h"
+#include "booth/vote_journal.h"
+#include "booth/vote_store.h"
+#include "platform/files.h"
+#include "platform/platform_file.h"
+
+namespace pollwick {
+
+namespace {
+
+// An existing file must open for writing; a missing one must be creatable.
+void CheckWritable(const std::string& what, const std::string& path) {
+  if (PathExists(path)) {
+    const PlatformFile file(what, path, PlatformFile::Mode::kReadWrite);
+  } else {
+    CheckDirectoryTakesNewFile(what, path);
+  }
+}
+
+}  // namespace
+
+void CheckVoteCanBeRecorded(const PollConfig& config) {
+  const std::string& base = config.BaseName;
+  CheckWritable("lock file", ResolvePath(LockFileName(base)));
+  CheckWritable("voter file", ResolvePath(VoterFileName(base)));
+  CheckWritable("tally file", ResolvePath(TallyFileName(base)));
+  CheckDirectoryTakesNewFile("journal file", ResolvePath(JournalFileName(base)));
+  for (const ReportPath& report : ReportPaths(config)) {
+    CheckDirectoryTakesNewFile("report", ResolveReportPath(report));
+  }
+}
+
+}  // namespace pollwick

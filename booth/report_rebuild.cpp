@@ -1,0 +1,39 @@
+// The /R run: the configuration file read as the door reads it, the store
+// read under the lock, the reports written as after a vote.
+#include "booth/report_rebuild.h"
+
+#include <vector>
+
+#include "booth/poll_config.h"
+#include "booth/reports.h"
+#include "booth/vote_store.h"
+#include "door/startup/config_file.h"
+#include "platform/fatal_error.h"
+#include "platform/files.h"
+
+namespace pollwick {
+
+namespace {
+constexpr int kKitLines = 4;  // lines 1-4 belong to the door kit
+}  // namespace
+
+bool RebuildReports(const std::string& config_name, Clock& clock) {
+  ConfigFile config_file;
+  if (config_name.empty() || !config_file.Open(ResolvePath(config_name))) {
+    throw DoorFailure("cannot open the config file " + config_name);
+  }
+  for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
+  auto next_line = [&config_file] { return config_file.NextLine(); };
+  const PollConfig config = ReadPollConfig(next_line);
+  if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
+  const std::vector<std::string> items = ReadChoiceItems(next_line);
+  if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
+  config_file.Close();
+
+  const std::string date = clock.Date();
+  return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+    WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
+  });
+}
+
+}  // namespace pollwick

@@ -1,0 +1,170 @@
+// Layout of BaseName + ".jnl", all integers little-endian:
+//   "PWJ1", flags (1 byte: 1 = the tally file existed), tally length (8),
+//   tally bytes (4 + n), voter length (8), record offset (8), old voter bytes
+//   (4 + n), new record (4 + n), FNV-1a 64 of everything before it (8).
+#include "booth/vote_journal.h"
+
+#include "booth/vote_store.h"
+
+#include "platform/fatal_error.h"
+#include "platform/files.h"
+#include "platform/platform_file.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr std::string_view kMark = "PWJ1";
+// Larger than any journal the door writes: ten counts and two records.
+constexpr std::size_t kMaxJournalSize = 4096;
+
+void AppendUnsigned(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void AppendBytes(std::string& out, std::string_view bytes) {
+  AppendUnsigned(out, bytes.size(), 4);
+  out += bytes;
+}
+
+std::uint64_t Checksum(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+// Reads the fields in order; any read past the end marks the journal torn.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t Unsigned(int size) {
+    if (!Have(static_cast<std::size_t>(size))) return 0;
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i) {
+      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[at_ + static_cast<std::size_t>(i)]))
+               << (8 * i);
+    }
+    at_ += static_cast<std::size_t>(size);
+    return value;
+  }
+  std::string Bytes() {
+    const std::size_t size = Unsigned(4);
+    if (!Have(size)) return {};
+    std::string value(bytes_.substr(at_, size));
+    at_ += size;
+    return value;
+  }
+  bool Have(std::size_t size) {
+    if (bytes_.size() - at_ < size) ok_ = false;
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+  std::size_t at() const { return at_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::string JournalFileName(const std::string& base_name) { return base_name + ".jnl"; }
+
+std::string EncodeVoteJournal(const VoteJournal& journal) {
+  std::string out(kMark);
+  out.push_back(journal.tally_existed ? 1 : 0);
+  AppendUnsigned(out, static_cast<std::uint64_t>(journal.tally_length), 8);
+  AppendBytes(out, journal.tally_before);
+  AppendUnsigned(out, static_cast<std::uint64_t>(journal.voter_length), 8);
+  AppendUnsigned(out, static_cast<std::uint64_t>(journal.record_offset), 8);
+  AppendBytes(out, journal.voter_before);
+  AppendBytes(out, journal.new_record);
+  AppendUnsigned(out, Checksum(out), 8);
+  return out;
+}
+
+std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes) {
+  if (!bytes.starts_with(kMark)) return std::nullopt;
+  FieldReader reader(bytes.substr(kMark.size()));
+  VoteJournal journal;
+  journal.tally_existed = reader.Unsigned(1) == 1;
+  journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.tally_before = reader.Bytes();
+  journal.voter_length = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.voter_before = reader.Bytes();
+  journal.new_record = reader.Bytes();
+  const std::size_t body = kMark.size() + reader.at();
+  const std::uint64_t checksum = reader.Unsigned(8);
+  if (!reader.ok() || kMark.size() + reader.at() != bytes.size()) return std::nullopt;
+  if (checksum != Checksum(bytes.substr(0, body))) return std::nullopt;
+  if (journal.tally_length < 0 || journal.voter_length < 0 || journal.record_offset < 0) return std::nullopt;
+  return journal;
+}
+
+void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) {
+  const std::string path = ResolvePath(JournalFileName(base_name));
+  try {
+    const PlatformFile file("journal file", path, PlatformFile::Mode::kReplacing);
+    file.WriteAt(0, EncodeVoteJournal(journal));
+    file.Sync();
+    // Without its directory entry on disk the journal could vanish in a power
+    // loss that keeps the changes it was written to undo.
+    SyncDirectoryOf(path);
+  } catch (const DoorFailure&) {
+    // Neither file has changed yet; a journal cut short would only be removed
+    // by the next start.
+    if (PathExists(path)) {
+      try {
+        DeleteFile("journal file", path);
+      } catch (const DoorFailure&) {
+      }
+    }
+    throw;
+  }
+}
+
+void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
+  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
+  const std::int64_t record_size = static_cast<std::int64_t>(journal.new_record.size());
+  const bool committed = record_size > 0 && voters.Size() >= journal.record_offset + record_size &&
+                         voters.ReadAt(journal.record_offset, journal.new_record.size()) == journal.new_record;
+  if (!committed) {
+    const std::string tally_path = ResolvePath(TallyFileName(base_name));
+    if (!journal.tally_existed) {
+      if (PathExists(tally_path)) DeleteFile("tally file", tally_path);
+    } else {
+      const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+      tally.WriteAt(0, journal.tally_before);
+      if (tally.Size() > journal.tally_length) tally.Truncate(journal.tally_length);
+      tally.Sync();
+    }
+    if (!journal.voter_before.empty()) voters.WriteAt(journal.record_offset, journal.voter_before);
+    if (voters.Size() > journal.voter_length) voters.Truncate(journal.voter_length);
+    voters.Sync();
+  }
+  RemoveVoteJournal(base_name);
+}
+
+void RemoveVoteJournal(const std::string& base_name) {
+  DeleteFile("journal file", ResolvePath(JournalFileName(base_name)));
+}
+
+bool RecoverFromVoteJournal(const std::string& base_name) {
+  const std::string path = ResolvePath(JournalFileName(base_name));
+  const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
+  if (!file.IsOpen()) return false;
+  const std::optional<VoteJournal> journal = DecodeVoteJournal(file.ReadAt(0, kMaxJournalSize));
+  if (journal) {
+    RollBackVote(base_name, *journal);
+  } else {
+    RemoveVoteJournal(base_name);
+  }
+  return true;
+}
+
+}  // namespace pollwick

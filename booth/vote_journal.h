@@ -1,0 +1,47 @@
+// The rollback journal that makes recording a vote one step: before the tally
+// file or the voter file is touched, the bytes the vote will overwrite are
+// flushed to BaseName + ".jnl"; once both files are flushed the journal goes.
+// A journal found at a later start belongs to a run that died half-way, and
+// puts the poll back as it was before that vote. Everything here runs under
+// the poll's lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pollwick {
+
+struct VoteJournal {
+  bool tally_existed = false;
+  std::int64_t tally_length = 0;  // before the vote
+  std::string tally_before;       // the old bytes of the counts the vote rewrites, from offset 0
+  std::int64_t voter_length = 0;  // before the vote
+  std::int64_t record_offset = 0;
+  std::string voter_before;       // the old bytes from record_offset to voter_length
+  std::string new_record;         // the record the vote writes at record_offset
+};
+
+std::string JournalFileName(const std::string& base_name);
+
+// The journal's bytes: a mark, the fields, and a checksum over them, so a
+// journal cut short or scrambled by a crash while it was written is known.
+std::string EncodeVoteJournal(const VoteJournal& journal);
+// Nothing when the bytes are not a whole journal.
+std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes);
+
+// Writes the journal and waits until it and its directory entry are on disk.
+void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal);
+// Puts the tally and voter files back as the journal describes, flushes them
+// and removes the journal. A vote whose record is already whole in the voter
+// file was committed (its count was flushed first) and is left in place.
+void RollBackVote(const std::string& base_name, const VoteJournal& journal);
+// The journal is done with: the vote is on disk.
+void RemoveVoteJournal(const std::string& base_name);
+// Rolls back what a journal left by a dead run describes; a journal that is
+// not whole was cut while it was written, before either file changed, and is
+// only removed. True when there was a journal.
+bool RecoverFromVoteJournal(const std::string& base_name);
+
+}  // namespace pollwick
