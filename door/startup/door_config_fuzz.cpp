@@ -5,6 +5,7 @@
 // interrupt option of its own form; the choices are at most ten, each framed
 // by blanks.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,8 +21,11 @@
 
 namespace {
 
-void Require(bool holds) {
-  if (!holds) std::abort();
+// Stops the run on a broken invariant, naming its line.
+void Require(bool holds, int line = __builtin_LINE()) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
+  std::abort();
 }
 
 bool IsLineText(const std::string& line) { return line.find_first_of("\r\n\x1a") == std::string::npos; }

@@ -6,6 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,8 +18,11 @@
 
 namespace {
 
-void Require(bool holds) {
-  if (!holds) std::abort();
+// Stops the run on a broken invariant, naming its line.
+void Require(bool holds, int line = __builtin_LINE()) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
+  std::abort();
 }
 
 constexpr std::size_t kLinesOfKind[] = {0, 52, 12, 32};

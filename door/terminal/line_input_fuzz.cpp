@@ -10,6 +10,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,8 +23,11 @@
 namespace pollwick {
 namespace {
 
-void Require(bool holds) {
-  if (!holds) std::abort();
+// Stops the run on a broken invariant, naming its line.
+void Require(bool holds, int line = __builtin_LINE()) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
+  std::abort();
 }
 
 // What the caller's screen holds after the echo.
