@@ -171,12 +171,13 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   tally_file.WriteAt(0, tally);
   tally_file.Sync();
 
-  // The new record number is (length / 52) + 1 rounded, so a damaged tail
-  // shorter than half a record is overwritten and a longer one kept.
+  // The new record goes right after the records the voter check counted, so
+  // a damaged tail the check did not count is overwritten and one it counted
+  // is kept; both ways of counting agree on every length.
   const VoterRecord record =
       MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice));
   const std::int64_t voter_length = voter_file.Size();
-  const std::int64_t number = VoterRecordCount(voter_length + kVoterRecordSize);
+  const std::int64_t number = VoterRecordCount(voter_length) + 1;
   const std::string voter_before =
       voter_file.ReadAt((number - 1) * kVoterRecordSize, kVoterRecordSize);
   try {

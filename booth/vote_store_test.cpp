@@ -127,8 +127,8 @@ TEST_F(PollDir, LongNameIsStoredCutAndNotFoundLater) {
   EXPECT_TRUE(RecordVote(base(), long_name, "12-22-1998", 1, 2).recorded);
 }
 
-// A voter file damaged at its end: the check counts length / 52 records and
-// the new record is number (length / 52) + 1, both rounded half to even.
+// A voter file damaged at its end: the check counts length / 52 records,
+// rounded half to even, and the new record goes right after them.
 TEST_F(PollDir, DamagedVoterFileLength) {
   const struct {
     int whole;         // complete records in front
@@ -137,8 +137,8 @@ TEST_F(PollDir, DamagedVoterFileLength) {
     std::size_t length_after;
   } cases[] = {
       {2, 20, 2, 156},  // short tail: overwritten by record 3
-      {2, 26, 2, 208},  // 3.5 rounds to 4: the tail is kept as record 3
-      {1, 26, 2, 104},  // 2.5 rounds to 2: the tail is overwritten
+      {2, 26, 2, 156},  // 2.5 rounds to 2: the tail is overwritten by record 3
+      {1, 26, 2, 156},  // 1.5 rounds to 2: the tail is kept as record 2
       {2, 30, 3, 208},  // long tail: kept, new record after it
       {0, 45, 1, 104},
   };
