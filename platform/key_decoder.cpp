@@ -25,7 +25,9 @@ constexpr char kDel = '\x7f';
 constexpr char kBackspace = '\b';
 constexpr char kEnter = '\r';
 // No key sequence of a real terminal is this long; a longer one is noise and
-// must not make the decoder hold back the keys behind it.
+// must not make the decoder hold back the keys behind it. Its first this many
+// bytes are dropped however the reads cut it, so the keys that follow do not
+// depend on where a read ended.
 constexpr std::size_t kMaxSequenceLength = 32;
 // PC scan code of Ctrl-2, the key a PC keyboard gives for the NUL byte, so a
 // terminal's Ctrl-Space never leaves a lone 0 that would swallow the next key.
@@ -94,15 +96,17 @@ Match MatchCsi(std::string_view s) {
     return LoneEscape();
   }
   std::size_t i = 2;
-  while (i < s.size() && IsParameterByte(s[i])) ++i;
+  while (i < s.size() && i < kMaxSequenceLength && IsParameterByte(s[i])) ++i;
+  if (i >= kMaxSequenceLength) return Drop(kMaxSequenceLength);
   const std::string_view params = s.substr(2, i - 2);
   // rxvt's Shift variant ends in $, which is otherwise an intermediate byte.
   if (i < s.size() && s[i] == '$' && !params.empty()) {
     if (auto key = NumberKey(LeadingNumber(params))) return Key(i + 1, Extended(*key));
     return Drop(i + 1);
   }
-  while (i < s.size() && IsIntermediateByte(s[i])) ++i;
-  if (i >= s.size()) return i >= kMaxSequenceLength ? Drop(i) : Incomplete();
+  while (i < s.size() && i < kMaxSequenceLength && IsIntermediateByte(s[i])) ++i;
+  if (i >= kMaxSequenceLength) return Drop(kMaxSequenceLength);
+  if (i >= s.size()) return Incomplete();
   const char final = s[i];
   if (!IsFinalByte(final)) return LoneEscape();  // broken by a control byte: keys as typed
   const std::size_t length = i + 1;
@@ -117,8 +121,9 @@ Match MatchCsi(std::string_view s) {
 // ESC O x: the cursor and keypad keys in application mode, F1-F4.
 Match MatchSs3(std::string_view s) {
   std::size_t i = 2;
-  while (i < s.size() && IsParameterByte(s[i])) ++i;  // old xterm: ESC O 5 P
-  if (i >= s.size()) return i >= kMaxSequenceLength ? Drop(i) : Incomplete();
+  while (i < s.size() && i < kMaxSequenceLength && IsParameterByte(s[i])) ++i;  // old xterm: ESC O 5 P
+  if (i >= kMaxSequenceLength) return Drop(kMaxSequenceLength);
+  if (i >= s.size()) return Incomplete();
   if (!IsFinalByte(s[i])) return LoneEscape();
   if (auto key = LetterKey(s[i])) return Key(i + 1, Extended(*key));
   return Drop(i + 1);

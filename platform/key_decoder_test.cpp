@@ -188,6 +188,24 @@ TEST(KeyDecoderTiming, SplitUtf8WithinTheWaitIsOneCharacter) {
   EXPECT_EQ(decoder.Take(1010), "\x81");  // u umlaut
 }
 
+// Noise longer than any key sequence gives the same keys whether it arrives in
+// one read or is cut by the reads at any point.
+TEST(KeyDecoderTiming, OverlongSequenceGivesTheSameKeysHoweverItIsCut) {
+  for (const std::string& noise : {"\x1b[" + std::string(40, '1') + "~x", "\x1b[" + std::string(20, '1') +
+                                       std::string(20, ' ') + "Ax", "\x1bO" + std::string(40, '5') + "Px"}) {
+    const std::vector<std::string> whole = Decode(noise);
+    EXPECT_EQ(whole.back(), "x") << noise;
+    for (std::size_t cut = 1; cut < noise.size(); ++cut) {
+      KeyDecoder decoder;
+      decoder.Feed(noise.substr(0, cut), 1000);
+      decoder.Feed(noise.substr(cut), 1000);
+      std::vector<std::string> keys;
+      while (auto key = decoder.Take(1000 + KeyDecoder::kEscapeWaitMs)) keys.push_back(*key);
+      EXPECT_EQ(keys, whole) << "cut at " << cut;
+    }
+  }
+}
+
 TEST(KeyDecoderTiming, LateLfIsAnEnterOfItsOwn) {
   KeyDecoder decoder;
   decoder.Feed("\r", 1000);

@@ -1,0 +1,56 @@
+// Fuzz target for the three drop-file readers. Input: one byte choosing the
+// kind, then the file's bytes, written to a file in a private directory.
+// Checked: a file with its kind's number of lines is read and a shorter one is
+// a DoorFailure; the minutes stay within the status line's four digits; the
+// name comes out proper-cased and the connection in parentheses.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "door/startup/caller_info.h"
+#include "door/startup/drop_file.h"
+#include "platform/fatal_error.h"
+#include "tests/support/dos_text_lines.h"
+#include "tests/support/fuzz_dir.h"
+
+namespace {
+
+// Stops the run on a broken invariant, naming its line.
+void Require(bool holds, int line = __builtin_LINE()) {
+  if (holds) return;
+  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
+  std::abort();
+}
+
+constexpr std::size_t kLinesOfKind[] = {0, 52, 12, 32};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pollwick;
+  const auto& dir = fuzz_support::FuzzDir::Get();
+  FuzzedDataProvider input(data, size);
+  const int kind = input.ConsumeIntegralInRange(1, 3);
+  const std::string bytes = input.ConsumeRemainingBytesAsString();
+  dir.Write("drop.txt", bytes);
+
+  CallerInfo caller;
+  caller.DropFilePath = dir.PathOf("drop.txt");
+  caller.DropFileKind = static_cast<std::int16_t>(kind);
+  const bool enough_lines = fuzz_support::DosTextLineCount(bytes) >= kLinesOfKind[kind];
+  try {
+    ReadDropFile(caller);
+  } catch (const DoorFailure&) {
+    Require(!enough_lines);
+    return 0;
+  }
+  Require(enough_lines);
+  Require(caller.MinutesLeft <= kMostMinutes);
+  Require(caller.UserName == ProperCaseName(caller.UserName));
+  Require(caller.ConnectText.size() >= 2 && caller.ConnectText.front() == '(' && caller.ConnectText.back() == ')');
+  if (kind != 1) Require(!caller.CommDevice.empty() && caller.CommDevice.back() == ':');
+  return 0;
+}
