@@ -35,11 +35,16 @@ void AppendInt16(std::string& out, std::int16_t value) {
 // The name field (kVoterNameSize bytes, where a damaged last record may have
 // fewer) less its trailing blanks equals user_name.
 bool FieldHoldsName(std::string_view field, std::string_view user_name) {
-  if (user_name.size() > field.size() || field.compare(0, user_name.size(), user_name) != 0) return false;
-  if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
-  // Bytes missing at the end of a damaged file read as 0, which is not a blank.
-  if (field.size() < kVoterNameSize) return false;
-  return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
+  std::string padded;
+  if (field.size() < kVoterNameSize) {
+    // Bytes missing at the end of a damaged file read as 0, as in a decoded record.
+    padded.assign(field);
+    padded.resize(kVoterNameSize, '\0');
+    field = padded;
+  }
+  const std::size_t end = field.find_last_not_of(' ');
+  const std::string_view stored = end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
+  return stored == user_name;
 }
 
 // Reads the counted records in large pieces and compares each name field
