@@ -67,8 +67,10 @@ std::string InDirectory(const std::string& directory, const std::string& name) {
   return (directory == "/" ? "/" : directory + "/") + name;
 }
 
-// The door's temporaries for the file `base`: "." base "." and six letters or digits.
-std::string TemporaryPrefix(const std::string& base) { return "." + base + "."; }
+// The door's temporaries for the file `base`: "." base ".pollwick-" and six
+// letters or digits, a name no sysop's own file next to a report is likely to
+// have (a ".results.txt.backup" must survive the clean-up of dead temporaries).
+std::string TemporaryPrefix(const std::string& base) { return "." + base + ".pollwick-"; }
 
 bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
   if (entry.size() != prefix.size() + kTemporarySuffixLength || !entry.starts_with(prefix)) return false;

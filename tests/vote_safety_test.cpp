@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,7 @@ std::vector<std::string> HiddenNames(const fs::path& directory) {
     const std::string name = entry.path().filename().string();
     if (name.front() == '.') names.push_back(name);
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -168,9 +170,10 @@ TEST(VoteSafety, ReportBehindASymbolicLinkIsWrittenThroughAndOldTemporariesGo) {
   fs::create_directory(dir.PathOf("bbs"));
   dir.Write("bbs/bulletin1.txt", "old bulletin\r\n");
   fs::create_symlink("bbs/bulletin1.txt", dir.PathOf(poll.tabulation_plain));
-  dir.Write("bbs/.bulletin1.txt.Ab12Cd", "left by a dead run");
-  dir.Write(".votelog.ans.x9Y8z7", "left by a dead run");
+  dir.Write("bbs/.bulletin1.txt.pollwick-Ab12Cd", "left by a dead run");
+  dir.Write(".votelog.ans.pollwick-x9Y8z7", "left by a dead run");
   dir.Write(".votelog.ans.keep", "not the door's");
+  dir.Write(".votelog.ans.backup", "the sysop's own copy");
 
   DoorProcess door(dir, {.args = {"poll.cfg", "/L"}});
   VoteFirstChoice(door);
@@ -182,7 +185,7 @@ TEST(VoteSafety, ReportBehindASymbolicLinkIsWrittenThroughAndOldTemporariesGo) {
   ASSERT_TRUE(bulletin);
   EXPECT_NE(bulletin->find("VOTE TABULATION AS OF " + TodayDate()), std::string::npos) << Printable(*bulletin);
   EXPECT_EQ(HiddenNames(dir.PathOf("bbs")), std::vector<std::string>{});
-  EXPECT_EQ(HiddenNames(dir.path()), std::vector<std::string>{".votelog.ans.keep"});
+  EXPECT_EQ(HiddenNames(dir.path()), (std::vector<std::string>{".votelog.ans.backup", ".votelog.ans.keep"}));
 }
 
 // A signal in the 2-second pause after Enter: the vote the caller was thanked
