@@ -7,6 +7,7 @@
 #include "booth/reports.h"
 #include "booth/vote_journal.h"
 #include "booth/vote_store.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
 #include "platform/platform_file.h"
 
@@ -32,7 +33,13 @@ void CheckVoteCanBeRecorded(const PollConfig& config) {
   CheckWritable("tally file", ResolvePath(TallyFileName(base)));
   CheckDirectoryTakesNewFile("journal file", ResolvePath(JournalFileName(base)));
   for (const ReportPath& report : ReportPaths(config)) {
-    CheckDirectoryTakesNewFile("report", ResolveReportPath(report));
+    const std::string path = WriteThroughTarget(ResolveReportPath(report));
+    // A report is replaced by renaming a new file over it: a directory there
+    // would fail only after the vote, and a device would itself be replaced.
+    if (PathExists(path) && !RegularFileSize(path)) {
+      throw DoorFailure("cannot replace report " + path + ": not a regular file");
+    }
+    CheckDirectoryTakesNewFile("report", path);
   }
 }
 

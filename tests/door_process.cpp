@@ -740,14 +740,16 @@ void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::st
                         poll.log_plain});
 }
 
+// A directory in the way of a file (a test's own fault set-up) is not a file
+// the door wrote.
 void ExpectNothingVoted(const ScratchDir& dir, const PollSetup& poll) {
-  EXPECT_FALSE(dir.Exists(poll.TallyFile()));
+  EXPECT_FALSE(std::filesystem::is_regular_file(dir.PathOf(poll.TallyFile())));
   const std::optional<std::string> voters = dir.Read(poll.VoterFile());
   if (voters) {
     EXPECT_EQ(voters->size(), 0u) << poll.VoterFile() << " holds records";
   }
   for (const std::string* report : {&poll.tabulation_ansi, &poll.tabulation_plain, &poll.log_ansi, &poll.log_plain}) {
-    EXPECT_FALSE(dir.Exists(*report)) << *report << " was written";
+    EXPECT_FALSE(std::filesystem::is_regular_file(dir.PathOf(*report))) << *report << " was written";
   }
 }
 

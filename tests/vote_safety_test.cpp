@@ -64,6 +64,7 @@ TEST(VoteSafety, FaultsThatWouldLoseTheVoteAreFoundBeforeTheBallot) {
       {"ReportInMissingDirectory", nullptr, "no-such-directory/votelog.txt", "no-such-directory/votelog.txt", false},
       {"TallyIsADirectory", "poll.tab", "votelog.txt", "poll.tab", false},
       {"LockIsADirectory", "poll.lck", "votelog.txt", "poll.lck", false},
+      {"ReportIsADirectory", "votelog.txt", "votelog.txt", "votelog.txt", false},
       {"ReadOnlyPollDirectory", nullptr, "votelog.txt", "poll.lck", true},
   };
   for (const auto& c : cases) {
@@ -83,7 +84,7 @@ TEST(VoteSafety, FaultsThatWouldLoseTheVoteAreFoundBeforeTheBallot) {
     EXPECT_EQ(door.sysop().Received().find(" No "), std::string::npos) << "the ballot was shown";
     ExpectOneLine(door.Stderr());
     EXPECT_NE(door.Stderr().find(c.named), std::string::npos) << Printable(door.Stderr());
-    if (c.directory == nullptr || std::string(c.directory) != "poll.tab") ExpectNothingVoted(dir, poll);
+    ExpectNothingVoted(dir, poll);
     EXPECT_TRUE(HiddenNames(dir.path()).empty());
   }
 }
