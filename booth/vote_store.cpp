@@ -27,31 +27,28 @@ void AppendInt16(std::string& out, std::int16_t value) {
   out.push_back(static_cast<char>(bits >> 8));
 }
 
-// The name field (kVoterNameSize bytes, where a damaged last record may have
-// fewer) less its trailing blanks equals user_name.
+// The 40-byte name field less its trailing blanks equals user_name.
 bool FieldHoldsName(std::string_view field, std::string_view user_name) {
   if (user_name.size() > field.size() || field.compare(0, user_name.size(), user_name) != 0) return false;
   if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
-  // Bytes missing at the end of a damaged file read as 0, which is not a blank.
-  if (field.size() < kVoterNameSize) return false;
   return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
 }
 
-// Reads the counted records in large pieces and compares each name field
-// where it lies, without building a record.
-bool FileHoldsName(const PlatformFile& file, const std::string& user_name) {
-  constexpr std::size_t kRecordsPerRead = 1260;  // about 64 KB
-  const std::int64_t count = VoterRecordCount(file.Size());
-  std::string block;
-  for (std::int64_t first = 0; first < count; first += kRecordsPerRead) {
-    const std::int64_t records = std::min<std::int64_t>(kRecordsPerRead, count - first);
-    file.ReadInto(first * kVoterRecordSize, static_cast<std::size_t>(records) * kVoterRecordSize, block);
-    for (std::size_t at = 0; at < block.size(); at += kVoterRecordSize) {
-      const std::string_view field = std::string_view(block).substr(at, std::min<std::size_t>(kVoterNameSize, block.size() - at));
-      if (FieldHoldsName(field, user_name)) return true;
+// Compares each name field where it lies in the blocks read, without
+// building a record.
+bool RecordsHoldName(const VoterRecords& records, const std::string& user_name) {
+  bool found = false;
+  records.ForEachBlock([&](std::string_view block) {
+    for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize) {
+      found = FieldHoldsName(RecordName(block.substr(at, kVoterRecordSize)), user_name);
     }
-  }
-  return false;
+  });
+  return found;
+}
+
+// The counted records of a voter file, read from it.
+VoterRecords RecordsOf(const std::shared_ptr<const PlatformFile>& file) {
+  return VoterRecords(file, VoterRecordCount(file->Size()));
 }
 
 // A missing tally file holds no counts yet.
@@ -80,9 +77,9 @@ std::string LockFileName(const std::string& base_name) { return base_name + ".lc
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
   // Opening for reading with O_CREAT leaves an empty voter file for a new poll
   // and still works on a voter file the door may only read.
-  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)),
-                            PlatformFile::Mode::kReadCreating);
-  return FileHoldsName(voters, user_name);
+  const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                           PlatformFile::Mode::kReadCreating);
+  return RecordsHoldName(RecordsOf(voters), user_name);
 }
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
@@ -124,10 +121,10 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
   // poll is left exactly as it is.
-  if (FileHoldsName(*voter_file, user_name)) {
+  if (RecordsHoldName(RecordsOf(voter_file), user_name)) {
     const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
     outcome.counts = ReadCounts(tally_file, choice_count);
-    outcome.voters = VoterRecords(voter_file, VoterRecordCount(voter_file->Size()));
+    outcome.voters = RecordsOf(voter_file);
     return outcome;
   }
 
@@ -173,7 +170,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   }
   RemoveVoteJournal(base_name);
 
-  outcome.voters = VoterRecords(voter_file, VoterRecordCount(voter_file->Size()));
+  outcome.voters = RecordsOf(voter_file);
   outcome.recorded = true;
   if (while_locked) while_locked(outcome);
   return outcome;
@@ -188,7 +185,7 @@ bool ReadPollUnderLock(const std::string& base_name, int choice_count,
   VoteOutcome outcome;
   auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                          PlatformFile::Mode::kReadIfPresent);
-  if (voter_file->IsOpen()) outcome.voters = VoterRecords(voter_file, VoterRecordCount(voter_file->Size()));
+  if (voter_file->IsOpen()) outcome.voters = RecordsOf(voter_file);
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   outcome.counts = ReadCounts(tally_file, choice_count);
