@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "booth/poll_config.h"
-#include "booth/vote_store.h"
+#include "booth/voter_records.h"
 
 namespace pollwick {
 
@@ -16,7 +16,7 @@ struct ReportInput {
   const PollConfig& config;
   const std::vector<std::string>& choice_items;  // " " + text + " ", one per choice
   const std::vector<std::int16_t>& counts;       // at least one per choice
-  const std::vector<VoterRecord>& voters;        // in file order, the new vote included
+  VoterRecords voters;                           // in file order, the new vote included
   std::string date;                              // MM-DD-YYYY
 };
 
@@ -38,8 +38,9 @@ std::vector<ReportPath> ReportPaths(const PollConfig& config);
 std::string ResolveReportPath(const ReportPath& report);
 
 // Replaces the four files at the configured paths, tabulation first, each
-// through a temporary file so a reader never sees half a report. A path that
-// cannot be written is a DoorFailure naming it.
+// through a temporary file so a reader never sees half a report. The voting
+// logs go out in large blocks as the records are read, never whole in memory.
+// A path that cannot be written is a DoorFailure naming it.
 void WriteReports(const ReportInput& input);
 
 }  // namespace pollwick

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/fatal_error.h"
+#include "platform/platform_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -199,6 +201,44 @@ TEST_F(ReportFiles, ReadOnlyDirectoryIsAFailure) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
   ExpectFailureNaming(config.TabulationAnsiPath);
+}
+
+// A log longer than one read of the voter file and one write of the report,
+// read from the file itself, with a damaged last record whose missing bytes
+// read as 0.
+TEST_F(ReportFiles, VotingLogsOfALargeVoterFileComeOutWhole) {
+  constexpr int kVoters = 5000;
+  std::string file_bytes;
+  std::string rows;
+  std::vector<VoterRecord> held;
+  for (int i = 0; i < kVoters; ++i) {
+    const std::string name = "Voter " + std::to_string(i);
+    const auto choice = static_cast<std::int16_t>(i % 10 + 1);
+    held.push_back(MakeVoterRecord(name, "01-02-2003", choice));
+    file_bytes += EncodeVoterRecord(held.back());
+    std::string row = std::to_string(choice);
+    row.resize(8, ' ');
+    rows += row + name + Blanks(40 - name.size()) + "  01-02-2003\r\n";
+  }
+  const std::string damaged = EncodeVoterRecord(MakeVoterRecord("Dave", "01-05-1999", 2)).substr(0, 45);
+  file_bytes += damaged;
+  held.push_back(DecodeVoterRecord(damaged));
+  rows += "0       Dave" + Blanks(36) + "  01-05" + std::string(5, '\0') + "\r\n";
+  std::ofstream(dir / "POLL.log", std::ios::binary) << file_bytes;
+
+  const auto file = std::make_shared<const PlatformFile>("voter file", (dir / "POLL.log").string(),
+                                                         PlatformFile::Mode::kReadIfPresent);
+  const ReportInput input{config, items, counts, VoterRecords(file, kVoters + 1), "12-21-1998"};
+  WriteReports(input);
+
+  const std::string plain = Read(dir / "log.asc");
+  const std::string end = kRule + "\r\n" + rows + "\r\nThanks for voting\r\n";
+  ASSERT_GE(plain.size(), end.size());
+  EXPECT_EQ(plain.substr(plain.size() - end.size()), end);
+  voters = held;
+  EXPECT_EQ(plain, VotingLogPlain(Input()));
+  EXPECT_EQ(Read(dir / "log.ans"), VotingLogAnsi(Input()));
+  EXPECT_EQ(Read(dir / "tab.asc"), TabulationPlain(Input()));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Voter file and tally file of a poll, and the lock that lets several nodes
-// vote in the same poll at once. Records are encoded byte by byte so the files
+// vote in the same poll at once. Counts are encoded byte by byte so the files
 // mean the same on every machine.
 #include "booth/vote_store.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "booth/vote_journal.h"
@@ -16,12 +17,6 @@ namespace pollwick {
 
 namespace {
 
-std::string FitField(std::string_view text, std::size_t size) {
-  std::string field(text.substr(0, size));
-  field.resize(size, ' ');
-  return field;
-}
-
 std::int16_t DecodeInt16(unsigned char low, unsigned char high) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
@@ -32,51 +27,28 @@ void AppendInt16(std::string& out, std::int16_t value) {
   out.push_back(static_cast<char>(bits >> 8));
 }
 
-// The name field (kVoterNameSize bytes, where a damaged last record may have
-// fewer) less its trailing blanks equals user_name.
+// The 40-byte name field less its trailing blanks equals user_name.
 bool FieldHoldsName(std::string_view field, std::string_view user_name) {
-  std::string padded;
-  if (field.size() < kVoterNameSize) {
-    // Bytes missing at the end of a damaged file read as 0, as in a decoded record.
-    padded.assign(field);
-    padded.resize(kVoterNameSize, '\0');
-    field = padded;
-  }
-  const std::size_t end = field.find_last_not_of(' ');
-  const std::string_view stored = end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
-  return stored == user_name;
+  if (user_name.size() > field.size() || field.compare(0, user_name.size(), user_name) != 0) return false;
+  if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
+  return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
 }
 
-// Reads the counted records in large pieces and compares each name field
-// where it lies, without building a record.
-bool FileHoldsName(const PlatformFile& file, const std::string& user_name) {
-  constexpr std::size_t kRecordsPerRead = 1260;  // about 64 KB
-  const std::int64_t count = VoterRecordCount(file.Size());
-  std::string block;
-  for (std::int64_t first = 0; first < count; first += kRecordsPerRead) {
-    const std::int64_t records = std::min<std::int64_t>(kRecordsPerRead, count - first);
-    block = file.ReadAt(first * kVoterRecordSize, static_cast<std::size_t>(records) * kVoterRecordSize);
-    for (std::size_t at = 0; at < block.size(); at += kVoterRecordSize) {
-      const std::string_view field = std::string_view(block).substr(at, std::min<std::size_t>(kVoterNameSize, block.size() - at));
-      if (FieldHoldsName(field, user_name)) return true;
+// Compares each name field where it lies in the blocks read, without
+// building a record.
+bool RecordsHoldName(const VoterRecords& records, const std::string& user_name) {
+  bool found = false;
+  records.ForEachBlock([&](std::string_view block) {
+    for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize) {
+      found = FieldHoldsName(RecordName(block.substr(at, kVoterRecordSize)), user_name);
     }
-  }
-  return false;
+  });
+  return found;
 }
 
-std::vector<VoterRecord> ReadVoterRecords(const PlatformFile& file) {
-  const std::int64_t count = VoterRecordCount(file.Size());
-  const std::string data =
-      file.ReadAt(0, static_cast<std::size_t>(count) * kVoterRecordSize);
-  std::vector<VoterRecord> records;
-  records.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t k = 0; k < count; ++k) {
-    const std::size_t offset = static_cast<std::size_t>(k) * kVoterRecordSize;
-    // The last record of a damaged file may be short; substr gives what is there.
-    records.push_back(DecodeVoterRecord(
-        offset < data.size() ? std::string_view(data).substr(offset, kVoterRecordSize) : std::string_view()));
-  }
-  return records;
+// The counted records of a voter file, read from it.
+VoterRecords RecordsOf(const std::shared_ptr<const PlatformFile>& file) {
+  return VoterRecords(file, VoterRecordCount(file->Size()));
 }
 
 // A missing tally file holds no counts yet.
@@ -94,39 +66,8 @@ std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count)
 
 }  // namespace
 
-VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date,
-                            std::int16_t choice) {
-  return VoterRecord{FitField(user_name, kVoterNameSize), FitField(date, kVoterDateSize), choice};
-}
-
-std::string EncodeVoterRecord(const VoterRecord& record) {
-  std::string bytes = FitField(record.name, kVoterNameSize);
-  bytes += FitField(record.date, kVoterDateSize);
-  AppendInt16(bytes, record.choice);
-  return bytes;
-}
-
-VoterRecord DecodeVoterRecord(std::string_view bytes) {
-  std::string full(bytes.substr(0, kVoterRecordSize));
-  full.resize(kVoterRecordSize, '\0');
-  VoterRecord record;
-  record.name = full.substr(0, kVoterNameSize);
-  record.date = full.substr(kVoterNameSize, kVoterDateSize);
-  record.choice = DecodeInt16(static_cast<unsigned char>(full[kVoterNameSize + kVoterDateSize]),
-                              static_cast<unsigned char>(full[kVoterNameSize + kVoterDateSize + 1]));
-  return record;
-}
-
 std::int64_t NextRecordOffset(std::int64_t file_length) {
   return VoterRecordCount(file_length) * kVoterRecordSize;
-}
-
-std::int64_t VoterRecordCount(std::int64_t file_length) {
-  const std::int64_t whole = file_length / kVoterRecordSize;
-  const std::int64_t rest = file_length % kVoterRecordSize;
-  const std::int64_t half = kVoterRecordSize / 2;
-  if (rest > half || (rest == half && whole % 2 == 1)) return whole + 1;
-  return whole;
 }
 
 std::string VoterFileName(const std::string& base_name) { return base_name + ".log"; }
@@ -136,9 +77,9 @@ std::string LockFileName(const std::string& base_name) { return base_name + ".lc
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
   // Opening for reading with O_CREAT leaves an empty voter file for a new poll
   // and still works on a voter file the door may only read.
-  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)),
-                            PlatformFile::Mode::kReadCreating);
-  return FileHoldsName(voters, user_name);
+  const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                           PlatformFile::Mode::kReadCreating);
+  return RecordsHoldName(RecordsOf(voters), user_name);
 }
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
@@ -173,16 +114,17 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   lock.LockExclusive();
   RecoverFromVoteJournal(base_name);
 
-  const PlatformFile voter_file("voter file", ResolvePath(VoterFileName(base_name)),
-                                PlatformFile::Mode::kReadWriteCreating);
+  // Shared with the outcome, which reads its records from it.
+  const auto voter_file = std::make_shared<const PlatformFile>(
+      "voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
   VoteOutcome outcome;
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
   // poll is left exactly as it is.
-  if (FileHoldsName(voter_file, user_name)) {
+  if (RecordsHoldName(RecordsOf(voter_file), user_name)) {
     const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
     outcome.counts = ReadCounts(tally_file, choice_count);
-    outcome.voters = ReadVoterRecords(voter_file);
+    outcome.voters = RecordsOf(voter_file);
     return outcome;
   }
 
@@ -198,10 +140,10 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   std::string tally;
   for (const std::int16_t c : outcome.counts) AppendInt16(tally, c);
 
-  journal.voter_length = voter_file.Size();
+  journal.voter_length = voter_file->Size();
   journal.record_offset = NextRecordOffset(journal.voter_length);
   if (journal.record_offset < journal.voter_length) {
-    journal.voter_before = voter_file.ReadAt(
+    journal.voter_before = voter_file->ReadAt(
         journal.record_offset, static_cast<std::size_t>(journal.voter_length - journal.record_offset));
   }
   journal.new_record =
@@ -214,8 +156,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
     // on disk means the whole vote is.
     tally_file.WriteAt(0, tally);
     tally_file.Sync();
-    voter_file.WriteAt(journal.record_offset, journal.new_record);
-    voter_file.Sync();
+    voter_file->WriteAt(journal.record_offset, journal.new_record);
+    voter_file->Sync();
   } catch (const DoorFailure&) {
     // A count without its voter would let the caller vote again and be
     // counted twice. When even the rollback fails, the journal stays for the
@@ -228,7 +170,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   }
   RemoveVoteJournal(base_name);
 
-  outcome.voters = ReadVoterRecords(voter_file);
+  outcome.voters = RecordsOf(voter_file);
   outcome.recorded = true;
   if (while_locked) while_locked(outcome);
   return outcome;
@@ -241,9 +183,9 @@ bool ReadPollUnderLock(const std::string& base_name, int choice_count,
   if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return false;
   RecoverFromVoteJournal(base_name);
   VoteOutcome outcome;
-  const PlatformFile voter_file("voter file", ResolvePath(VoterFileName(base_name)),
-                                PlatformFile::Mode::kReadIfPresent);
-  if (voter_file.IsOpen()) outcome.voters = ReadVoterRecords(voter_file);
+  auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                         PlatformFile::Mode::kReadIfPresent);
+  if (voter_file->IsOpen()) outcome.voters = RecordsOf(voter_file);
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   outcome.counts = ReadCounts(tally_file, choice_count);

@@ -10,33 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "booth/voter_records.h"
+
 namespace pollwick {
 
-inline constexpr int kVoterRecordSize = 52;
-inline constexpr int kVoterNameSize = 40;
-inline constexpr int kVoterDateSize = 10;
 // Counts are 16-bit on disk; a count at the top stays there.
 inline constexpr std::int16_t kMaxCount = 32767;
 
-struct VoterRecord {
-  std::string name;  // exactly kVoterNameSize bytes, blank-filled
-  std::string date;  // exactly kVoterDateSize bytes, MM-DD-YYYY
-  std::int16_t choice = 0;  // 1-based position in the choice list of the day
-
-  bool operator==(const VoterRecord&) const = default;
-};
-
-// The record of a vote: name and date blank-filled or cut to their fields.
-VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date,
-                            std::int16_t choice);
-// The 52 bytes on disk: name, date, choice low byte, choice high byte.
-std::string EncodeVoterRecord(const VoterRecord& record);
-// At most 52 bytes; bytes missing at the end of a damaged file read as 0.
-VoterRecord DecodeVoterRecord(std::string_view bytes);
-// Records in a voter file of this length: length / 52 rounded to the nearest,
-// an exact half to the even number, so a damaged tail of 27 bytes or more
-// (26 after an odd number of whole records) counts as a record.
-std::int64_t VoterRecordCount(std::int64_t file_length);
 // Where the next record goes: right after the records the voter check counts,
 // so reading and appending always agree on a damaged file.
 std::int64_t NextRecordOffset(std::int64_t file_length);
@@ -66,7 +46,7 @@ VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name
 
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
-  std::vector<VoterRecord> voters;   // every record, the new one last
+  VoterRecords voters;               // every record, the new one last, read from the voter file
   bool recorded = false;             // false: the name was already recorded
 };
 

@@ -214,6 +214,22 @@ TEST_F(PollDir, TallyFile) {
   }
 }
 
+// The check reads a damaged last record as the reports do: its missing bytes
+// as 0, so the name field it shows is the name the check compares.
+TEST_F(PollDir, VoterCheckReadsACutRecordFilledOutWithZeros) {
+  const std::string cut = Record("Dave", "01-05-1999", 2).substr(0, 30);
+  Write(log(), Record("Alice", "01-01-1999", 1) + cut);
+  const std::string shown = cut + std::string(10, '\0');
+  EXPECT_TRUE(HasVoted(base(), shown));
+  EXPECT_FALSE(HasVoted(base(), "Dave"));
+  EXPECT_FALSE(HasVoted(base(), cut));
+  const VoteOutcome outcome = RecordVote(base(), shown, "02-02-2000", 1, 2);
+  EXPECT_FALSE(outcome.recorded);
+  ASSERT_EQ(outcome.voters.size(), 2u);
+  EXPECT_EQ(outcome.voters[1].name, shown);
+  EXPECT_EQ(fs::file_size(log()), 82u);
+}
+
 TEST_F(PollDir, AlreadyRecordedNameWritesNothing) {
   const std::string voters = Record("Alice", "01-01-1999", 1) + Record("Bob", "01-02-1999", 2);
   Write(log(), voters);

@@ -226,46 +226,48 @@ void SyncDirectoryOf(const std::string& path) {
   if (result != 0) throw DoorFailure(FailureText("cannot flush the directory", directory, error));
 }
 
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_(WriteThroughTarget(path)) {
+  RemoveStaleTemporaries(DirectoryOf(target_), BaseNameOf(target_));
+  fd_ = CreateTemporary(target_, temporary_);
+  if (fd_ < 0) throw DoorFailure(FailureText("cannot create a temporary file to write", path_, errno));
+  BeforeFileChange();
+  if (::fchmod(fd_, ModeForReplacement(target_)) != 0) Fail("cannot set the permissions for", errno);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporary_.c_str());
+}
+
+void AtomicFileWriter::Fail(const char* what, int error) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(temporary_.c_str());
+  throw DoorFailure(FailureText(what, path_, error));
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  BeforeFileChange();
+  if (const int error = WriteAllAt(fd_, written_, bytes); error != 0) Fail("cannot write", error);
+  written_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void AtomicFileWriter::Commit() {
+  BeforeFileChange();
+  if (::fsync(fd_) != 0) Fail("cannot write", errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("cannot write", errno);
+  BeforeFileChange();
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("cannot replace", errno);
+}
+
 void WriteFileAtomically(const std::string& path, const std::string& contents) {
-  const std::string target = WriteThroughTarget(path);
-  const std::string directory = DirectoryOf(target);
-  RemoveStaleTemporaries(directory, BaseNameOf(target));
-
-  std::string temporary;
-  const int fd = CreateTemporary(target, temporary);
-  if (fd < 0) throw DoorFailure(FailureText("cannot create a temporary file to write", path, errno));
-
-  // Any failure from here on removes the temporary before reporting.
-  auto fail = [&](const char* what, int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw DoorFailure(FailureText(what, path, error));
-  };
-
-  BeforeFileChange();
-  if (::fchmod(fd, ModeForReplacement(target)) != 0) fail("cannot set the permissions for", errno);
-  BeforeFileChange();
-  if (const int error = WriteAllAt(fd, 0, contents); error != 0) fail("cannot write", error);
-  BeforeFileChange();
-  if (::fsync(fd) != 0) fail("cannot write", errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw DoorFailure(FailureText("cannot write", path, error));
-  }
-  BeforeFileChange();
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw DoorFailure(FailureText("cannot replace", path, error));
-  }
-  // The rename itself survives a crash only once the directory is on disk.
-  const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_fd >= 0) {
-    BeforeFileChange();
-    ::fsync(directory_fd);
-    ::close(directory_fd);
-  }
+  AtomicFileWriter file(path);
+  file.Write(contents);
+  file.Commit();
 }
 
 }  // namespace pollwick

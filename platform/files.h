@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pollwick {
 
@@ -14,11 +15,39 @@ namespace pollwick {
 // (with "\" turned into "/"), for files the door creates.
 std::string ResolvePath(const std::string& dos_name);
 
-// Writes contents to a temporary file beside path and renames it over path, so
-// a reader never sees half a file. A path that is a symbolic link is written
-// through: the temporary goes beside the link's final target and replaces it,
-// so the link stays. Temporaries of this path left by a process that died
-// are removed first. Throws DoorFailure naming the path.
+// A file written in pieces to a temporary beside path and renamed over path
+// once whole, so a reader never sees half a file, however large. A path that
+// is a symbolic link is written through: the temporary goes beside the link's
+// final target and replaces it, so the link stays. Temporaries of this path
+// left by a process that died are removed first. The temporary is flushed
+// before the rename; the rename itself is not waited for, so after a power
+// cut the file may still hold what it held before, whole. Every failure is a
+// DoorFailure naming the path.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path);
+  // Without Commit the temporary is removed and the file stays as it was.
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Adds bytes at the end of what is written so far; each call is one write,
+  // so callers hand over large blocks.
+  void Write(std::string_view bytes);
+  // Flushes the temporary to the disk and renames it over the target.
+  void Commit();
+
+ private:
+  [[noreturn]] void Fail(const char* what, int error);
+
+  std::string path_;
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::int64_t written_ = 0;
+};
+
+// The whole of contents through an AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, const std::string& contents);
 // The file a write to path lands on: path itself, or the end of the chain of
 // symbolic links it starts (which need not exist yet).

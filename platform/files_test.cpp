@@ -160,6 +160,46 @@ TEST_F(FilesTest, WriteFileAtomicallyInADirectoryWithoutWriteAccessFails) {
   EXPECT_EQ(Entries("locked"), (std::set<std::string>{"tab.asc"}));
 }
 
+// What a reader of the file sees while a writer is at work: the old file whole
+// until the commit, then the new one whole; a writer given up leaves the old.
+TEST_F(FilesTest, AtomicFileWriterShowsNothingUntilItCommits) {
+  Write("log.asc", "old");
+  const std::string block(300000, 'b');
+  {
+    AtomicFileWriter file("log.asc");
+    file.Write("head ");
+    file.Write("");
+    file.Write(block);
+    EXPECT_EQ(Read("log.asc"), "old");
+    EXPECT_EQ(Entries(".").size(), 2u) << "the temporary beside the file";
+    file.Commit();
+  }
+  EXPECT_EQ(Read("log.asc"), "head " + block);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"log.asc"}));
+
+  {
+    AtomicFileWriter file("log.asc");
+    file.Write("never committed");
+  }
+  EXPECT_EQ(Read("log.asc"), "head " + block);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"log.asc"}));
+
+  // Through a link to a file in another directory: the link stays, its
+  // target is replaced, and a temporary a dead run left there is removed.
+  fs::create_directory("real");
+  Write("real/log.asc", "old");
+  Write("real/.log.asc.pollwick-Ab12Cd", "left by a dead run");
+  fs::create_symlink("real/log.asc", "link.asc");
+  {
+    AtomicFileWriter file("link.asc");
+    file.Write("new");
+    file.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink("link.asc"));
+  EXPECT_EQ(Read("real/log.asc"), "new");
+  EXPECT_EQ(Entries("real"), (std::set<std::string>{"log.asc"}));
+}
+
 // A FIFO is the case that shows the order of the checks: opening it for
 // reading would wait for a writer that never comes.
 TEST_F(FilesTest, FileSizesOnlyForRegularFiles) {

@@ -66,7 +66,13 @@ std::int64_t PlatformFile::Size() const {
 }
 
 std::string PlatformFile::ReadAt(std::int64_t offset, std::size_t size) const {
-  std::string data(size, '\0');
+  std::string data;
+  ReadInto(offset, size, data);
+  return data;
+}
+
+void PlatformFile::ReadInto(std::int64_t offset, std::size_t size, std::string& data) const {
+  data.resize(size);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pread(fd_, data.data() + done, size - done,
@@ -77,7 +83,6 @@ std::string PlatformFile::ReadAt(std::int64_t offset, std::size_t size) const {
     done += static_cast<std::size_t>(n);
   }
   data.resize(done);
-  return data;
 }
 
 void PlatformFile::WriteAt(std::int64_t offset, std::string_view data) const {

@@ -35,6 +35,9 @@ class PlatformFile {
   std::int64_t Size() const;
   // Up to size bytes from offset; fewer at the end of the file.
   std::string ReadAt(std::int64_t offset, std::size_t size) const;
+  // The same into data, resized to what was read, so that a loop over a large
+  // file reuses one buffer.
+  void ReadInto(std::int64_t offset, std::size_t size, std::string& data) const;
   // The whole of data at offset, so a record is never left half-written by a
   // short write.
   void WriteAt(std::int64_t offset, std::string_view data) const;

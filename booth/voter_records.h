@@ -1,0 +1,77 @@
+// The voter file's 52-byte records (who voted, when and for what) and a way to
+// go through the records of a voter file in order without holding them all:
+// a poll may have a hundred thousand voters, and every vote rewrites reports
+// that list them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pollwick {
+
+class PlatformFile;
+
+inline constexpr int kVoterRecordSize = 52;
+inline constexpr int kVoterNameSize = 40;
+inline constexpr int kVoterDateSize = 10;
+
+struct VoterRecord {
+  std::string name;  // exactly kVoterNameSize bytes, blank-filled
+  std::string date;  // exactly kVoterDateSize bytes, MM-DD-YYYY
+  std::int16_t choice = 0;  // 1-based position in the choice list of the day
+
+  bool operator==(const VoterRecord&) const = default;
+};
+
+// The record of a vote: name and date blank-filled or cut to their fields.
+VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date,
+                            std::int16_t choice);
+// The 52 bytes on disk: name, date, choice low byte, choice high byte.
+std::string EncodeVoterRecord(const VoterRecord& record);
+// At most 52 bytes; bytes missing at the end of a damaged file read as 0.
+VoterRecord DecodeVoterRecord(std::string_view bytes);
+// The fields where they lie in the 52 bytes of a record.
+std::string_view RecordName(std::string_view record);
+std::string_view RecordDate(std::string_view record);
+std::int16_t RecordChoice(std::string_view record);
+// Records in a voter file of this length: length / 52 rounded to the nearest,
+// an exact half to the even number, so a damaged tail of 27 bytes or more
+// (26 after an odd number of whole records) counts as a record.
+std::int64_t VoterRecordCount(std::int64_t file_length);
+
+// The first records of a voter file, in file order, read from the file as
+// they are asked for; copies share the open file. Records can also be held
+// in memory, for reports of records that are not in a file.
+class VoterRecords {
+ public:
+  VoterRecords() = default;
+  // The first count records of file (a short last one reads as if filled out
+  // with 0 bytes). The file must stay unchanged up to them while they are used.
+  VoterRecords(std::shared_ptr<const PlatformFile> file, std::int64_t count);
+  // Not explicit: a list of records can be given wherever records are asked for.
+  VoterRecords(const std::vector<VoterRecord>& records);
+
+  std::size_t size() const { return static_cast<std::size_t>(count_); }
+  bool empty() const { return count_ == 0; }
+  // One record, read on its own: for looking at a few, not for going through all.
+  VoterRecord operator[](std::size_t index) const;
+  VoterRecord back() const { return (*this)[size() - 1]; }
+
+  // Calls visit with every record in order, many at a time: each call gets a
+  // run of whole 52-byte records in one buffer that the next call reuses.
+  void ForEachBlock(const std::function<void(std::string_view records)>& visit) const;
+
+  // The same records, compared one by one.
+  bool operator==(const VoterRecords& other) const;
+
+ private:
+  std::shared_ptr<const PlatformFile> file_;
+  std::string held_;  // the records' bytes when there is no file
+  std::int64_t count_ = 0;
+};
+
+}  // namespace pollwick
