@@ -7,6 +7,7 @@
 
 #include "door/ansi/ansi_builders.h"
 #include "door/ansi/line_end.h"
+#include "door/ansi/local_ansi.h"
 #include "door/ansi/text_fit.h"
 #include "door/terminal/door.h"
 #include "door/terminal/key_input.h"
@@ -111,8 +112,10 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
 }
 
 void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
-                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts) {
+                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
+                 const std::string& console_note) {
   ClearScreen(door);
+  if (!console_note.empty()) LocalWrite(door.local, true, console_note);
   PrintText(door, false, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
   WaitAnyKey(door, press_key_prompt);
 }
