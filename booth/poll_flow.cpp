@@ -84,18 +84,22 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
     case VoterCheck::kInterrupted:
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
-    case VoterCheck::kHasVoted:
-      LocalWrite(door.local, true, AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...");
-      if (options.ShowResults) {
-        // Without two choices there is no poll to show; the caller is turned
-        // away as without the switch.
-        const std::vector<std::string> items = ReadChoiceItems(next_line);
-        if (items.size() >= 2) {
-          const auto count = static_cast<int>(items.size());
-          ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count));
-        }
+    case VoterCheck::kHasVoted: {
+      const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
+      // Without two choices there is no poll to show; the caller is turned
+      // away as without the switch.
+      const std::vector<std::string> items =
+          options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
+      if (items.size() >= 2) {
+        // The results clear the screen: the sysop's message goes above them.
+        const auto count = static_cast<int>(items.size());
+        ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count),
+                    turned_away);
+      } else {
+        LocalWrite(door.local, true, turned_away);
       }
       ExitDoor(door, exit_code::kBoothEnd);
+    }
     case VoterCheck::kMayVote:
       break;
   }

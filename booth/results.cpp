@@ -7,6 +7,7 @@
 
 #include "door/ansi/ansi_builders.h"
 #include "door/ansi/line_end.h"
+#include "door/ansi/local_ansi.h"
 #include "door/ansi/text_fit.h"
 #include "door/terminal/door.h"
 #include "door/terminal/key_input.h"
@@ -25,6 +26,8 @@ constexpr int kGapWidth = 2;        // between the share and the bar
 constexpr int kLongestBar = 30;
 // The rows stay off the last column, so no terminal wraps a full row.
 constexpr int kRowWidth = 79;
+// The widest entry a row has room for beside its number, count and share.
+constexpr int kLongestEntry = kRowWidth - kNumberWidth - kCountWidth - kShareWidth - kGapWidth;
 constexpr char kAnsiBarGlyph = '\xDB';  // code page 437 full block
 constexpr char kPlainBarGlyph = '#';
 
@@ -33,6 +36,13 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 }
 
 std::string ShareText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%"; }
+
+// An entry padded to width; one too long is cut, keeping a blank at its end
+// so its text stays apart from the count.
+std::string EntryText(const std::string& item, int width) {
+  if (static_cast<int>(item.size()) <= width) return PadRight(item, width);
+  return PadRight(item.substr(0, static_cast<std::size_t>(width - 1)), width);
+}
 
 void Line(std::string& out, const std::string& text) {
   out += text;
@@ -81,7 +91,8 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
   std::size_t longest = 0;
   for (const std::string& item : choice_items) longest = std::max(longest, item.size());
   const int largest = shown.empty() ? 0 : *std::max_element(shown.begin(), shown.end());
-  const int before_bar = kNumberWidth + static_cast<int>(longest) + kCountWidth + kShareWidth + kGapWidth;
+  const int entry_width = std::min(static_cast<int>(longest), kLongestEntry);
+  const int before_bar = kNumberWidth + entry_width + kCountWidth + kShareWidth + kGapWidth;
   const int bar_width = std::clamp(kRowWidth - before_bar, 0, kLongestBar);
   const char glyph = ansi ? kAnsiBarGlyph : kPlainBarGlyph;
 
@@ -91,7 +102,7 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
   for (std::size_t i = 0; i < choice_items.size(); ++i) {
     const int bar = BarLength(shown[i], largest, bar_width);
     Line(out, AnsiColor(ansi, 15, 0) + PadRight(std::to_string(i + 1) + ")", kNumberWidth) +
-                  AnsiColor(ansi, 11, 0) + PadRight(choice_items[i], static_cast<int>(longest)) +
+                  AnsiColor(ansi, 11, 0) + EntryText(choice_items[i], entry_width) +
                   AnsiColor(ansi, 14, 0) + RightAligned(std::to_string(shown[i]), kCountWidth) +
                   RightAligned(ShareText(shares[i]), kShareWidth) + std::string(kGapWidth, ' ') +
                   AnsiColor(ansi, 9, 0) + std::string(static_cast<std::size_t>(bar), glyph));
@@ -101,8 +112,10 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
 }
 
 void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
-                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts) {
+                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
+                 const std::string& console_note) {
   ClearScreen(door);
+  if (!console_note.empty()) LocalWrite(door.local, true, console_note);
   PrintText(door, false, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
   WaitAnyKey(door, press_key_prompt);
 }

@@ -80,5 +80,49 @@ TEST(ResultsTextTest, LongChoicesShortenTheBarSoNoRowReachesTheLastColumn) {
   EXPECT_EQ(text.substr(row_end - 9, 9), std::string(9, '#'));
 }
 
+// Choices as long as a configuration line can hold: no row may reach the
+// 80th column, where a caller's terminal would wrap it. A choice too long for
+// the row is cut, keeping one blank before the count; the bar may vanish.
+TEST(ResultsTextTest, EveryRowFitsInSeventyNineColumnsWhateverTheChoiceLength) {
+  struct Case {
+    std::size_t length;     // of the choice's text
+    std::size_t shown;      // of the text shown
+    std::size_t bar_cells;  // of the largest count's bar
+  };
+  const Case cases[] = {
+      {45, 45, 12},
+      {56, 56, 1},
+      {57, 57, 0},
+      {58, 57, 0},
+      {71, 57, 0},
+      {78, 57, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string text(c.length, 'x');
+    for (const bool ansi : {false, true}) {
+      const std::string results = ResultsText(ansi, "Title", {" " + text + " ", " y "}, {2, 1});
+      std::vector<std::string> rows;
+      for (std::size_t at = 0; at < results.size();) {
+        const std::size_t end = results.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string row = results.substr(at, end - at);
+        // What a terminal shows: the colour sequences take no column.
+        for (std::size_t esc; (esc = row.find('\x1b')) != std::string::npos;) row.erase(esc, row.find('m', esc) - esc + 1);
+        rows.push_back(row);
+        at = end + 2;
+      }
+      ASSERT_EQ(rows.size(), 5u) << c.length;  // title, blank, two rows, blank
+      for (const std::string& row : rows) EXPECT_LE(row.size(), 79u) << c.length << (ansi ? " ansi: " : ": ") << row;
+      const std::string& first = rows[2];
+      EXPECT_EQ(first.substr(0, 5 + c.shown), "1)   " + std::string(c.shown, 'x')) << c.length;
+      EXPECT_EQ(first.substr(5 + c.shown, 1), " ") << c.length << ": " << first;
+      EXPECT_NE(first.find("   66.7%"), std::string::npos) << c.length << ": " << first;
+      const char glyph = ansi ? '\xDB' : '#';
+      const std::size_t bar = first.size() - (first.find_last_not_of(glyph) + 1);
+      EXPECT_EQ(bar, c.bar_cells) << c.length << ": " << first;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pollwick

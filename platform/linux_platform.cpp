@@ -41,12 +41,6 @@ std::int64_t MonotonicMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void DrainWakePipe(int fd) {
-  char bytes[64];
-  while (read(fd, bytes, sizeof bytes) > 0) {
-  }
-}
-
 }  // namespace
 
 std::string LinuxClock::TimeOfDay() { return LocalTimeText("%H:%M:%S"); }
@@ -133,7 +127,7 @@ void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   Flush();
   const int wake = SignalWakeDescriptor();
   if (pollwick::PendingSignal() != 0) {
-    if (wake >= 0) DrainWakePipe(wake);
+    DrainSignalWake();
     return;
   }
   // Input already taken in from the kernel waits where poll() cannot see it.
@@ -157,7 +151,7 @@ void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
     if (ready < 0 && errno != EINTR) return;
     if (ready == 0) return;
     if (pollwick::PendingSignal() != 0 || (ready > 0 && sources[kWake].revents != 0)) {
-      if (wake >= 0) DrainWakePipe(wake);
+      DrainSignalWake();
       if (pollwick::PendingSignal() != 0) return;
       // The terminal changed its size: redrawn at once, and the wait goes on.
       Flush();

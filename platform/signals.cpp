@@ -77,4 +77,11 @@ bool TakeResizeNotice() { return g_resized.exchange(false); }
 
 int SignalWakeDescriptor() { return g_wake_read; }
 
+void DrainSignalWake() {
+  if (g_wake_read < 0) return;
+  char bytes[64];
+  while (read(g_wake_read, bytes, sizeof bytes) > 0) {
+  }
+}
+
 }  // namespace pollwick

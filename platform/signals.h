@@ -13,5 +13,8 @@ int PendingSignal();
 bool TakeResizeNotice();
 // Read end of the wake-up pipe, or -1 before InstallSignalHandlers.
 int SignalWakeDescriptor();
+// Empties the wake-up pipe once its wake has been seen, so the next poll()
+// waits again.
+void DrainSignalWake();
 
 }  // namespace pollwick

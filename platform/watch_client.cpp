@@ -1,21 +1,27 @@
 // The watcher: frames from the socket go to standard output unchanged; the
 // keyboard is read raw and decoded like the door's own, so F5 is known on any
-// of the terminals the door knows.
+// of the terminals the door knows. The terminal's size goes to the door at the
+// start and after each change, and the door draws the view to fit it.
 #include "platform/watch_client.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/host_keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "platform/watch_protocol.h"
 
 namespace pollwick {
 
@@ -24,8 +30,13 @@ namespace {
 constexpr std::size_t kReadChunk = 16384;
 constexpr int kWaitSliceMs = 250;
 constexpr char kF5[] = {pc_key::kExtended, pc_key::kF5};
+// Raw mode takes these as keys instead of signals; either one leaves.
+constexpr char kCtrlC[] = "\x03";
+constexpr char kCtrlBackslash[] = "\x1c";
 // Attributes reset and cursor shown, for a door that ended without saying so.
 constexpr char kTerminalReset[] = "\x1b[0m\x1b[?25h";
+// Cancels a sequence a frame cut short may have left open.
+constexpr char kCancel[] = "\x18";
 
 int Connect(const std::string& path) {
   sockaddr_un address{};
@@ -59,6 +70,28 @@ bool WriteOut(std::string_view bytes) {
   return true;
 }
 
+// The size of the terminal on standard output, if it is one.
+std::optional<TerminalSize> OwnSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+void ReportSize(int fd) {
+  const std::optional<TerminalSize> size = OwnSize();
+  if (!size) return;
+  const std::string report = SizeReport(*size);
+  send(fd, report.data(), report.size(), MSG_NOSIGNAL);
+}
+
+// The watcher leaves while the door goes on: the terminal is left in order,
+// with the shell going on under the view (at most the console's rows).
+std::string LeaveSequence() {
+  const std::optional<TerminalSize> size = OwnSize();
+  const int rows = size && size->rows > 0 ? std::min(size->rows, Console::kRows) : Console::kRows;
+  return std::string(kCancel) + kTerminalReset + "\x1b[" + std::to_string(rows) + ";1H\r\n";
+}
+
 }  // namespace
 
 int RunWatchClient(const std::string& socket_path) {
@@ -68,18 +101,28 @@ int RunWatchClient(const std::string& socket_path) {
     return kFailureExitCode;
   }
   HostKeyboard keyboard(STDIN_FILENO);
+  ReportSize(fd);
   bool door_there = true;
-  while (door_there && PendingSignal() == 0) {
-    while (keyboard.KeyWaiting()) {
-      if (keyboard.ReadKey() == std::string(kF5, sizeof kF5)) {
+  bool leaving = false;  // the sysop pressed Ctrl-C or Ctrl-\.
+  while (door_there && !leaving && PendingSignal() == 0) {
+    if (TakeResizeNotice()) ReportSize(fd);
+    while (!leaving && keyboard.KeyWaiting()) {
+      const std::string key = keyboard.ReadKey();
+      if (key == std::string(kF5, sizeof kF5)) {
         send(fd, kF5, sizeof kF5, MSG_NOSIGNAL);
+      } else if (key == kCtrlC || key == kCtrlBackslash) {
+        leaving = true;
       }
     }
+    if (leaving) break;
     int timeout_ms = kWaitSliceMs;
     const int escape_ms = keyboard.EscapeWaitMs();
     if (escape_ms >= 0 && escape_ms < timeout_ms) timeout_ms = escape_ms;
     pollfd sources[3] = {{fd, POLLIN, 0}, {keyboard.Descriptor(), POLLIN, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
     if (poll(sources, 3, timeout_ms) < 0 && errno != EINTR) break;
+    // Emptied, or every later poll() would return at once; what woke it (a
+    // signal, a size change) is looked at on the next round.
+    if (sources[2].revents != 0) DrainSignalWake();
     if (sources[0].revents != 0) {
       char bytes[kReadChunk];
       const ssize_t n = recv(fd, bytes, sizeof bytes, 0);
@@ -96,8 +139,9 @@ int RunWatchClient(const std::string& socket_path) {
   }
   close(fd);
   keyboard.Restore();
-  WriteOut(kTerminalReset);
-  return 0;
+  WriteOut(door_there ? LeaveSequence() : kTerminalReset);
+  const int signal = PendingSignal();
+  return door_there && signal != 0 ? 128 + signal : 0;
 }
 
 }  // namespace pollwick

@@ -15,6 +15,7 @@
 
 #include "platform/fatal_error.h"
 #include "platform/keyboard.h"
+#include "platform/watch_protocol.h"
 
 namespace pollwick {
 
@@ -52,7 +53,9 @@ struct WatchServer::Watcher {
   TerminalRenderer renderer;
   std::string unsent;        // the rest of the last frame
   std::int64_t stalled_since_ms = -1;
-  bool after_extended = false;  // the last byte read was 0, the start of an extended key
+  WatcherInput input;
+  // The watcher's terminal, as it last reported it; 80x25 until it does.
+  TerminalSize size{};
 };
 
 std::string WatchDirectory() {
@@ -145,10 +148,14 @@ void WatchServer::Service() {
       char bytes[kReadChunk];
       const ssize_t n = recv(watcher.fd, bytes, sizeof bytes, MSG_DONTWAIT);
       if (n > 0) {
-        // Only F5 counts; every other byte a watcher sends is ignored.
-        for (ssize_t k = 0; k < n; ++k) {
-          if (watcher.after_extended && bytes[k] == pc_key::kF5) keys_.emplace_back(kF5, sizeof kF5);
-          watcher.after_extended = bytes[k] == pc_key::kExtended;
+        // Only F5 and size reports count; every other byte is ignored.
+        const WatcherInput::Messages messages = watcher.input.Take(std::string_view(bytes, static_cast<std::size_t>(n)));
+        for (int k = 0; k < messages.f5_presses; ++k) keys_.emplace_back(kF5, sizeof kF5);
+        if (messages.size) {
+          // Drawn again in full at the next publish, even at the same size:
+          // the terminal may have been through another size in between.
+          watcher.size = *messages.size;
+          watcher.renderer.Invalidate();
         }
         continue;
       }
@@ -180,7 +187,7 @@ void WatchServer::Publish(const Console& console, std::int64_t now_ms) {
   Accept();
   for (std::size_t i = 0; i < watchers_.size();) {
     Watcher& watcher = *watchers_[i];
-    if (watcher.unsent.empty()) watcher.unsent = watcher.renderer.Render(console);
+    if (watcher.unsent.empty()) watcher.unsent = watcher.renderer.Render(console, watcher.size);
     while (!watcher.unsent.empty()) {
       const ssize_t n = send(watcher.fd, watcher.unsent.data(), watcher.unsent.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) {

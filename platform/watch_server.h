@@ -1,8 +1,9 @@
 // The live view of a node without a local screen: the console published on a
 // Unix socket, drawn by the terminal renderer for each watcher that connects.
-// A watcher's F5 reaches the door as the local F5. The door never waits for a
-// watcher: a slow one is sent a full frame once it takes data again, and one
-// that stays stalled is dropped.
+// Each watcher is drawn at the size its terminal reports, laid out as the
+// local screen is. A watcher's F5 reaches the door as the local F5. The door
+// never waits for a watcher: a slow one is sent a full frame once it takes
+// data again, and one that stays stalled is dropped.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fatal_error.h"
+#include "platform/watch_protocol.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -90,6 +91,40 @@ TEST(WatchServerTest, LateWatcherGetsAWholeFrameAndF5CutBetweenReadsCounts) {
   EXPECT_EQ(recv(late, &byte, 1, 0), 0) << "the watcher is hung up on";
   close(early);
   close(late);
+}
+
+TEST(WatchServerTest, EachSizeReportBringsAFullFrameAtThatSize) {
+  test_support::ScratchDir dir;
+  Console console;
+  console.Write("hello");
+  WatchServer server(dir.path().string(), 3);
+  const int small = Connect(server.SocketPath());
+  const int standard = Connect(server.SocketPath());
+  server.Publish(console, 0);
+  ReadWaiting(small);
+  ReadWaiting(standard);
+
+  for (int report = 0; report < 2; ++report) {
+    // The same size twice: a terminal that went through another size and
+    // back has lost what it showed.
+    const std::string size = SizeReport({20, 60});
+    send(small, size.data(), size.size(), 0);
+    server.Service();
+    console.Write("!");
+    server.Publish(console, 1 + report);
+    const std::string frame = ReadWaiting(small);
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos) << report;
+    // Twenty rows of sixty columns.
+    EXPECT_NE(frame.find("\x1b[20;1H"), std::string::npos) << report;
+    EXPECT_EQ(frame.find("\x1b[21;1H"), std::string::npos) << report;
+    EXPECT_NE(frame.find("hello" + std::string(1 + report, '!') + std::string(54 - report, ' ') + "\x1b[2;1H"), std::string::npos) << report;
+    const std::string update = ReadWaiting(standard);
+    EXPECT_EQ(update.find("\x1b[2J"), std::string::npos) << "a watcher that did not report is not redrawn";
+    EXPECT_NE(update.find('!'), std::string::npos);
+  }
+  EXPECT_FALSE(server.KeyWaiting()) << "a size report is not a key";
+  close(small);
+  close(standard);
 }
 
 }  // namespace

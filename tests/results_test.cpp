@@ -125,5 +125,66 @@ TEST(CallerResults, PollWithoutVotesShowsZeroForEveryChoice) {
   EXPECT_EQ(door.Stderr(), "");
 }
 
+TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
+  ScratchDir dir;
+  PollSetup poll = ThreeChoicePoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JOHN Q. PUBLIC", "Springfield, USA", true));
+  dir.Write(poll.TallyFile(), TallyBytes({2, 2, 2}));
+
+  DoorProcess door(dir, {.args = {"poll.cfg", "/S"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller(" Maybe "));
+  door.caller().Send("\x1b[B\x1b[B\r");
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  PressKeyAtThePrompt(door);
+  EXPECT_EQ(door.WaitExit(), 0);
+
+  // 2, 2 and 3 votes: the shares add up to 100.0 by the largest remainders.
+  auto row = [](const std::string& number, const std::string& entry, const std::string& count,
+                const std::string& share, std::size_t bar) {
+    return Color(15, 0) + number + Color(11, 0) + entry + Color(14, 0) + count + share + "  " + Color(9, 0) +
+           Bar('\xDB', bar) + "\r\n";
+  };
+  const std::string results = "\x0c" + poll.title + "\r\n\r\n" + row("1)  ", " Yes   ", "     2", "   28.6%", 20) +
+                              row("2)  ", " No    ", "     2", "   28.6%", 20) +
+                              row("3)  ", " Maybe ", "     3", "   42.8%", 30) + "\r\n" + Color(7, 0) + "[" +
+                              Color(15, 0) + "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0);
+  const std::string& received = door.caller().Received();
+  const std::string thanked = "\x1b[21;30H" + Color(14, 0) + "Thank you for voting!";
+  const std::size_t after_vote = received.find(thanked);
+  ASSERT_NE(after_vote, std::string::npos) << Printable(received);
+  EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
+  EXPECT_EQ(door.Stderr(), "");
+}
+
+// The sysop's console tells why a caller was turned away, and the results
+// shown after it must not wipe that line off the local screen.
+TEST(CallerResults, SysopStillSeesWhyAVoterWasTurnedAway) {
+  ScratchDir dir;
+  PollSetup poll = ThreeChoicePoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JOHN Q. PUBLIC", "Springfield, USA", false));
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"John Q. Public", "12-01-1998", 2}}));
+  dir.Write(poll.TallyFile(), TallyBytes({0, 1, 0}));
+
+  DoorProcess door(dir, {.args = {"poll.cfg", "/S"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller("Press a key"));
+  ASSERT_TRUE(door.WaitForSysop("Press a key"));
+  PumpUntilQuiet();
+  const std::vector<std::string> lines = TerminalLines(door.sysop().Received());
+  ASSERT_GE(lines.size(), 25u);
+  const std::vector<std::string> screen(lines.end() - 25, lines.end());
+  EXPECT_EQ(screen[0], "John Q. Public has already voted...");
+  EXPECT_EQ(screen[1], poll.title);
+  EXPECT_EQ(screen[3], "1)   Yes        0    0.0%");
+  EXPECT_EQ(screen[4], "2)   No         1  100.0%  " + Bar('#', 30));
+  // The message is the sysop's alone: the caller sees only the results.
+  EXPECT_EQ(door.caller().Received().find("has already voted"), std::string::npos);
+  door.caller().Send("x");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({0, 1, 0}));
+}
+
 }  // namespace
 }  // namespace pollwick::process_testing

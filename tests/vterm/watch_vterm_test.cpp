@@ -5,12 +5,17 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,9 +76,102 @@ class WatchTest : public ::testing::Test {
     return false;
   }
 
+  // The caller's screen as a BBS caller's terminal shows it. A form feed
+  // clears it; a VT100 takes it as a line feed, so it is played as a clear.
+  static void PlayCaller(DoorProcess& door, vterm_testing::Emulator& screen) {
+    std::string bytes;
+    for (const char byte : door.caller().Received()) bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
+    screen.Play(bytes);
+  }
+
   ScratchDir dir_;
   PollSetup poll_;
 };
+
+// A watcher's terminal, fed with everything the watcher writes to it.
+class WatcherTerminal {
+ public:
+  WatcherTerminal(DoorProcess& watcher, int rows, int columns) : watcher_(watcher), emulator_(rows, columns) {}
+  vterm_testing::Emulator& emulator() { return emulator_; }
+  void CatchUp() {
+    PumpUntilQuiet();
+    const std::string& received = watcher_.sysop().Received();
+    emulator_.Play(std::string_view(received).substr(played_));
+    played_ = received.size();
+  }
+  // The sysop drags the window to a new size: the window first, then the
+  // pty, whose kernel tells the watcher; the door draws it all again.
+  void Resize(int rows, int columns) {
+    CatchUp();
+    emulator_.Resize(rows, columns);
+    watcher_.sysop().master().Mark();
+    watcher_.sysop().Resize(rows, columns);
+    watcher_.Signal(SIGWINCH);
+    ASSERT_TRUE(watcher_.WaitForSysop("\x1b[2J"));
+    CatchUp();
+  }
+  // The screen equals a new terminal of the same size after one full draw,
+  // asked for with a SIGWINCH that leaves the size as it is.
+  void ExpectSameAsFreshDraw() {
+    CatchUp();
+    watcher_.sysop().master().Mark();
+    watcher_.Signal(SIGWINCH);
+    ASSERT_TRUE(watcher_.WaitForSysop("\x1b[2J"));
+    PumpUntilQuiet();
+    vterm_testing::Emulator fresh(emulator_.Rows(), emulator_.Columns());
+    fresh.Play(std::string_view(watcher_.sysop().Received()).substr(played_));
+    int mismatches = 0;
+    for (int row = 1; row <= fresh.Rows(); ++row) {
+      for (int column = 1; column <= fresh.Columns(); ++column) {
+        if (!vterm_testing::SameCell(emulator_.CellAt(row, column), fresh.CellAt(row, column)) && ++mismatches <= 5) {
+          ADD_FAILURE() << "row " << row << " column " << column << ": \"" << emulator_.RowText(row)
+                        << "\", a fresh draw: \"" << fresh.RowText(row) << "\"";
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(emulator_.Cursor().row, fresh.Cursor().row);
+    EXPECT_EQ(emulator_.Cursor().col, fresh.Cursor().col);
+    CatchUp();
+  }
+
+ private:
+  DoorProcess& watcher_;
+  vterm_testing::Emulator emulator_;
+  std::size_t played_ = 0;
+};
+
+// The view against the caller's screen: the caller's rows shown from some
+// row down, cut at the width, the cursor's row among them, the status rows on
+// the terminal's last two rows, nothing wrapped.
+void ExpectFitsTheTerminal(const vterm_testing::Emulator& view, const vterm_testing::Emulator& caller) {
+  const int area_rows = view.Rows() - 2;
+  auto cut = [&](int row) { return AsciiRow(caller, row).substr(0, static_cast<std::size_t>(view.Columns())); };
+  int top = 0;
+  for (int candidate = 1; candidate + area_rows - 1 <= 23 && top == 0; ++candidate) {
+    bool all = true;
+    for (int row = 1; row <= area_rows && all; ++row) all = AsciiRow(view, row) == cut(candidate + row - 1);
+    if (all) top = candidate;
+  }
+  ASSERT_NE(top, 0) << "the view's rows are no run of the caller's; row 1: " << AsciiRow(view, 1);
+  EXPECT_EQ(view.Cursor().row + top, caller.Cursor().row + 1) << "the cursor's row is not in view";
+  EXPECT_EQ(view.Cursor().col, caller.Cursor().col);
+  EXPECT_NE(AsciiRow(view, view.Rows() - 1).find("John Q. Public"), std::string::npos) << AsciiRow(view, view.Rows() - 1);
+  EXPECT_NE(AsciiRow(view, view.Rows()).find("F5 to kick"), std::string::npos) << AsciiRow(view, view.Rows());
+  EXPECT_EQ(view.ScrolledOff(), 0) << "the watcher's terminal scrolled: something wrapped";
+}
+
+// Clock ticks of processor time a process has used, user and system.
+long CpuTicks(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the name in parentheses; utime and stime are the 14th and 15th.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> values;
+  for (std::string value; fields >> value;) values.push_back(value);
+  if (values.size() < 13) return -1;
+  return std::stol(values[11]) + std::stol(values[12]);
+}
 
 TEST_F(WatchTest, LateWatcherSeesTheConsoleAndItsF5EndsTheCall) {
   DoorProcess door(dir_, HeadlessDoor());
@@ -117,6 +215,116 @@ TEST_F(WatchTest, LateWatcherSeesTheConsoleAndItsF5EndsTheCall) {
   EXPECT_EQ(watcher.WaitExit(), 0);
   EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket outlived the door";
   ExpectNothingVoted(dir_, poll_);
+}
+
+TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
+  DoorProcess door(dir_, HeadlessDoor());
+  ASSERT_TRUE(door.WaitForCaller("Only on weekends"));
+  const std::string socket = SocketOf(door);
+  ASSERT_TRUE(WaitForSocket(socket));
+  DoorProcess watcher(dir_, {.args = {"--watch", socket}, .sysop_rows = 20, .sysop_columns = 60});
+  ASSERT_TRUE(watcher.WaitForSysop("F5 to kick"));
+  WatcherTerminal terminal(watcher, 20, 60);
+  door.caller().Send("\x1b[B");
+  PumpFor(kSettle);
+  {
+    SCOPED_TRACE("60x20");
+    terminal.CatchUp();
+    vterm_testing::Emulator caller_screen(kRows, kColumns, false);
+    PlayCaller(door, caller_screen);
+    ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
+    terminal.ExpectSameAsFreshDraw();
+  }
+
+  // In the middle of the ballot the window grows, and the caller moves on.
+  terminal.Resize(22, 70);
+  door.caller().Send("\x1b[B");
+  PumpFor(kSettle);
+  {
+    SCOPED_TRACE("70x22");
+    terminal.CatchUp();
+    vterm_testing::Emulator caller_screen(kRows, kColumns, false);
+    PlayCaller(door, caller_screen);
+    ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
+    terminal.ExpectSameAsFreshDraw();
+  }
+
+  door.caller().Send("\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(watcher.WaitExit(), 0);
+  EXPECT_EQ(dir_.Read(poll_.TallyFile()), TallyBytes({0, 0, 1}));
+}
+
+TEST_F(WatchTest, WatcherIdlesAfterItsTerminalChangedSize) {
+  DoorProcess door(dir_, HeadlessDoor());
+  ASSERT_TRUE(door.WaitForCaller("Only on weekends"));
+  const std::string socket = SocketOf(door);
+  ASSERT_TRUE(WaitForSocket(socket));
+  DoorProcess watcher(dir_, {.args = {"--watch", socket}});
+  ASSERT_TRUE(watcher.WaitForSysop("F5 to kick"));
+  watcher.sysop().Resize(24, 80);
+  watcher.Signal(SIGWINCH);
+  PumpFor(kSettle);
+  // Waiting for the door, the watcher sleeps: a second of it takes next to no
+  // processor time. A wake-up left unread would keep every poll() returning.
+  const long before = CpuTicks(watcher.pid());
+  PumpFor(Milliseconds{1000});
+  const long used = CpuTicks(watcher.pid()) - before;
+  ASSERT_GE(before, 0);
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks of processor time in one second of waiting";
+  door.caller().Send("\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(watcher.WaitExit(), 0);
+}
+
+// The sysop leaves the view with Ctrl-C or Ctrl-\ (the watcher's keyboard is
+// raw, so they arrive as keys), or the watcher is sent a signal: the watcher
+// ends with its terminal as it was, and the call goes on.
+TEST_F(WatchTest, WatcherLeavesAloneOnCtrlCAndSignalsAndTheCallGoesOn) {
+  DoorProcess door(dir_, HeadlessDoor());
+  ASSERT_TRUE(door.WaitForCaller("Only on weekends"));
+  const std::string socket = SocketOf(door);
+  ASSERT_TRUE(WaitForSocket(socket));
+  struct Case {
+    const char* name;
+    std::string key;  // or
+    int signal;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", "\x03", 0, 0},
+      {"Ctrl-\\", "\x1c", 0, 0},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorProcess watcher(dir_, {.args = {"--watch", socket}});
+    ASSERT_TRUE(watcher.WaitForSysop("F5 to kick"));
+    termios settings{};
+    ASSERT_EQ(tcgetattr(watcher.sysop().slave(), &settings), 0);
+    EXPECT_EQ(settings.c_lflag & ICANON, 0u) << "the watcher's keyboard is not raw";
+    if (c.signal != 0) {
+      watcher.Signal(c.signal);
+    } else {
+      watcher.sysop().Send(c.key);
+    }
+    EXPECT_EQ(watcher.WaitExit(Milliseconds{3000}), c.exit_code);
+    ASSERT_EQ(tcgetattr(watcher.sysop().slave(), &settings), 0);
+    EXPECT_NE(settings.c_lflag & ICANON, 0u) << "the terminal was left raw";
+    EXPECT_NE(settings.c_lflag & ECHO, 0u) << "the terminal was left without echo";
+    const std::string& shown = watcher.sysop().Received();
+    // Any sequence a cut frame left open cancelled, then the shell goes on
+    // under the view.
+    EXPECT_NE(shown.find("\x18\x1b[0m\x1b[?25h\x1b[25;1H", shown.rfind("F5 to kick")), std::string::npos)
+        << "the cursor was not shown under the view: " << Printable(shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 80)));
+    EXPECT_FALSE(door.Ended()) << "the door ended with its watcher";
+  }
+  // The call went on all along: the caller still votes.
+  door.caller().Send("\r");
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(dir_.Read(poll_.TallyFile()), TallyBytes({1, 0, 0}));
 }
 
 TEST_F(WatchTest, WatcherThatNeverReadsDoesNotHoldTheDoorBack) {
