@@ -44,7 +44,13 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   } else if (caller.LocalMode && door.platform.CallerOnStandardIo()) {
     RefuseLocalSession(door, fallback_reason);
   }
-  if (!caller.LocalMode) ReadDropFile(caller);
+  if (!caller.LocalMode) {
+    ReadDropFile(caller);
+    // A local logon leaves the caller on standard I/O without a line.
+    if (caller.CommPort <= 0 && !HasLocalSwitch(command_tail) && door.platform.CallerOnStandardIo()) {
+      RefuseLocalSession(door, "names no port (" + caller.CommDevice + ")");
+    }
+  }
 
   const std::int16_t cap = door.settings.DoorMinutesCap;
   if (cap > 0 && caller.MinutesLeft > cap) caller.MinutesLeft = cap;
