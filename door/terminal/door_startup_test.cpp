@@ -99,6 +99,36 @@ TEST(StdioCallerStartUp, NeverFallsBackToLocalMode) {
   }
 }
 
+// A fault before the caller's line opens ends the run with the sysop's screen
+// already off standard output, so the last flush sends the caller nothing.
+TEST(StdioCallerStartUp, StandardIoIsLeftAloneBeforeTheFirstFault) {
+  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
+  SimPlatform platform;
+  platform.PutCallerOnStandardIo();
+  Door door(platform);
+  WriteFile("DOOR.SYS", "COM1:\r\n");
+  WriteFile("door.cfg", Lines({"DOOR.SYS", "1", "", "38400"}));
+  EXPECT_THROW(DoorStartup(door, "door.cfg"), DoorFailure);
+  EXPECT_TRUE(platform.KeptOffStandardIo());
+}
+
+// The usage screen goes nowhere the sysop looks: standard error says why.
+TEST(StdioCallerStartUp, UsageScreenAlsoTellsTheSysop) {
+  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
+  SimPlatform platform;
+  platform.PutCallerOnStandardIo();
+  Door door(platform);
+  try {
+    DoorStartup(door, "nosuch.cfg");
+    ADD_FAILURE() << "started";
+  } catch (const DoorExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_EQ(exit.sysop_note,
+              "config file nosuch.cfg: missing or empty; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]");
+  }
+  EXPECT_TRUE(platform.KeptOffStandardIo());
+}
+
 TEST(StdioCallerStartUp, LocalSwitchStillStartsTheSysopsSession) {
   test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
   SimPlatform platform;
