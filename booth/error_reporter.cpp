@@ -6,6 +6,7 @@
 #include "door/terminal/exit_door.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/output.h"
+#include "platform/fatal_error.h"
 
 namespace pollwick {
 
@@ -22,6 +23,9 @@ void ReportSetupFault(Door& door, const std::string& press_key_prompt, const std
     // The caller may hang up or doze off at the prompt; the sysop is told all the same.
     exit.sysop_note = note;
     throw;
+  } catch (const DoorFailure& failure) {
+    // The line failed while the caller was told: one line says both.
+    throw DoorFailure(note + "; then " + failure.what());
   }
 }
 

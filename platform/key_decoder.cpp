@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ansi_bytes.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/leading_number.h"
@@ -18,26 +19,17 @@
 namespace pollwick {
 namespace {
 
-constexpr char kEsc = '\x1b';
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kDel = '\x7f';
-constexpr char kBackspace = '\b';
+using control::kBackspace;
+using control::kCr;
+using control::kDel;
+using control::kEsc;
+using control::kLf;
 constexpr char kEnter = '\r';
-// No key sequence of a real terminal is this long; a longer one is noise and
-// must not make the decoder hold back the keys behind it. Its first this many
-// bytes are dropped however the reads cut it, so the keys that follow do not
-// depend on where a read ended.
-constexpr std::size_t kMaxSequenceLength = 32;
 // PC scan code of Ctrl-2, the key a PC keyboard gives for the NUL byte, so a
 // terminal's Ctrl-Space never leaves a lone 0 that would swallow the next key.
 constexpr char kCtrl2Scan = 3;
 
 std::string Extended(char scan) { return std::string{pc_key::kExtended, scan}; }
-
-bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
-bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
-bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
 // What one look at the front of the pending bytes found.
 struct Match {
@@ -87,55 +79,35 @@ std::optional<char> NumberKey(int n) {
   }
 }
 
-// ESC [ ... : parameters, intermediates, one final byte.
-Match MatchCsi(std::string_view s) {
-  // Linux console F1-F5: ESC [ [ A to ESC [ [ E.
-  if (s.size() >= 3 && s[2] == '[') {
-    if (s.size() < 4) return Incomplete();
-    if (s[3] >= 'A' && s[3] <= 'E') return Key(4, Extended(static_cast<char>(pc_key::kF1 + (s[3] - 'A'))));
-    return LoneEscape();
+// What a key sequence of the sysop's terminal means: a sequence too long for
+// any key has its first bytes dropped however the reads cut it, so the keys
+// that follow do not depend on where a read ended.
+Match MatchEscape(std::string_view s) {
+  const KeySequence sequence = MeasureKeySequence(s);
+  switch (sequence.kind) {
+    case KeySequence::Kind::kIncomplete: return Incomplete();
+    case KeySequence::Kind::kBroken: return LoneEscape();  // Alt+key, or broken by a control byte
+    case KeySequence::Kind::kOverlong: return Drop(sequence.length);
+    case KeySequence::Kind::kComplete: break;
   }
-  std::size_t i = 2;
-  while (i < s.size() && i < kMaxSequenceLength && IsParameterByte(s[i])) ++i;
-  if (i >= kMaxSequenceLength) return Drop(kMaxSequenceLength);
-  const std::string_view params = s.substr(2, i - 2);
-  // rxvt's Shift variant ends in $, which is otherwise an intermediate byte.
-  if (i < s.size() && s[i] == '$' && !params.empty()) {
-    if (auto key = NumberKey(LeadingNumber(params))) return Key(i + 1, Extended(*key));
-    return Drop(i + 1);
+  const std::size_t length = sequence.length;
+  const char final = s[length - 1];
+  if (s[1] == '[' && s[2] == '[') {  // Linux console F1-F5: ESC [ [ A to ESC [ [ E
+    return Key(length, Extended(static_cast<char>(pc_key::kF1 + (final - 'A'))));
   }
-  while (i < s.size() && i < kMaxSequenceLength && IsIntermediateByte(s[i])) ++i;
-  if (i >= kMaxSequenceLength) return Drop(kMaxSequenceLength);
-  if (i >= s.size()) return Incomplete();
-  const char final = s[i];
-  if (!IsFinalByte(final)) return LoneEscape();  // broken by a control byte: keys as typed
-  const std::size_t length = i + 1;
-  if (final == '~' || final == '^' || final == '@') {
+  // ESC O x: the cursor and keypad keys in application mode, F1-F4.
+  if (s[1] == 'O') {
+    if (auto key = LetterKey(final)) return Key(length, Extended(*key));
+    return Drop(length);
+  }
+  const std::string_view params = s.substr(2, length - 2);
+  // ESC [ n ~, and rxvt's ^ (Ctrl), $ (Shift) and @ (both) endings.
+  if (final == '~' || final == '^' || final == '@' || final == '$') {
     if (auto key = NumberKey(LeadingNumber(params))) return Key(length, Extended(*key));
     return Drop(length);
   }
   if (auto key = LetterKey(final)) return Key(length, Extended(*key));
   return Drop(length);
-}
-
-// ESC O x: the cursor and keypad keys in application mode, F1-F4.
-Match MatchSs3(std::string_view s) {
-  std::size_t i = 2;
-  while (i < s.size() && i < kMaxSequenceLength && IsParameterByte(s[i])) ++i;  // old xterm: ESC O 5 P
-  if (i >= kMaxSequenceLength) return Drop(kMaxSequenceLength);
-  if (i >= s.size()) return Incomplete();
-  if (!IsFinalByte(s[i])) return LoneEscape();
-  if (auto key = LetterKey(s[i])) return Key(i + 1, Extended(*key));
-  return Drop(i + 1);
-}
-
-Match MatchEscape(std::string_view s) {
-  if (s.size() < 2) return Incomplete();
-  switch (s[1]) {
-    case '[': return MatchCsi(s);
-    case 'O': return MatchSs3(s);
-    default: return LoneEscape();  // Alt+key and the like: Escape, then the key
-  }
 }
 
 // A character of UTF-8 typed on the sysop's terminal, back to its CP437 byte

@@ -81,6 +81,7 @@ const KeyCase kKeyCases[] = {
     {"f5_linux", "\x1b[[E", {Ext(63)}},
     {"shift_f5_xterm", "\x1b[15;2~", {Ext(63)}},
     {"ctrl_f1_xterm", "\x1b[1;5P", {Ext(59)}},
+    {"ctrl_f1_old_xterm", "\x1bO5P", {Ext(59)}},
     {"ctrl_f5_rxvt", "\x1b[15^", {Ext(63)}},
     {"shift_f5_rxvt", "\x1b[15$", {Ext(63)}},
     // The editing keypad.

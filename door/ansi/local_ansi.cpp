@@ -4,21 +4,22 @@
 #include "door/ansi/local_ansi.h"
 
 #include "door/ansi/line_end.h"
+#include "platform/ansi_bytes.h"
 
 namespace pollwick {
 namespace {
 
-constexpr char kEsc = '\x1b';
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kBs = '\b';
+using control::kBackspace;
+using control::kCr;
+using control::kEsc;
+using control::kLf;
 
 // The bytes the interpreter acts on in plain text: ESC opens a sequence, CR,
 // LF and BS move the cursor. Every other byte is shown as it is.
 struct InterpreterBytes {
   bool acts[256] = {};
   constexpr InterpreterBytes() {
-    for (const char ch : {kEsc, kCr, kLf, kBs}) acts[static_cast<unsigned char>(ch)] = true;
+    for (const char ch : {kEsc, kCr, kLf, kBackspace}) acts[static_cast<unsigned char>(ch)] = true;
   }
 };
 constexpr InterpreterBytes kInterpreterBytes;
@@ -110,7 +111,7 @@ void LocalWriteChar(LocalAnsi& local, char ch) {
     case kLf:
       local.console.LineFeed();
       return;
-    case kBs:
+    case kBackspace:
       local.console.Backspace();
       return;
     default:

@@ -4,7 +4,9 @@
 namespace pollwick {
 
 std::string SignedNumberText(int value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
+  std::string text = std::to_string(value);
+  if (value >= 0) text.insert(text.begin(), ' ');
+  return text;
 }
 
 std::string PadRight(std::string text, int width) {

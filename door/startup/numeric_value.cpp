@@ -90,7 +90,10 @@ double NumericValue(std::string_view text) {
   }
 
   std::string number(mantissa);
-  if (!exponent.empty()) number += "e" + std::string(exponent);
+  if (!exponent.empty()) {
+    number += 'e';
+    number.append(exponent);
+  }
   double value = 0;
   const auto [stop, error] =
       std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);

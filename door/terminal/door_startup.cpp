@@ -21,15 +21,29 @@ namespace {
 // Standard input and output carry a caller: the sysop's session there would
 // hand a stranger the sysop's seat. Nothing is drawn, nothing is sent.
 [[noreturn]] void RefuseLocalSession(Door& door, const std::string& reason) {
-  door.platform.KeepOffStandardIo();
   const std::string& path = door.caller.DropFilePath;
   throw DoorFailure((path.empty() ? std::string() : "drop file " + path + ": ") + reason +
                     "; a caller on standard input and output never gets the local session (/L starts it)");
 }
 
+// The usage screen is drawn where only the sysop's watchers could see it:
+// standard error says what is wrong instead.
+std::string UsageNote(const std::string& config_name) {
+  std::string problem = "no config file named on the command line";
+  if (!config_name.empty()) {
+    problem = "config file " + config_name + ": " +
+              (IsAcceptedFileName(config_name) ? "missing or empty" : "not a name the door accepts");
+  }
+  return problem + "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]";
+}
+
 }  // namespace
 
 void DoorStartup(Door& door, std::string_view command_tail) {
+  // Before anything is drawn: a fault found on the way (a cut configuration,
+  // a short drop file) must not show the caller the sysop's screen either.
+  const bool caller_on_stdio = !HasLocalSwitch(command_tail) && door.platform.CallerOnStandardIo();
+  if (caller_on_stdio) door.platform.KeepOffStandardIo();
   CallerInfo& caller = door.caller;
   StampEntryTime(caller, door.platform.SystemClock());
   const std::string config_name = ConfigFileName(command_tail);
@@ -37,14 +51,20 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   if (IsValidFile(config_name)) {
     fallback_reason = ReadDoorConfig(caller, door.config, config_name);
   } else {
-    ShowUsage(door);
+    ShowUsage(door, caller_on_stdio ? UsageNote(config_name) : std::string());
   }
   if (HasLocalSwitch(command_tail)) {
     caller.LocalMode = true;
-  } else if (caller.LocalMode && door.platform.CallerOnStandardIo()) {
+  } else if (caller.LocalMode && caller_on_stdio) {
     RefuseLocalSession(door, fallback_reason);
   }
-  if (!caller.LocalMode) ReadDropFile(caller);
+  if (!caller.LocalMode) {
+    ReadDropFile(caller);
+    // A local logon leaves the caller on standard I/O without a line.
+    if (caller.CommPort <= 0 && caller_on_stdio) {
+      RefuseLocalSession(door, "names no port (" + caller.CommDevice + ")");
+    }
+  }
 
   const std::int16_t cap = door.settings.DoorMinutesCap;
   if (cap > 0 && caller.MinutesLeft > cap) caller.MinutesLeft = cap;
@@ -75,7 +95,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
 
 std::string NextConfigLine(Door& door) { return door.config.NextLine(); }
 
-void ShowUsage(Door& door) {
+void ShowUsage(Door& door, const std::string& sysop_note) {
   door.console().ClearWindow();
   door.caller.AnsiEnabled = true;
   const std::string crlf(CrLf);
@@ -90,7 +110,12 @@ void ShowUsage(Door& door) {
       crlf + color(11) + "Example:   " + color(15) + "door.exe door.cfg /L",
   };
   for (const std::string& piece : pieces) LocalWrite(door.local, true, piece);
-  ExitDoor(door, exit_code::kBoothEnd);
+  try {
+    ExitDoor(door, exit_code::kBoothEnd);
+  } catch (DoorExit& exit) {
+    exit.sysop_note = sysop_note;
+    throw;
+  }
 }
 
 }  // namespace pollwick

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/fatal_error.h"
 #include "tests/support/console_text.h"
 #include "tests/support/sim_door.h"
@@ -61,21 +65,27 @@ TEST_F(SimDoorTest, LocalStartUpOpensNoLine) {
 TEST(StdioCallerStartUp, NeverFallsBackToLocalMode) {
   struct Case {
     const char* label;
-    const char* drop_file;  // written when not null
+    std::optional<std::string> drop_file;  // written when set
     std::string kind;
     std::string expected;
   };
+  std::vector<std::string> local_logon(52, "");
+  local_logon[0] = "COM0:";
+  local_logon[9] = "JANE DOE";
   const Case cases[] = {
-      {"missing", nullptr, "1", "drop file DOOR.SYS: no such file;"},
+      {"missing", std::nullopt, "1", "drop file DOOR.SYS: no such file;"},
       {"empty", "", "1", "drop file DOOR.SYS: is empty;"},
       {"other kind", "x\r\n", "5", "drop file DOOR.SYS: configuration line 2 is not a drop-file kind"},
+      {"local logon", Lines(local_logon), "1", "drop file DOOR.SYS: names no port (COM0:);"},
+      {"local DORINFO logon", Lines({"BBS", "SYSOP", "", "COM0", "0 BAUD", "0", "JANE", "DOE", "Here", "1", "100", "61"}),
+       "2", "drop file DOOR.SYS: names no port (COM0:);"},
   };
   for (const Case& c : cases) {
     test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
     SimPlatform platform;
     platform.PutCallerOnStandardIo();
     Door door(platform);
-    if (c.drop_file != nullptr) WriteFile("DOOR.SYS", c.drop_file);
+    if (c.drop_file) WriteFile("DOOR.SYS", *c.drop_file);
     WriteFile("door.cfg", Lines({"DOOR.SYS", c.kind, "", "38400"}));
     try {
       DoorStartup(door, "door.cfg");
@@ -87,6 +97,36 @@ TEST(StdioCallerStartUp, NeverFallsBackToLocalMode) {
     EXPECT_TRUE(platform.KeptOffStandardIo()) << c.label;
     EXPECT_EQ(RowText(door.console(), 24), "") << c.label << ": the status line was drawn";
   }
+}
+
+// A fault before the caller's line opens ends the run with the sysop's screen
+// already off standard output, so the last flush sends the caller nothing.
+TEST(StdioCallerStartUp, StandardIoIsLeftAloneBeforeTheFirstFault) {
+  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
+  SimPlatform platform;
+  platform.PutCallerOnStandardIo();
+  Door door(platform);
+  WriteFile("DOOR.SYS", "COM1:\r\n");
+  WriteFile("door.cfg", Lines({"DOOR.SYS", "1", "", "38400"}));
+  EXPECT_THROW(DoorStartup(door, "door.cfg"), DoorFailure);
+  EXPECT_TRUE(platform.KeptOffStandardIo());
+}
+
+// The usage screen goes nowhere the sysop looks: standard error says why.
+TEST(StdioCallerStartUp, UsageScreenAlsoTellsTheSysop) {
+  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
+  SimPlatform platform;
+  platform.PutCallerOnStandardIo();
+  Door door(platform);
+  try {
+    DoorStartup(door, "nosuch.cfg");
+    ADD_FAILURE() << "started";
+  } catch (const DoorExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_EQ(exit.sysop_note,
+              "config file nosuch.cfg: missing or empty; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]");
+  }
+  EXPECT_TRUE(platform.KeptOffStandardIo());
 }
 
 TEST(StdioCallerStartUp, LocalSwitchStillStartsTheSysopsSession) {

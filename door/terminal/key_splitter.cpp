@@ -1,45 +1,35 @@
-// The caller's bytes, one key at a time. The sequences follow ANSI's own
-// form (parameter bytes, intermediate bytes, one final byte), so a keypad
-// key such as ESC [ 1 5 ~ never leaves its digits in a number being typed.
+// The caller's bytes, one key at a time. The sequences are measured as the
+// sysop's keyboard measures them (ANSI's parameter, intermediate and final
+// bytes), so a keypad key such as ESC [ 1 5 ~ never leaves its digits in a
+// number being typed.
 #include "door/terminal/key_splitter.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 
+#include "platform/ansi_bytes.h"
+
 namespace pollwick {
 namespace {
 
-constexpr char kEsc = '\x1b';
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kNul = '\0';
-// No key of a real terminal is this long; a longer run is noise and must not
-// hold back the bytes behind it.
-constexpr std::size_t kMaxSequenceLength = 32;
+using control::kCr;
+using control::kEsc;
+using control::kLf;
+using control::kNul;
 
-bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
-bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
-bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-constexpr std::size_t kIncomplete = 0;
-constexpr std::size_t kBroken = 1;  // the Escape is a key of its own
-
-// Length of the sequence at the front of s (which starts with ESC).
+// Length of the key at the front of s (which starts with ESC), 0 while more
+// bytes may complete it; a broken or overlong sequence leaves the Escape a
+// key of its own, so noise never holds back the bytes behind it.
 std::size_t SequenceLength(std::string_view s) {
-  if (s.size() < 2) return kIncomplete;
-  if (s[1] == 'O') {  // SS3: cursor keys in application mode, F1-F4
-    if (s.size() < 3) return kIncomplete;
-    return IsLetter(s[2]) ? 3 : kBroken;
+  const KeySequence sequence = MeasureKeySequence(s);
+  switch (sequence.kind) {
+    case KeySequence::Kind::kComplete: return sequence.length;
+    case KeySequence::Kind::kIncomplete: return 0;
+    case KeySequence::Kind::kBroken:
+    case KeySequence::Kind::kOverlong: break;
   }
-  if (s[1] != '[') return kBroken;
-  std::size_t i = 2;
-  while (i < s.size() && IsParameterByte(s[i])) ++i;
-  while (i < s.size() && IsIntermediateByte(s[i])) ++i;
-  if (i >= kMaxSequenceLength) return kBroken;
-  if (i >= s.size()) return kIncomplete;
-  return IsFinalByte(s[i]) ? i + 1 : kBroken;
+  return 1;
 }
 
 }  // namespace
@@ -75,7 +65,7 @@ std::vector<std::string> KeySplitter::Split(std::string_view bytes, std::int64_t
     std::size_t length = 1;
     if (byte == kEsc) {
       length = SequenceLength(std::string_view(pending).substr(pos));
-      if (length == kIncomplete) {
+      if (length == 0) {
         held_ = pending.substr(pos);
         break;
       }
