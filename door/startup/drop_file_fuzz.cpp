@@ -1,8 +1,9 @@
-// Fuzz target for the three drop-file readers. Input: one byte choosing the
-// kind, then the file's bytes, written to a file in a private directory.
-// Checked: a file with its kind's number of lines is read and a shorter one is
-// a DoorFailure; the minutes stay within the status line's four digits; the
-// name comes out proper-cased and the connection in parentheses.
+// Fuzz target for the four drop-file readers (DOOR.SYS, DORINFO, CHAIN.TXT,
+// DOOR32.SYS). Input: one byte choosing the kind, then the file's bytes,
+// written to a file in a private directory. Checked: a file with its kind's
+// number of lines is read and a shorter one is a DoorFailure; the minutes stay
+// within the status line's four digits; the name comes out proper-cased and
+// the connection in parentheses; a DOOR32.SYS gives line 0 or 1.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -25,7 +26,7 @@ void Require(bool holds, int line = __builtin_LINE()) {
   std::abort();
 }
 
-constexpr std::size_t kLinesOfKind[] = {0, 52, 12, 32};
+constexpr std::size_t kLinesOfKind[] = {0, 52, 12, 32, 11};
 
 }  // namespace
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pollwick;
   const auto& dir = fuzz_support::FuzzDir::Get();
   FuzzedDataProvider input(data, size);
-  const int kind = input.ConsumeIntegralInRange(1, 3);
+  const int kind = input.ConsumeIntegralInRange(1, 4);
   const std::string bytes = input.ConsumeRemainingBytesAsString();
   dir.Write("drop.txt", bytes);
 
@@ -52,5 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(caller.UserName == ProperCaseName(caller.UserName));
   Require(caller.ConnectText.size() >= 2 && caller.ConnectText.front() == '(' && caller.ConnectText.back() == ')');
   if (kind != 1) Require(!caller.CommDevice.empty() && caller.CommDevice.back() == ':');
+  if (kind == 4) {
+    Require(caller.CommDevice == "COM0:" || caller.CommDevice == "COM1:");
+    Require(caller.CommPort == (caller.CommDevice == "COM1:" ? 1 : 0));
+  }
   return 0;
 }

@@ -1,18 +1,24 @@
 // Fuzz target for the line editor on the simulated machine: a remote caller
-// types the input's bytes one at each wait and hangs up when they run out.
-// The limit, end mode, echo style, mask and allowed set come from the input
-// too. Checked: the text fits the limit, holds only allowed bytes and no
-// Enter or Backspace; the end mode's condition holds when it returns; and what
+// sends the input's bytes in bursts (a burst's length from the input; several
+// keys in one read, CR LF and CR NUL as a line-mode client sends them), one
+// burst at each wait the door makes with no key queued, and hangs up when
+// they run out. The limit, end mode, echo style, mask and allowed set come
+// from the input too. Checked: the text fits the limit, holds only allowed
+// bytes and no Enter, CR or Backspace; the end mode's condition holds when it
+// returns (an Enter among the bytes sent so far where the mode ends on one);
+// and what
 // the caller was shown, with each "\b \b" taken as an erase, is the text in
 // the echo style chosen (never more than the mask for a masked input, only
 // erases when nothing is echoed). The run happens in a private directory,
 // where a lost carrier logs its line.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "door/door_exit.h"
 #include "door/terminal/door.h"
@@ -70,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mask == '\b') mask = '*';  // a Backspace mask would read as an erase
   const bool keep_type_ahead = input.ConsumeBool();
   const std::string allowed = input.ConsumeRandomLengthString(16);
+  // Burst lengths, taken in turn; none: one byte a burst.
+  const std::string bursts = input.ConsumeRandomLengthString(16);
   const std::string keys = input.ConsumeRemainingBytesAsString();
 
   SimPlatform platform;
@@ -83,14 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   door.line.Open(platform.OpenComm(1, 38400));
   SimCommChannel& caller = *platform.caller();
   std::size_t next = 0;
-  char last_key = 0;
+  std::size_t burst = 0;
   platform.on_wait = [&] {
     if (next == keys.size()) {
       caller.HangUp();
       return;
     }
-    last_key = keys[next++];
-    caller.Send(std::string(1, last_key));
+    std::size_t length = 1;
+    if (!bursts.empty()) length = 1 + static_cast<unsigned char>(bursts[burst++ % bursts.size()]) % 12;
+    length = std::min(length, keys.size() - next);
+    caller.Send(std::string_view(keys).substr(next, length));
+    next += length;
   };
 
   std::string text;
@@ -102,10 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::size_t limit = max_length < 1 ? 1 : static_cast<std::size_t>(max_length);
   Require(text.size() <= limit);
-  Require(text.find_first_of("\b\r") == std::string::npos);
+  Require(text.find_first_of("\b\r\x7f") == std::string::npos);
   if (!allowed.empty()) Require(text.find_first_not_of(allowed) == std::string::npos);
   const bool full = text.size() == limit;
-  const bool enter = last_key == '\r';
+  // The Enter that ended the input was among the bytes sent so far.
+  const bool enter = keys.find('\r') < next;
   switch (static_cast<EndMode>(mode)) {
     case EndMode::kEnterOrFull: Require(enter || full); break;
     case EndMode::kEnterWhenFull: Require(enter && full); break;

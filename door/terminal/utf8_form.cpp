@@ -76,9 +76,14 @@ std::string Utf8Form::ToCaller(std::string_view cp437) {
   out.reserve(cp437.size() * 2);
   for (const char ch : cp437) {
     if (output_ == Output::kEscape) {
-      out += ch;
-      output_ = ch == '[' ? Output::kSequence : Output::kText;
-      continue;
+      // An escape's second byte is ASCII; any other byte is text and goes as
+      // its glyph, or the caller would get a byte that is not UTF-8.
+      if (IsSequenceBody(ch) || IsSequenceFinal(ch)) {
+        out += ch;
+        output_ = ch == '[' ? Output::kSequence : Output::kText;
+        continue;
+      }
+      output_ = Output::kText;
     }
     if (output_ == Output::kSequence) {
       if (IsSequenceBody(ch) || IsSequenceFinal(ch)) {

@@ -25,6 +25,7 @@ TEST(Utf8Form, DoorBytesGoAsGlyphsExceptSequencesAndControls) {
       {"cursor position then text", "\x1b[21;30H\xB3", "\x1b[21;30H│"},
       {"two-byte escape", "\x1b" "7\xC4", "\x1b" "7─"},
       {"broken sequence ends at a glyph", "\x1b[1\xC4", "\x1b[1─"},
+      {"a glyph right after Escape", "\x1b\xC4\x1b\xA0", "\x1b─\x1bá"},
       {"no-break space", "\xFF", " "},
   };
   for (const FormCase& c : cases) {
