@@ -159,7 +159,10 @@ bool RecoverFromVoteJournal(const std::string& base_name) {
   const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
   if (!file.IsOpen()) return false;
   const std::optional<VoteJournal> journal = DecodeVoteJournal(file.ReadAt(0, kMaxJournalSize));
-  if (journal) {
+  // The voter file exists all through a recording; without it the sysop has
+  // started the poll afresh, and the journal belongs to files that are gone.
+  const bool store_reset = !PathExists(ResolvePath(VoterFileName(base_name)));
+  if (journal && !store_reset) {
     RollBackVote(base_name, *journal);
   } else {
     RemoveVoteJournal(base_name);

@@ -109,5 +109,16 @@ TEST(VoteJournalRecovery, TallyFileTheVoteCreatedIsRemoved) {
   EXPECT_EQ(dir.Read("POLL.log"), "");
 }
 
+// The sysop deleted .log and .tab to start afresh and left the journal of a
+// dead run: it is dropped, and the new poll starts empty instead of failing.
+TEST(VoteJournalRecovery, JournalOfAStoreThatWasResetIsDropped) {
+  test_support::ScratchDir dir;
+  dir.Write("POLL.jnl", EncodeVoteJournal(SampleJournal()));
+  EXPECT_TRUE(RecoverFromVoteJournal(dir.PathOf("POLL")));
+  EXPECT_FALSE(dir.Exists("POLL.jnl"));
+  EXPECT_FALSE(dir.Exists("POLL.log"));
+  EXPECT_FALSE(dir.Exists("POLL.tab"));
+}
+
 }  // namespace
 }  // namespace pollwick
