@@ -18,11 +18,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,24 +29,15 @@
 #include "platform/fatal_error.h"
 #include "platform/file_change_hook.h"
 #include "tests/support/fuzz_dir.h"
+#include "tests/support/fuzz_require.h"
 
 namespace pollwick {
 namespace {
 
 constexpr char kDate[] = "12-21-1998";
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
-
-std::optional<std::string> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fuzz_support::Require;
+using test_support::ReadBytes;
 
 std::int16_t CountAt(const std::string& tally, std::size_t index) {
   const auto byte = [&](std::size_t at) { return at < tally.size() ? static_cast<unsigned char>(tally[at]) : 0u; };

@@ -11,6 +11,7 @@ namespace pollwick {
 
 namespace control {
 inline constexpr char kNul = '\0';
+inline constexpr char kBell = '\a';
 inline constexpr char kBackspace = '\b';
 inline constexpr char kLf = '\n';
 inline constexpr char kCr = '\r';

@@ -24,7 +24,7 @@ using control::kCr;
 using control::kDel;
 using control::kEsc;
 using control::kLf;
-constexpr char kEnter = '\r';
+constexpr char kEnter = kCr;
 // PC scan code of Ctrl-2, the key a PC keyboard gives for the NUL byte, so a
 // terminal's Ctrl-Space never leaves a lone 0 that would swallow the next key.
 constexpr char kCtrl2Scan = 3;

@@ -6,22 +6,17 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "tests/support/byte_cuts.h"
+#include "tests/support/fuzz_require.h"
 
 namespace pollwick {
 namespace {
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using fuzz_support::Require;
 
 void CheckKey(const std::string& key) {
   if (key.size() == 2) {
@@ -55,12 +50,9 @@ void Drain(KeyDecoder& decoder, std::int64_t now_ms, std::vector<std::string>& k
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pollwick;
   FuzzedDataProvider input(data, size);
-  std::vector<std::int64_t> delays;
-  std::vector<std::string> chunks;
-  while (input.remaining_bytes() > 0) {
-    delays.push_back(input.ConsumeIntegralInRange<std::int64_t>(0, 2 * KeyDecoder::kEscapeWaitMs));
-    chunks.push_back(input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 64)));
-  }
+  const fuzz_support::TimedChunks timed = fuzz_support::ConsumeTimedChunks(input, 2 * KeyDecoder::kEscapeWaitMs);
+  const std::vector<std::int64_t>& delays = timed.delays;
+  const std::vector<std::string>& chunks = timed.chunks;
 
   // As the bytes come in over time.
   {

@@ -6,12 +6,14 @@
 // request for them could switch off what the BBS switched on.
 #include "platform/telnet_filter.h"
 
+#include "platform/ansi_bytes.h"
+
 namespace pollwick {
 
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kNul = '\0';
+using control::kCr;
+using control::kNul;
 
 bool LeftAsTheBbsSetIt(std::uint8_t option) {
   return option == telnet::kBinary || option == telnet::kEcho || option == telnet::kSuppressGoAhead;

@@ -10,23 +10,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/telnet_filter.h"
+#include "tests/support/byte_cuts.h"
+#include "tests/support/fuzz_require.h"
 
 namespace pollwick {
 namespace {
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using fuzz_support::Require;
 
 constexpr char kIac = static_cast<char>(telnet::kIac);
 
@@ -39,14 +34,10 @@ struct Result {
 Result Filter(std::string_view bytes, const std::vector<std::size_t>& cuts) {
   TelnetFilter filter;
   Result result;
-  std::size_t from = 0;
-  for (const std::size_t cut : cuts) {
-    result.data += filter.Incoming(bytes.substr(from, cut - from));
+  fuzz_support::InPieces(bytes, cuts, [&](std::string_view piece) {
+    result.data += filter.Incoming(piece);
     result.replies += filter.TakeReplies();
-    from = cut;
-  }
-  result.data += filter.Incoming(bytes.substr(from));
-  result.replies += filter.TakeReplies();
+  });
   return result;
 }
 
@@ -71,13 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string cut_bytes = input.ConsumeRandomLengthString(16);
   const std::string bytes = input.ConsumeRemainingBytesAsString();
 
-  std::vector<std::size_t> cuts;
-  for (const char c : cut_bytes) cuts.push_back(bytes.empty() ? 0 : static_cast<unsigned char>(c) % (bytes.size() + 1));
-  std::sort(cuts.begin(), cuts.end());
+  const std::vector<std::size_t> cuts = fuzz_support::CutsFrom(cut_bytes, bytes.size());
   const Result whole = Filter(bytes, {});
   Require(Filter(bytes, cuts) == whole);
-  std::vector<std::size_t> every;
-  for (std::size_t i = 1; i < bytes.size(); ++i) every.push_back(i);
+  const std::vector<std::size_t> every = fuzz_support::EveryCut(bytes.size());
   Require(Filter(bytes, every) == whole);
 
   const auto iacs = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), kIac));

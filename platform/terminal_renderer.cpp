@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ansi_bytes.h"
 #include "platform/attribute.h"
 #include "platform/cp437.h"
 
 namespace pollwick {
 namespace {
 
-constexpr char kEsc = '\x1b';
-constexpr char kBell = '\a';
+using control::kBell;
+using control::kEsc;
+
 // A file full of bell bytes must not keep the sysop's terminal ringing for
 // minutes; more bells than this in one frame blur into one sound anyway.
 constexpr unsigned kMaxBellsPerFrame = 3;

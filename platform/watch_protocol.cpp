@@ -4,13 +4,13 @@
 
 #include <charconv>
 
+#include "platform/ansi_bytes.h"
 #include "platform/keyboard.h"
 
 namespace pollwick {
 
 namespace {
 
-constexpr char kEscape = '\x1b';
 constexpr std::string_view kReportStart = "\x1b[8;";
 constexpr char kReportEnd = 't';
 // ESC [ 8 ; and two numbers of up to five digits with their separator.
@@ -44,7 +44,7 @@ WatcherInput::Messages WatcherInput::Take(std::string_view bytes) {
     if (after_extended_ && byte == pc_key::kF5) ++messages.f5_presses;
     after_extended_ = byte == pc_key::kExtended;
 
-    if (byte == kEscape) {
+    if (byte == control::kEsc) {
       report_.assign(1, byte);
       continue;
     }

@@ -29,8 +29,6 @@ const std::string kNaws = "\x1F";
 const std::string kTerminalType = "\x18";
 const std::string kEcho = "\x01";
 
-std::string Spaces(std::size_t count) { return std::string(count, ' '); }
-
 // The 11 lines of a DOOR32.SYS.
 std::vector<std::string> Door32Lines(const std::string& comm_type, const std::string& handle, const std::string& name,
                                      bool ansi, const std::string& minutes = "60") {
@@ -57,16 +55,6 @@ PollSetup PlainPoll() {
 }
 // Entries of up to 8 characters: the menu column is ceil((80 - 10) / 2) - 1 = 34.
 constexpr std::size_t kPlainMenuColumn = 34;
-
-std::string PlainList(const PollSetup& poll, std::size_t menu_column) {
-  std::string list;
-  for (std::size_t i = 1; i <= poll.choices.size(); ++i) {
-    std::string number = std::to_string(i) + ")";
-    number.resize(3, ' ');
-    list += Spaces(menu_column) + number + poll.Item(i) + "\r\n";
-  }
-  return list + "\r\n" + Spaces(menu_column - 2) + "Select a Number: ";
-}
 
 std::string Doubled255(std::string bytes) {
   for (std::size_t at = bytes.find('\xFF'); at != std::string::npos; at = bytes.find('\xFF', at + 2)) {
@@ -117,6 +105,19 @@ struct TcpPair {
   int door = -1;
   int caller = -1;  // taken over by a Stream
 };
+
+// A TCP socket bound to a free port on the loopback address, and the door's
+// name for that port.
+void BindLoopbackPort(int& listener, std::string& device) {
+  listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  device = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
 
 void Send(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -230,15 +231,10 @@ TEST(Door32Vote, CallerOnATcpPortTheBbsListensOnIsRaw) {
   PollSetup poll = PlainPoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   dir.WriteLines("DOOR32.SYS", Door32Lines("1", "0", "JANE DOE", false));
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int listener = -1;
+  std::string device;
+  ASSERT_NO_FATAL_FAILURE(BindLoopbackPort(listener, device));
   ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::string device = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
   DoorProcess door(dir, {.args = {"poll.cfg"}, .device = device});
   ASSERT_TRUE(PumpStreams(kWaitLimit, listener)) << "the door did not connect";
@@ -264,15 +260,10 @@ TEST(Door32Vote, RefusedTcpPortIsAFatalErrorNamingIt) {
   PollSetup poll = PlainPoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   dir.WriteLines("DOOR32.SYS", Door32Lines("1", "0", "JANE DOE", false));
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  int listener = -1;
+  std::string device;
+  ASSERT_NO_FATAL_FAILURE(BindLoopbackPort(listener, device));
   close(listener);  // nobody listens there
-  const std::string device = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
   DoorProcess door(dir, {.args = {"poll.cfg"}, .device = device});
   EXPECT_EQ(door.WaitExit(), 10);

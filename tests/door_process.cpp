@@ -753,4 +753,14 @@ void ExpectNothingVoted(const ScratchDir& dir, const PollSetup& poll) {
   }
 }
 
+std::string PlainList(const PollSetup& poll, std::size_t menu_column) {
+  std::string list;
+  for (std::size_t i = 1; i <= poll.choices.size(); ++i) {
+    std::string number = std::to_string(i) + ")";
+    number.resize(3, ' ');
+    list += Spaces(menu_column) + number + poll.Item(i) + "\r\n";
+  }
+  return list + "\r\n" + Spaces(menu_column - 2) + "Select a Number: ";
+}
+
 }  // namespace pollwick::process_testing

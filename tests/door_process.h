@@ -242,6 +242,11 @@ std::vector<Vote> ParseVoterFile(std::string_view bytes);
 // AnsiColor: ESC "[" + intensity;foreground; + background "m".
 std::string Color(int foreground, int background);
 
+inline std::string Spaces(std::size_t count) { return std::string(count, ' '); }
+// The numbered list and its prompt as a plain caller receives them, the
+// numbers at menu_column.
+std::string PlainList(const PollSetup& poll, std::size_t menu_column);
+
 // The golden files of a scenario live in tests/fixtures/<scenario>/, named as
 // the poll's files; this mark in them stands for the date of the run, the day
 // the door stamps on its votes and reports.

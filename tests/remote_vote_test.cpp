@@ -15,8 +15,6 @@ namespace {
 // after a prompt waits this long so it is not one of them.
 constexpr Milliseconds kPromptSettle{150};
 
-std::string Spaces(std::size_t count) { return std::string(count, ' '); }
-
 std::string Locate(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -30,17 +28,6 @@ void TypeNumber(DoorProcess& door, const std::string& digits) {
     ASSERT_TRUE(door.WaitForCaller(std::string(1, digit)));
   }
   door.caller().Send("\r");
-}
-
-// The numbered list and its prompt as a plain caller receives them.
-std::string PlainList(const PollSetup& poll, std::size_t menu_column) {
-  std::string list;
-  for (std::size_t i = 1; i <= poll.choices.size(); ++i) {
-    std::string number = std::to_string(i) + ")";
-    number.resize(3, ' ');
-    list += Spaces(menu_column) + number + poll.Item(i) + "\r\n";
-  }
-  return list + "\r\n" + Spaces(menu_column - 2) + "Select a Number: ";
 }
 
 TEST(RemoteVote, PlainDoorSysCallerVotesAtTheNumberedPrompt) {

@@ -19,7 +19,6 @@ const std::string kPressKey = "[Press a key]";
 // WaitAnyKey takes its prompt back: backspaces, blanks, backspaces.
 const std::string kPromptErased = std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b');
 
-std::string Spaces(std::size_t count) { return std::string(count, ' '); }
 std::string Bar(char glyph, std::size_t cells) { return std::string(cells, glyph); }
 
 void PressKeyAtThePrompt(DoorProcess& door) {

@@ -6,22 +6,16 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "door/ansi/local_ansi.h"
 #include "platform/console.h"
+#include "tests/support/fuzz_require.h"
 
 namespace pollwick {
 namespace {
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using fuzz_support::Require;
 
 bool SameScreen(const Console& a, const Console& b) {
   for (int row = 1; row <= Console::kRows; ++row) {

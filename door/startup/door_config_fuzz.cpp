@@ -5,8 +5,6 @@
 // interrupt option of its own form; the choices are at most ten, each framed
 // by blanks.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,15 +16,11 @@
 #include "platform/fatal_error.h"
 #include "tests/support/dos_text_lines.h"
 #include "tests/support/fuzz_dir.h"
+#include "tests/support/fuzz_require.h"
 
 namespace {
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using pollwick::fuzz_support::Require;
 
 bool IsLineText(const std::string& line) { return line.find_first_of("\r\n\x1a") == std::string::npos; }
 

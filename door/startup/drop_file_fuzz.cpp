@@ -7,8 +7,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "door/startup/caller_info.h"
@@ -16,15 +14,11 @@
 #include "platform/fatal_error.h"
 #include "tests/support/dos_text_lines.h"
 #include "tests/support/fuzz_dir.h"
+#include "tests/support/fuzz_require.h"
 
 namespace {
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using pollwick::fuzz_support::Require;
 
 constexpr std::size_t kLinesOfKind[] = {0, 52, 12, 32, 11};
 

@@ -8,12 +8,12 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "door/terminal/key_splitter.h"
+#include "tests/support/byte_cuts.h"
+#include "tests/support/fuzz_require.h"
 
 namespace pollwick {
 namespace {
@@ -21,12 +21,7 @@ namespace {
 using Keys = std::vector<std::string>;
 constexpr std::int64_t kWait = KeySplitter::kSequenceWaitMs;
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using fuzz_support::Require;
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -103,12 +98,9 @@ void Drain(KeySplitter& splitter, std::int64_t now_ms, Keys& keys) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pollwick;
   FuzzedDataProvider input(data, size);
-  std::vector<std::int64_t> delays;
-  std::vector<std::string> chunks;
-  while (input.remaining_bytes() > 0) {
-    delays.push_back(input.ConsumeIntegralInRange<std::int64_t>(0, 2 * kWait));
-    chunks.push_back(input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(1, 64)));
-  }
+  const fuzz_support::TimedChunks timed = fuzz_support::ConsumeTimedChunks(input, 2 * kWait);
+  const std::vector<std::int64_t>& delays = timed.delays;
+  const std::vector<std::string>& chunks = timed.chunks;
   std::string whole;
   for (const std::string& chunk : chunks) whole += chunk;
 

@@ -7,16 +7,17 @@
 #include "door/terminal/door.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/output.h"
+#include "platform/ansi_bytes.h"
 
 namespace pollwick {
 
 namespace {
 
-constexpr char kBackspace = 8;
-constexpr char kEnter = 13;
-constexpr char kDelete = 127;  // what most terminals send for the Backspace key
+using control::kBackspace;
+using control::kDel;  // what most terminals send for the Backspace key
+constexpr char kEnter = control::kCr;
 
-bool IsBackspace(char first) { return first == kBackspace || first == kDelete; }
+bool IsBackspace(char first) { return first == kBackspace || first == kDel; }
 
 // (lower, upper) in code page 437.
 constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kCp437LetterPairs{{
@@ -97,7 +98,7 @@ std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_leng
   const std::size_t limit = max_length < 1 ? 1 : static_cast<std::size_t>(max_length);
   if (!door.settings.KeepTypeAhead) FlushInput(door);
 
-  const std::string accepted = std::string(allowed) + kBackspace + kDelete + kEnter;
+  const std::string accepted = std::string(allowed) + kBackspace + kDel + kEnter;
   std::string text;
   for (;;) {
     const std::string key = WaitForKeys(door);

@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -25,16 +23,12 @@
 #include "door/terminal/line_input.h"
 #include "platform/sim_platform.h"
 #include "tests/support/fuzz_dir.h"
+#include "tests/support/fuzz_require.h"
 
 namespace pollwick {
 namespace {
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using fuzz_support::Require;
 
 // What the caller's screen holds after the echo.
 std::string Shown(const std::string& received) {

@@ -6,23 +6,22 @@
 #include <array>
 #include <map>
 
+#include "platform/ansi_bytes.h"
 #include "platform/cp437.h"
 
 namespace pollwick {
 
 namespace {
 
-constexpr char kEsc = 27;
-
 bool IsTerminalControl(char ch) {
   switch (ch) {
-    case 7:   // bell
-    case 8:   // backspace
-    case 9:   // tab
-    case 10:  // line feed
-    case 12:  // form feed
-    case 13:  // carriage return
-    case 27:  // escape
+    case control::kBell:
+    case control::kBackspace:
+    case '\t':
+    case control::kLf:
+    case '\f':
+    case control::kCr:
+    case control::kEsc:
       return true;
     default:
       return false;
@@ -30,8 +29,7 @@ bool IsTerminalControl(char ch) {
 }
 
 bool IsPrintableAscii(char ch) { return ch >= 0x20 && ch <= 0x7E; }
-bool IsSequenceFinal(char ch) { return ch >= 0x40 && ch <= 0x7E; }
-bool IsSequenceBody(char ch) { return ch >= 0x20 && ch <= 0x3F; }  // parameters and intermediates
+bool IsSequenceBody(char ch) { return IsParameterByte(ch) || IsIntermediateByte(ch); }
 
 char32_t DecodeGlyph(std::string_view bytes) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
@@ -78,7 +76,7 @@ std::string Utf8Form::ToCaller(std::string_view cp437) {
     if (output_ == Output::kEscape) {
       // An escape's second byte is ASCII; any other byte is text and goes as
       // its glyph, or the caller would get a byte that is not UTF-8.
-      if (IsSequenceBody(ch) || IsSequenceFinal(ch)) {
+      if (IsSequenceBody(ch) || IsFinalByte(ch)) {
         out += ch;
         output_ = ch == '[' ? Output::kSequence : Output::kText;
         continue;
@@ -86,14 +84,14 @@ std::string Utf8Form::ToCaller(std::string_view cp437) {
       output_ = Output::kText;
     }
     if (output_ == Output::kSequence) {
-      if (IsSequenceBody(ch) || IsSequenceFinal(ch)) {
+      if (IsSequenceBody(ch) || IsFinalByte(ch)) {
         out += ch;
-        if (IsSequenceFinal(ch)) output_ = Output::kText;
+        if (IsFinalByte(ch)) output_ = Output::kText;
         continue;
       }
       output_ = Output::kText;  // not a sequence after all: the byte is text
     }
-    if (ch == kEsc) output_ = Output::kEscape;
+    if (ch == control::kEsc) output_ = Output::kEscape;
     if (IsTerminalControl(ch) || IsPrintableAscii(ch)) {
       out += ch;
     } else {

@@ -8,36 +8,26 @@
 // makes is valid UTF-8, and cut anywhere it is made the same.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/terminal/utf8_form.h"
 #include "platform/cp437.h"
+#include "tests/support/byte_cuts.h"
+#include "tests/support/fuzz_require.h"
 
 namespace pollwick {
 namespace {
 
-// Stops the run on a broken invariant, naming its line.
-void Require(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant broken at %s:%d\n", __FILE__, line);
-  std::abort();
-}
+using fuzz_support::Require;
 
 template <typename Convert>
 std::string InPieces(std::string_view bytes, const std::vector<std::size_t>& cuts, Convert convert) {
   std::string out;
-  std::size_t from = 0;
-  for (const std::size_t cut : cuts) {
-    out += convert(bytes.substr(from, cut - from));
-    from = cut;
-  }
-  return out + convert(bytes.substr(from));
+  fuzz_support::InPieces(bytes, cuts, [&](std::string_view piece) { out += convert(piece); });
+  return out;
 }
 
 // Well-formed UTF-8: shortest forms, no surrogates, at most U+10FFFF.
@@ -90,11 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const std::string cut_bytes = input.ConsumeRandomLengthString(16);
   const std::string bytes = input.ConsumeRemainingBytesAsString();
-  std::vector<std::size_t> cuts;
-  for (const char c : cut_bytes) cuts.push_back(bytes.empty() ? 0 : static_cast<unsigned char>(c) % (bytes.size() + 1));
-  std::sort(cuts.begin(), cuts.end());
-  std::vector<std::size_t> every;
-  for (std::size_t i = 1; i < bytes.size(); ++i) every.push_back(i);
+  const std::vector<std::size_t> cuts = fuzz_support::CutsFrom(cut_bytes, bytes.size());
+  const std::vector<std::size_t> every = fuzz_support::EveryCut(bytes.size());
 
   // From the caller: the same however it is cut; no byte from nowhere.
   Utf8Form whole_form;

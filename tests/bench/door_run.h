@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 extern char** environ;
 
 namespace pollwick::bench {
@@ -49,46 +51,29 @@ inline std::string DoorBinary() {
 // ---- Files -------------------------------------------------------------------
 
 inline void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!test_support::WriteBytes(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadFile(const std::string& path) { return test_support::ReadBytes(path).value_or(""); }
 
-inline std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
+using test_support::CrLfLines;
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pollwick-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  ScratchDir() : dir_("pollwick-bench") {
+    if (dir_.path().empty()) throw std::runtime_error(dir_.error());
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return dir_.path(); }
+  std::string PathOf(const std::string& name) const { return dir_.PathOf(name); }
   void Write(const std::string& name, std::string_view bytes) const { WriteFile(PathOf(name), bytes); }
   std::string Read(const std::string& name) const { return ReadFile(PathOf(name)); }
   void Remove(const std::string& name) const { std::filesystem::remove(PathOf(name)); }
 
  private:
-  std::string path_;
+  test_support::TempDir dir_;
 };
 
 // ---- The poll ------------------------------------------------------------------

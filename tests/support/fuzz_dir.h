@@ -4,12 +4,13 @@
 // outside it.
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace pollwick::fuzz_support {
 
@@ -19,40 +20,23 @@ class FuzzDir {
     static FuzzDir dir;
     return dir;
   }
-  const std::string& path() const { return path_; }
-  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return dir_.path(); }
+  std::string PathOf(const std::string& name) const { return dir_.PathOf(name); }
 
   // Writes bytes to name inside the directory, replacing what was there.
   void Write(const std::string& name, const std::string& bytes) const {
-    std::FILE* file = std::fopen(PathOf(name).c_str(), "wb");
-    if (file == nullptr) Abort("cannot write", name);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-      Abort("cannot write", name);
-    }
-    std::fclose(file);
+    if (!test_support::WriteBytes(PathOf(name), bytes)) Abort("cannot write", name);
   }
   // Removes every entry, so each input starts from the same empty directory.
-  void Clear() const {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
-      std::filesystem::remove_all(entry.path(), ignored);
-    }
-  }
+  void Clear() const { dir_.Clear(); }
 
   FuzzDir(const FuzzDir&) = delete;
   FuzzDir& operator=(const FuzzDir&) = delete;
 
  private:
-  FuzzDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pollwick-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Abort("mkdtemp failed for", pattern);
-    path_ = pattern;
-    if (::chdir(path_.c_str()) != 0) Abort("cannot enter", path_);
-  }
-  ~FuzzDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  FuzzDir() : dir_("pollwick-fuzz") {
+    if (path().empty()) Abort("cannot make a directory:", dir_.error());
+    if (::chdir(path().c_str()) != 0) Abort("cannot enter", path());
   }
 
   [[noreturn]] static void Abort(const char* what, const std::string& name) {
@@ -60,7 +44,7 @@ class FuzzDir {
     std::abort();
   }
 
-  std::string path_;
+  test_support::TempDir dir_;
 };
 
 }  // namespace pollwick::fuzz_support
