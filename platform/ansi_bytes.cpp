@@ -13,6 +13,8 @@ std::size_t Skip(std::string_view s, std::size_t i, InClass in_class) {
   return i;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 KeySequence Ending(std::string_view s, std::size_t i) {
   if (i >= kMaxKeySequenceLength) return {Kind::kOverlong, kMaxKeySequenceLength};
   if (i >= s.size()) return {Kind::kIncomplete};
@@ -24,7 +26,12 @@ KeySequence Ending(std::string_view s, std::size_t i) {
 
 KeySequence MeasureKeySequence(std::string_view s) {
   if (s.size() < 2) return {Kind::kIncomplete};
-  if (s[1] == 'O') return Ending(s, Skip(s, 2, IsParameterByte));
+  if (s[1] == 'O') {
+    // SS3 keys end in a letter (ESC O A, ESC O P, with a modifier ESC O 5 P).
+    const KeySequence key = Ending(s, Skip(s, 2, IsParameterByte));
+    if (key.kind == Kind::kComplete && !IsAsciiLetter(s[key.length - 1])) return {Kind::kBroken, 1};
+    return key;
+  }
   if (s[1] != '[') return {Kind::kBroken, 1};
   if (s.size() >= 3 && s[2] == '[') {  // Linux console F1-F5
     if (s.size() < 4) return {Kind::kIncomplete};

@@ -30,12 +30,19 @@ void CheckKey(const std::string& key) {
   if (key.size() == 1) return;
   Require(key[0] == '\x1b' && key.size() >= 3);
   if (key[1] == 'O') {
-    Require(key.size() == 3 && IsLetter(key[2]));
+    std::size_t i = 2;
+    while (i < key.size() && key[i] >= 0x30 && key[i] <= 0x3F) ++i;
+    Require(i + 1 == key.size() && IsLetter(key[i]));
     return;
   }
   Require(key[1] == '[');
+  if (key.size() == 4 && key[2] == '[') {  // the Linux console's F1-F5
+    Require(key[3] >= 'A' && key[3] <= 'E');
+    return;
+  }
   std::size_t i = 2;
   while (i < key.size() && key[i] >= 0x30 && key[i] <= 0x3F) ++i;
+  if (i > 2 && i + 1 == key.size() && key[i] == '$') return;  // rxvt's Shift variant
   while (i < key.size() && key[i] >= 0x20 && key[i] <= 0x2F) ++i;
   Require(i + 1 == key.size() && key[i] >= 0x40 && key[i] <= 0x7E);
 }

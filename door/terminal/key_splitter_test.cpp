@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"SS3 and a letter", {{"\x1bOA\x1bOP", 0}}, {"\x1bOA", "\x1bOP"}},
         SplitCase{"SS3 with a parameter", {{"\x1bO5P\x1bO2A", 0}}, {"\x1bO5P", "\x1bO2A"}},
         SplitCase{"SS3 broken by a control byte", {{"\x1bO5\r", 0}}, {"\x1b", "O", "5", "\r"}},
+        SplitCase{"SS3 ends only in a letter", {{"\x1bO[", 0}}, {"\x1b", "O", "["}},
         SplitCase{"Linux console F1", {{"\x1b[[A1", 0}}, {"\x1b[[A", "1"}},
         SplitCase{"rxvt Shift key ends in $", {{"\x1b[2$3", 0}}, {"\x1b[2$", "3"}},
         SplitCase{"Escape then a letter", {{"\x1bx", 0}}, {"\x1b", "x"}},
