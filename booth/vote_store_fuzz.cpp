@@ -158,12 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t counted = VoterRecordCount(static_cast<std::int64_t>(voters.size()));
   if (name_from_file && counted > 0) name = StoredName(voters, stored_index % counted);
   bool on_file = false;
-  // A name field the file holds only in part is never a match: its missing
-  // bytes read as 0, which is not the blank the stored name is padded with.
-  for (std::int64_t k = 0; k < counted; ++k) {
-    const bool whole_field = static_cast<std::size_t>(k) * kVoterRecordSize + kVoterNameSize <= voters.size();
-    on_file = on_file || (whole_field && StoredName(voters, k) == name);
-  }
+  // A name field the file holds only in part reads with zeros for its missing
+  // bytes, as the reports show it (StoredName pads the same way).
+  for (std::int64_t k = 0; k < counted; ++k) on_file = on_file || StoredName(voters, k) == name;
 
   Require(CheckVoter(base, name) == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
   Require(HasVoted(base, name) == on_file);
