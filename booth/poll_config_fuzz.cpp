@@ -1,7 +1,7 @@
 // Fuzz target for the configuration reader: the kit's lines 1-4 and the
 // booth's lines 5-24 from one file in a private directory. Checked: four
 // lines are read exactly when the file has them; no line holds a line end or
-// Ctrl-Z; a remote set-up has a drop-file kind of 1-3, a port speed and an
+// Ctrl-Z; a remote set-up has a drop-file kind of 1-4, a port speed and an
 // interrupt option of its own form; the choices are at most ten, each framed
 // by blanks.
 #include <cstdint>
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(config.LinesRead() == 4);
   Require(IsLineText(caller.DropFilePath));
   if (!caller.LocalMode) {
-    Require(caller.DropFileKind >= 1 && caller.DropFileKind <= 3);
+    Require(caller.DropFileKind >= 1 && caller.DropFileKind <= 4);
     Require(IsDigits(caller.CommSpeed) && IsPortSpeed(std::stoi(caller.CommSpeed)));
     if (!caller.IrqOption.empty()) {
       Require(caller.IrqOption.rfind(",IR", 0) == 0 && IsIrqLine(std::stoi(caller.IrqOption.substr(3))));
