@@ -13,6 +13,8 @@
 //   directory.
 //
 // Each repetition is one run; the medians are the figures to compare.
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -77,6 +79,10 @@ class VotePoll {
     std::filesystem::copy_file(dir_.PathOf("template.log"), dir_.PathOf(kVoterFile),
                                std::filesystem::copy_options::overwrite_existing);
     dir_.Write(kTallyFile, TallyBytes(counts_));
+    // The set-up's own writes reach the disk before the timed vote; otherwise
+    // the door's first flush would pay for the 5 MB copy, which the baseline's
+    // rounds never do.
+    ::sync();
   }
 
   int voters_;
