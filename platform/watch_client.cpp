@@ -19,7 +19,6 @@
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "platform/host_keyboard.h"
-#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "platform/watch_protocol.h"
 
@@ -29,7 +28,6 @@ namespace {
 
 constexpr std::size_t kReadChunk = 16384;
 constexpr int kWaitSliceMs = 250;
-constexpr char kF5[] = {pc_key::kExtended, pc_key::kF5};
 // Raw mode takes these as keys instead of signals; either one leaves.
 constexpr char kCtrlC[] = "\x03";
 constexpr char kCtrlBackslash[] = "\x1c";
@@ -108,8 +106,8 @@ int RunWatchClient(const std::string& socket_path) {
     if (TakeResizeNotice()) ReportSize(fd);
     while (!leaving && keyboard.KeyWaiting()) {
       const std::string key = keyboard.ReadKey();
-      if (key == std::string(kF5, sizeof kF5)) {
-        send(fd, kF5, sizeof kF5, MSG_NOSIGNAL);
+      if (key == kF5Key) {
+        send(fd, kF5Key.data(), kF5Key.size(), MSG_NOSIGNAL);
       } else if (key == kCtrlC || key == kCtrlBackslash) {
         leaving = true;
       }

@@ -8,9 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keyboard.h"
 #include "platform/screen_layout.h"
 
 namespace pollwick {
+
+// F5 as the watcher sends it and the door's keyboard gives it.
+inline constexpr char kF5Bytes[] = {pc_key::kExtended, pc_key::kF5};
+inline constexpr std::string_view kF5Key(kF5Bytes, sizeof kF5Bytes);
 
 std::string SizeReport(TerminalSize size);
 

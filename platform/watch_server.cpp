@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "platform/fatal_error.h"
-#include "platform/keyboard.h"
 #include "platform/watch_protocol.h"
 
 namespace pollwick {
@@ -27,7 +26,6 @@ constexpr int kListenBacklog = 4;
 // up is recent, and the door holds little for it.
 constexpr int kWatcherSendBuffer = 32 * 1024;
 constexpr std::size_t kReadChunk = 256;
-constexpr char kF5[] = {pc_key::kExtended, pc_key::kF5};
 
 [[noreturn]] void Fail(const std::string& what, int error) {
   throw DoorFailure(what + ": " + std::strerror(error));
@@ -150,7 +148,7 @@ void WatchServer::Service() {
       if (n > 0) {
         // Only F5 and size reports count; every other byte is ignored.
         const WatcherInput::Messages messages = watcher.input.Take(std::string_view(bytes, static_cast<std::size_t>(n)));
-        for (int k = 0; k < messages.f5_presses; ++k) keys_.emplace_back(kF5, sizeof kF5);
+        for (int k = 0; k < messages.f5_presses; ++k) keys_.emplace_back(kF5Key);
         if (messages.size) {
           // Drawn again in full at the next publish, even at the same size:
           // the terminal may have been through another size in between.
