@@ -51,7 +51,7 @@ std::string ReceiveBuffer::Take(int n) {
   return bytes;
 }
 
-ReceiveBuffer::FillResult ReceiveBuffer::FillFrom(int fd) {
+ReceiveBuffer::FillResult ReceiveBuffer::FillFrom(int fd, const Incoming& incoming) {
   if (fd < 0) return FillResult::kPeerGone;
   char chunk[kReadChunk];
   for (int chunks = 0; chunks < kMaxChunksPerFill;) {
@@ -65,7 +65,12 @@ ReceiveBuffer::FillResult ReceiveBuffer::FillFrom(int fd) {
     if (!(ready.revents & (POLLIN | POLLHUP | POLLERR))) return FillResult::kOpen;
     const ssize_t got = read(fd, chunk, sizeof chunk);
     if (got > 0) {
-      Append(std::string_view(chunk, static_cast<std::size_t>(got)));
+      const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+      if (incoming) {
+        Append(incoming(bytes));
+      } else {
+        Append(bytes);
+      }
       ++chunks;
       continue;
     }

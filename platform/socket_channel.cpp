@@ -1,5 +1,5 @@
 // Sockets as the caller's line. The descriptor a BBS hands over is shared
-// with it, so reads never block (MSG_DONTWAIT) and writes switch it to
+// with it, so reads ask first and never block, and writes switch it to
 // non-blocking only for their own length, as on standard input and output.
 #include "platform/socket_channel.h"
 
@@ -21,10 +21,6 @@
 namespace pollwick {
 
 namespace {
-
-constexpr int kReadChunk = 4096;
-// As for the other lines: more than this in one fill has overflowed the ring already.
-constexpr int kMaxChunksPerFill = 16;
 
 // Keystrokes and their echo go out at once instead of waiting for an
 // acknowledgement of the previous small packet.
@@ -125,20 +121,8 @@ void SocketChannel::Fill() {
     return;
   }
   if (!Attached() || PeerGone()) return;
-  const int fd = InputDescriptor();
-  char chunk[kReadChunk];
-  for (int chunks = 0; chunks < kMaxChunksPerFill;) {
-    const ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (got > 0) {
-      Buffer().Append(telnet_->Incoming(std::string_view(chunk, static_cast<std::size_t>(got))));
-      ++chunks;
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    NotePeerGone();  // closed (0) or reset: the carrier test ends the call
-    break;
-  }
+  const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
+  if (Buffer().FillFrom(InputDescriptor(), incoming) == ReceiveBuffer::FillResult::kPeerGone) NotePeerGone();
   SendReplies();
 }
 
