@@ -31,11 +31,6 @@ const std::string& Rule() {
   return rule;
 }
 
-// Colour f on b in the ANSI copy, nothing in the plain one.
-std::string Color(bool ansi, std::int16_t foreground, std::int16_t background) {
-  return ansi ? AnsiColor(true, foreground, background) : std::string();
-}
-
 std::string Fitted(int number, int width) { return PadRight(std::to_string(number), width); }
 
 // Where a report's text goes: gathered in memory and, when there is a file,
@@ -68,14 +63,14 @@ class ReportText {
 class VoteRow {
  public:
   explicit VoteRow(bool ansi) {
-    row_ = Color(ansi, 12, 0);
+    row_ = AnsiColor(ansi, 12, 0);
     choice_at_ = row_.size();
     row_.append(kChoiceWidth, ' ');
-    row_ += Color(ansi, 11, 0);
+    row_ += AnsiColor(ansi, 11, 0);
     name_at_ = row_.size();
     row_.append(kVoterNameSize, ' ');
     row_ += "  ";
-    row_ += Color(ansi, 7, 0);
+    row_ += AnsiColor(ansi, 7, 0);
     date_at_ = row_.size();
     row_.append(kVoterDateSize, ' ');
   }
@@ -100,34 +95,34 @@ class VoteRow {
 void Tabulation(const ReportInput& input, bool ansi, ReportText& out) {
   out.Line(input.config.TitleLine);
   if (!ansi) out.Line("");
-  out.Line(Color(ansi, 13, 0) + "VOTE TABULATION AS OF " + input.date);
+  out.Line(AnsiColor(ansi, 13, 0) + "VOTE TABULATION AS OF " + input.date);
   out.Line("");
   out.Line("");
-  out.Line(Color(ansi, 9, 0) + "Total    Choice");
-  out.Line(Color(ansi, 8, 0) + Rule());
+  out.Line(AnsiColor(ansi, 9, 0) + "Total    Choice");
+  out.Line(AnsiColor(ansi, 8, 0) + Rule());
   for (std::size_t i = 0; i < input.choice_items.size(); ++i) {
-    out.Line(Color(ansi, 14, 0) + Fitted(input.counts.at(i), kCountWidth) + Color(ansi, 11, 0) +
+    out.Line(AnsiColor(ansi, 14, 0) + Fitted(input.counts.at(i), kCountWidth) + AnsiColor(ansi, 11, 0) +
              input.choice_items[i]);
   }
   out.Line("");
-  if (!input.config.FooterLine.empty()) out.Line(Color(ansi, 15, 0) + input.config.FooterLine);
+  if (!input.config.FooterLine.empty()) out.Line(AnsiColor(ansi, 15, 0) + input.config.FooterLine);
 }
 
 void VotingLog(const ReportInput& input, bool ansi, ReportText& out) {
   out.Line(input.config.TitleLine);
-  out.Line(Color(ansi, 13, 0) + "VOTING LOG AS OF " + input.date);
+  out.Line(AnsiColor(ansi, 13, 0) + "VOTING LOG AS OF " + input.date);
   out.Line("");
   out.Line("");
   for (std::size_t i = 0; i < input.choice_items.size(); ++i) {
-    out.Line(Color(ansi, 15, 0) + SignedNumberText(static_cast<int>(i + 1)) + Color(ansi, 7, 0) + " =" +
-             Color(ansi, 10, 0) + input.choice_items[i]);
+    out.Line(AnsiColor(ansi, 15, 0) + SignedNumberText(static_cast<int>(i + 1)) + AnsiColor(ansi, 7, 0) + " =" +
+             AnsiColor(ansi, 10, 0) + input.choice_items[i]);
   }
   out.Line("");
-  out.Line(Color(ansi, 3, 0) + "The \"Vote\" below cooresponds to the choice above that the user selected.");
+  out.Line(AnsiColor(ansi, 3, 0) + "The \"Vote\" below cooresponds to the choice above that the user selected.");
   out.Line("");
   out.Line("");
-  out.Line(Color(ansi, 2, 0) + "Vote    Name                                      Date");
-  out.Line(Color(ansi, 8, 0) + Rule());
+  out.Line(AnsiColor(ansi, 2, 0) + "Vote    Name                                      Date");
+  out.Line(AnsiColor(ansi, 8, 0) + Rule());
   VoteRow row(ansi);
   input.voters.ForEachBlock([&](std::string_view records) {
     for (std::size_t at = 0; at < records.size(); at += kVoterRecordSize) {
@@ -135,7 +130,7 @@ void VotingLog(const ReportInput& input, bool ansi, ReportText& out) {
     }
   });
   out.Line("");
-  if (!input.config.FooterLine.empty()) out.Line(Color(ansi, 15, 0) + input.config.FooterLine);
+  if (!input.config.FooterLine.empty()) out.Line(AnsiColor(ansi, 15, 0) + input.config.FooterLine);
 }
 
 void TabulationAnsiTo(const ReportInput& input, ReportText& out) { Tabulation(input, true, out); }

@@ -51,10 +51,11 @@ VoterRecords RecordsOf(const std::shared_ptr<const PlatformFile>& file) {
   return VoterRecords(file, VoterRecordCount(file->Size()));
 }
 
-// A missing tally file holds no counts yet.
-std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count) {
-  const auto size = static_cast<std::size_t>(choice_count) * 2;
-  std::string data = file.IsOpen() ? file.ReadAt(0, size) : std::string();
+std::size_t TallySize(int choice_count) { return static_cast<std::size_t>(choice_count) * 2; }
+
+// The counts in the bytes read from the start of a tally file.
+std::vector<std::int16_t> DecodeCounts(std::string data, int choice_count) {
+  const std::size_t size = TallySize(choice_count);
   data.resize(size, '\0');  // counts beyond the end of the file start at 0
   std::vector<std::int16_t> counts;
   for (std::size_t i = 0; i < size; i += 2) {
@@ -62,6 +63,11 @@ std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count)
                                  static_cast<unsigned char>(data[i + 1])));
   }
   return counts;
+}
+
+// A missing tally file holds no counts yet.
+std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count) {
+  return DecodeCounts(file.IsOpen() ? file.ReadAt(0, TallySize(choice_count)) : std::string(), choice_count);
 }
 
 }  // namespace
@@ -132,8 +138,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   journal.tally_existed = PathExists(tally_path);
   const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
   journal.tally_length = tally_file.Size();
-  journal.tally_before = tally_file.ReadAt(0, static_cast<std::size_t>(choice_count) * 2);
-  outcome.counts = ReadCounts(tally_file, choice_count);
+  journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
+  outcome.counts = DecodeCounts(journal.tally_before, choice_count);
 
   std::int16_t& count = outcome.counts[static_cast<std::size_t>(choice - 1)];
   if (count < kMaxCount) ++count;

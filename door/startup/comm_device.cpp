@@ -7,13 +7,12 @@
 
 #include "platform/ascii.h"
 #include "platform/fatal_error.h"
+#include "platform/serial_device.h"
 
 namespace pollwick {
 
 namespace {
 
-constexpr int kFirstPort = 1;
-constexpr int kLastPort = 4;
 constexpr int kFirstIrq = 2;
 constexpr int kLastIrq = 15;
 // More digits than any port, speed or line can have; stops runaway numbers.
@@ -68,7 +67,7 @@ CommDeviceSpec ParseCommDevice(std::string_view device) {
   if (!reader.Take("COM")) Refuse(device, "malformed (expected COMn:speed,N,8,1,DT)");
   const long port = reader.Number();
   if (port < 0 || !reader.Take(":")) Refuse(device, "malformed (expected COMn:speed,N,8,1,DT)");
-  if (port < kFirstPort || port > kLastPort) Refuse(device, "no such port (COM1 to COM4)");
+  if (port < kFirstCommPort || port > kLastCommPort) Refuse(device, "no such port (COM1 to COM4)");
   spec.port = static_cast<int>(port);
 
   const long speed = reader.Number();

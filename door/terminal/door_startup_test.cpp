@@ -59,6 +59,14 @@ TEST_F(SimDoorTest, LocalStartUpOpensNoLine) {
   EXPECT_EQ(RowText(door.console(), 24).substr(0, 6), " Sysop");
 }
 
+// A run in a scratch working directory whose caller is on standard I/O.
+struct StdioCaller {
+  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
+  SimPlatform platform;
+  Door door{platform};
+  StdioCaller() { platform.PutCallerOnStandardIo(); }
+};
+
 // With a caller on standard I/O the fall-back to the sysop's session would
 // hand the caller the sysop's seat: each of its causes is a failure instead,
 // naming the drop file and what is wrong, and nothing is drawn.
@@ -81,10 +89,9 @@ TEST(StdioCallerStartUp, NeverFallsBackToLocalMode) {
        "2", "drop file DOOR.SYS: names no port (COM0:);"},
   };
   for (const Case& c : cases) {
-    test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
-    SimPlatform platform;
-    platform.PutCallerOnStandardIo();
-    Door door(platform);
+    StdioCaller run;
+    Door& door = run.door;
+    SimPlatform& platform = run.platform;
     if (c.drop_file) WriteFile("DOOR.SYS", *c.drop_file);
     WriteFile("door.cfg", Lines({"DOOR.SYS", c.kind, "", "38400"}));
     try {
@@ -102,10 +109,9 @@ TEST(StdioCallerStartUp, NeverFallsBackToLocalMode) {
 // A fault before the caller's line opens ends the run with the sysop's screen
 // already off standard output, so the last flush sends the caller nothing.
 TEST(StdioCallerStartUp, StandardIoIsLeftAloneBeforeTheFirstFault) {
-  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
-  SimPlatform platform;
-  platform.PutCallerOnStandardIo();
-  Door door(platform);
+  StdioCaller run;
+  Door& door = run.door;
+  SimPlatform& platform = run.platform;
   WriteFile("DOOR.SYS", "COM1:\r\n");
   WriteFile("door.cfg", Lines({"DOOR.SYS", "1", "", "38400"}));
   EXPECT_THROW(DoorStartup(door, "door.cfg"), DoorFailure);
@@ -114,10 +120,9 @@ TEST(StdioCallerStartUp, StandardIoIsLeftAloneBeforeTheFirstFault) {
 
 // The usage screen goes nowhere the sysop looks: standard error says why.
 TEST(StdioCallerStartUp, UsageScreenAlsoTellsTheSysop) {
-  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
-  SimPlatform platform;
-  platform.PutCallerOnStandardIo();
-  Door door(platform);
+  StdioCaller run;
+  Door& door = run.door;
+  SimPlatform& platform = run.platform;
   try {
     DoorStartup(door, "nosuch.cfg");
     ADD_FAILURE() << "started";
@@ -130,10 +135,9 @@ TEST(StdioCallerStartUp, UsageScreenAlsoTellsTheSysop) {
 }
 
 TEST(StdioCallerStartUp, LocalSwitchStillStartsTheSysopsSession) {
-  test_support::ScratchDir scratch{test_support::ScratchDir::kWorkingDirectory};
-  SimPlatform platform;
-  platform.PutCallerOnStandardIo();
-  Door door(platform);
+  StdioCaller run;
+  Door& door = run.door;
+  SimPlatform& platform = run.platform;
   WriteFile("door.cfg", Lines({"DOOR.SYS", "1", "", "38400"}));
   DoorStartup(door, "door.cfg /L");
   EXPECT_EQ(door.caller.UserName, "Sysop");
