@@ -23,14 +23,14 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/exec_vectors.h"
+
 #ifndef POLLWICK_BINARY
 #error "POLLWICK_BINARY must name the door's executable"
 #endif
 #ifndef POLLWICK_SOURCE_DIR
 #error "POLLWICK_SOURCE_DIR must name the source tree, where the golden files are"
 #endif
-
-extern char** environ;
 
 namespace pollwick::process_testing {
 
@@ -359,10 +359,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   }
   stderr_ = std::make_unique<Stream>(error_pipe[0]);
 
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "POLLWICK_", 9) != 0) environment.emplace_back(*entry);
-  }
+  std::vector<std::string> environment = test_support::EnvironmentWithoutPollwick();
   std::optional<std::string> device = setup.device;
   if (!device && setup.caller == CallerLine::kPty) device = caller_->SlavePath();
   if (!device && stdio_caller) device = "stdio";
@@ -370,12 +367,8 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
   std::vector<std::string> arguments{setup.program.empty() ? std::string(POLLWICK_BINARY) : setup.program};
   arguments.insert(arguments.end(), setup.args.begin(), setup.args.end());
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  const std::vector<char*> argv = test_support::NullTerminated(arguments);
+  const std::vector<char*> envp = test_support::NullTerminated(environment);
 
   int terminal = -1;
   if (stdio_caller) {

@@ -33,9 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/exec_vectors.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace pollwick::bench {
 
@@ -337,17 +336,10 @@ struct Ended {
 // `stdout_path` replaces standard output when given.
 inline pid_t Spawn(const ScratchDir& dir, std::vector<std::string> argv_strings, const std::string& com1 = "",
                    const std::string& stdout_path = "") {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "POLLWICK_", 9) != 0) environment.emplace_back(*entry);
-  }
+  std::vector<std::string> environment = test_support::EnvironmentWithoutPollwick();
   if (!com1.empty()) environment.push_back("POLLWICK_COM1=" + com1);
-  std::vector<char*> argv;
-  for (std::string& argument : argv_strings) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  const std::vector<char*> argv = test_support::NullTerminated(argv_strings);
+  const std::vector<char*> envp = test_support::NullTerminated(environment);
   const std::string directory = dir.path();
   const std::string error_path = dir.PathOf("stderr.txt");
   const pid_t pid = fork();
