@@ -8,13 +8,13 @@
 
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
-#include "door/terminal/door.h"
+#include "door/session/door.h"
 #include "door/startup/door_config.h"
-#include "door/terminal/exit_door.h"
-#include "platform/fatal_error.h"
+#include "door/session/exit_door.h"
+#include "platform/base/fatal_error.h"
 #include "platform/linux_platform.h"
-#include "platform/signals.h"
-#include "platform/watch_client.h"
+#include "platform/os/signals.h"
+#include "platform/watch/watch_client.h"
 
 int main(int argc, char** argv) {
   using namespace pollwick;

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/terminal/door.h"
-#include "door/terminal/key_input.h"
-#include "door/terminal/key_names.h"
-#include "door/terminal/line_input.h"
-#include "door/terminal/output.h"
-#include "door/ansi/text_fit.h"
+#include "door/session/door.h"
+#include "door/session/key_input.h"
+#include "door/session/key_names.h"
+#include "door/session/line_input.h"
+#include "door/session/output.h"
+#include "door/text/text_fit.h"
 
 namespace pollwick {
 

@@ -2,11 +2,11 @@
 #include "booth/error_reporter.h"
 
 #include "door/ansi/ansi_builders.h"
-#include "door/terminal/door.h"
-#include "door/terminal/exit_door.h"
-#include "door/terminal/key_input.h"
-#include "door/terminal/output.h"
-#include "platform/fatal_error.h"
+#include "door/session/door.h"
+#include "door/session/exit_door.h"
+#include "door/session/key_input.h"
+#include "door/session/output.h"
+#include "platform/base/fatal_error.h"
 
 namespace pollwick {
 

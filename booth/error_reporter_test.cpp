@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {

@@ -13,7 +13,7 @@
 #include "door/startup/comm_device.h"
 #include "door/startup/config_file.h"
 #include "door/startup/door_config.h"
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/dos_text_lines.h"
 #include "tests/support/fuzz_dir.h"
 #include "tests/support/fuzz_require.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "booth/program_entry.h"
-#include "door/terminal/door_startup.h"
+#include "door/session/door_startup.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {

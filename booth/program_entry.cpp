@@ -3,9 +3,9 @@
 
 #include "booth/poll_flow.h"
 #include "door/ansi/ansi_builders.h"
-#include "door/terminal/door.h"
+#include "door/session/door.h"
 #include "door/startup/door_config.h"
-#include "door/terminal/door_startup.h"
+#include "door/session/door_startup.h"
 
 namespace pollwick {
 

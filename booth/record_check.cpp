@@ -7,9 +7,9 @@
 #include "booth/reports.h"
 #include "booth/vote_journal.h"
 #include "booth/vote_store.h"
-#include "platform/fatal_error.h"
-#include "platform/files.h"
-#include "platform/platform_file.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
+#include "platform/files/platform_file.h"
 
 namespace pollwick {
 

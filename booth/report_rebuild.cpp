@@ -8,8 +8,8 @@
 #include "booth/reports.h"
 #include "booth/vote_store.h"
 #include "door/startup/config_file.h"
-#include "platform/fatal_error.h"
-#include "platform/files.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 

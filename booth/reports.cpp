@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/ansi/line_end.h"
-#include "door/ansi/text_fit.h"
-#include "platform/fatal_error.h"
-#include "platform/files.h"
+#include "door/text/line_end.h"
+#include "door/text/text_fit.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 

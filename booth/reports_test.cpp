@@ -9,8 +9,8 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/fatal_error.h"
-#include "platform/platform_file.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/platform_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {

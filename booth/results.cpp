@@ -6,13 +6,13 @@
 #include <numeric>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/ansi/line_end.h"
+#include "door/text/line_end.h"
 #include "door/ansi/local_ansi.h"
-#include "door/ansi/text_fit.h"
-#include "door/terminal/door.h"
-#include "door/terminal/key_input.h"
-#include "door/terminal/output.h"
-#include "door/terminal/status_line.h"
+#include "door/text/text_fit.h"
+#include "door/session/door.h"
+#include "door/session/key_input.h"
+#include "door/session/output.h"
+#include "door/session/status_line.h"
 
 namespace pollwick {
 

@@ -26,8 +26,8 @@
 
 #include "booth/vote_journal.h"
 #include "booth/vote_store.h"
-#include "platform/fatal_error.h"
-#include "platform/file_change_hook.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/file_change_hook.h"
 #include "tests/support/fuzz_dir.h"
 #include "tests/support/fuzz_require.h"
 

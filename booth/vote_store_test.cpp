@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {

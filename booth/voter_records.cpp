@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/platform_file.h"
+#include "platform/files/platform_file.h"
 
 namespace pollwick {
 

@@ -14,11 +14,15 @@ file(GLOB_RECURSE POLLWICK_FUZZ_TARGETS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/*_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/door/*_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/booth/*_fuzz.cpp)
+# The simulated platform, for the targets that drive the door's session.
+add_library(pollwick_fuzz_sim STATIC ${CMAKE_SOURCE_DIR}/tests/support/sim_platform.cpp)
+target_link_libraries(pollwick_fuzz_sim PUBLIC pollwick_core)
+target_compile_options(pollwick_fuzz_sim PRIVATE -fsanitize=fuzzer-no-link)
 set(POLLWICK_FUZZ_NAMES "")
 foreach(source ${POLLWICK_FUZZ_TARGETS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE pollwick_core)
+  target_link_libraries(${name} PRIVATE pollwick_fuzz_sim pollwick_core)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   list(APPEND POLLWICK_FUZZ_NAMES ${name})

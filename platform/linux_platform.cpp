@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/serial_device.h"
-#include "platform/signals.h"
-#include "platform/socket_channel.h"
-#include "platform/stdio_channel.h"
+#include "platform/line/serial_device.h"
+#include "platform/os/signals.h"
+#include "platform/line/socket_channel.h"
+#include "platform/line/stdio_channel.h"
 
 namespace pollwick {
 

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "platform/host_keyboard.h"
-#include "platform/host_screen.h"
+#include "platform/keys/host_keyboard.h"
+#include "platform/screen/host_screen.h"
 #include "platform/platform.h"
 #include "platform/sysop_keys.h"
-#include "platform/watch_server.h"
+#include "platform/watch/watch_server.h"
 
 namespace pollwick {
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "platform/serial_device.h"
-#include "platform/signals.h"
+#include "platform/line/serial_device.h"
+#include "platform/os/signals.h"
 #include "tests/support/pty.h"
 
 namespace pollwick {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/watch_server.h"
+#include "platform/keys/keyboard.h"
+#include "platform/watch/watch_server.h"
 
 namespace pollwick {
 

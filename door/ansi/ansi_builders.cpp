@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/attribute.h"
+#include "platform/screen/attribute.h"
 
 namespace pollwick {
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "door/ansi/ansi_builders.h"
-#include "platform/attribute.h"
-#include "platform/leading_number.h"
+#include "platform/screen/attribute.h"
+#include "platform/base/leading_number.h"
 
 namespace pollwick {
 namespace {

@@ -3,8 +3,8 @@
 // text. StripAnsi runs the same table with a state of its own.
 #include "door/ansi/local_ansi.h"
 
-#include "door/ansi/line_end.h"
-#include "platform/ansi_bytes.h"
+#include "door/text/line_end.h"
+#include "platform/base/ansi_bytes.h"
 
 namespace pollwick {
 namespace {

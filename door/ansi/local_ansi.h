@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "door/ansi/ansi_execute.h"
-#include "platform/console.h"
+#include "platform/screen/console.h"
 
 namespace pollwick {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "door/ansi/local_ansi.h"
-#include "platform/console.h"
+#include "platform/screen/console.h"
 #include "tests/support/fuzz_require.h"
 
 namespace pollwick {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/ansi/line_end.h"
+#include "door/text/line_end.h"
 
 namespace pollwick {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/fatal_error.h"
-#include "platform/serial_device.h"
+#include "platform/base/ascii.h"
+#include "platform/base/fatal_error.h"
+#include "platform/line/serial_device.h"
 
 namespace pollwick {
 

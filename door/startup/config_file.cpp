@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 
 namespace pollwick {
 

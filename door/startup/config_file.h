@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace pollwick {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {

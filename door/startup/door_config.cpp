@@ -9,10 +9,10 @@
 
 #include "door/startup/comm_device.h"
 #include "door/startup/drop_file_check.h"
-#include "door/startup/is_valid_file.h"
-#include "door/startup/numeric_value.h"
-#include "platform/ascii.h"
-#include "platform/fatal_error.h"
+#include "door/text/is_valid_file.h"
+#include "door/text/numeric_value.h"
+#include "platform/base/ascii.h"
+#include "platform/base/fatal_error.h"
 
 namespace pollwick {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/startup/comm_device.h"
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "door/startup/caller_info.h"
-#include "door/startup/numeric_value.h"
-#include "platform/fatal_error.h"
-#include "platform/serial_device.h"
-#include "platform/text_file.h"
+#include "door/text/numeric_value.h"
+#include "platform/base/fatal_error.h"
+#include "platform/line/serial_device.h"
+#include "platform/files/text_file.h"
 
 namespace pollwick {
 

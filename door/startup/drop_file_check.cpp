@@ -2,8 +2,8 @@
 // drop file is what sends the door into local mode.
 #include "door/startup/drop_file_check.h"
 
-#include "door/startup/is_valid_file.h"
-#include "platform/files.h"
+#include "door/text/is_valid_file.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 

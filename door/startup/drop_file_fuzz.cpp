@@ -11,7 +11,7 @@
 
 #include "door/startup/caller_info.h"
 #include "door/startup/drop_file.h"
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/dos_text_lines.h"
 #include "tests/support/fuzz_dir.h"
 #include "tests/support/fuzz_require.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/fatal_error.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {

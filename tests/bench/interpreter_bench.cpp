@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "door/ansi/local_ansi.h"
-#include "platform/console.h"
+#include "platform/screen/console.h"
 #include "tests/bench/door_run.h"
 
 #ifdef POLLWICK_BENCH_VTERM

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/linux_platform.h"
-#include "platform/serial_device.h"
+#include "platform/line/serial_device.h"
 
 namespace pollwick {
 namespace {

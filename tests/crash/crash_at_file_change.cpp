@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/file_change_hook.h"
+#include "platform/files/file_change_hook.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <ostream>
 
-#include "platform/console.h"
+#include "platform/screen/console.h"
 
 namespace pollwick::test_support {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/screen/console.h"
 
 namespace pollwick::test_support {
 

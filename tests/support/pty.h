@@ -18,7 +18,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/comm_channel.h"
+#include "platform/line/comm_channel.h"
 
 namespace pollwick::test_support {
 

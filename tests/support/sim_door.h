@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "door/terminal/door.h"
-#include "door/terminal/exit_door.h"
-#include "platform/sim_platform.h"
+#include "door/session/door.h"
+#include "door/session/exit_door.h"
+#include "tests/support/sim_platform.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick::test_support {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/screen/console.h"
 #include "tests/support/console_text.h"
 
 namespace pollwick::test_support {

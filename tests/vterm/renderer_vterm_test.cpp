@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/screen_layout.h"
-#include "platform/terminal_renderer.h"
+#include "platform/screen/console.h"
+#include "platform/base/cp437.h"
+#include "platform/screen/screen_layout.h"
+#include "platform/screen/terminal_renderer.h"
 #include "tests/vterm/emulator.h"
 
 namespace pollwick {

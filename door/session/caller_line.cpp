@@ -1,0 +1,63 @@
+// The caller's line. The channel stays alive after Close: the object is the
+// door's until the run ends, and a closed line simply takes part in nothing.
+#include "door/session/caller_line.h"
+
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace pollwick {
+
+void CallerLine::Open(std::unique_ptr<CommChannel> channel) {
+  channel_ = std::move(channel);
+  closed_ = false;
+}
+
+bool CallerLine::CarrierPresent() { return IsOpen() && channel_->CarrierPresent(); }
+
+int CallerLine::BytesWaiting() { return IsOpen() ? channel_->BytesWaiting() : 0; }
+
+std::string CallerLine::ReadWaiting() {
+  const int waiting = BytesWaiting();
+  if (waiting <= 0) return std::string();
+  return utf8_ ? utf8_->FromCaller(channel_->Read(waiting)) : channel_->Read(waiting);
+}
+
+void CallerLine::Write(std::string_view bytes) {
+  if (!IsOpen() || bytes.empty()) return;
+  if (utf8_) {
+    channel_->Write(utf8_->ToCaller(bytes));
+  } else {
+    channel_->Write(bytes);
+  }
+}
+
+void CallerLine::WaitForInput(Platform& platform) {
+  if (!keys_.empty()) return;
+  const std::int64_t held_ms = splitter_.MsUntilDue(platform.SystemClock().SteadyMs());
+  platform.WaitForInput(IsOpen() ? channel_.get() : nullptr, static_cast<int>(held_ms));
+}
+
+void CallerLine::TakeInKeys(std::int64_t now_ms) {
+  for (std::string& key : splitter_.Split(ReadWaiting(), now_ms)) keys_.push_back(std::move(key));
+}
+
+std::string CallerLine::NextKey() {
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void CallerLine::FlushKeys() {
+  keys_.clear();
+  splitter_.Clear();
+  ReadWaiting();
+}
+
+void CallerLine::Close() {
+  if (IsOpen()) channel_->Close();
+  closed_ = true;
+}
+
+}  // namespace pollwick

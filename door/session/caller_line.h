@@ -1,0 +1,65 @@
+// The caller's line: the one way to the channel the platform opened for the
+// caller. Every byte to and from the caller passes here, so a form the channel
+// carries and the kit does not (another character set, keys split out of a
+// burst) is turned into the kit's own here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/session/utf8_form.h"
+#include "door/session/key_splitter.h"
+#include "platform/line/comm_channel.h"
+
+namespace pollwick {
+
+class Platform;
+
+class CallerLine {
+ public:
+  // Takes the channel; from now on the call is remote.
+  void Open(std::unique_ptr<CommChannel> channel);
+  // The caller's terminal takes UTF-8: see Utf8Form.
+  void UseUtf8Form() { utf8_.emplace(); }
+  // A caller is on the line: a channel was opened and has not been closed.
+  bool IsOpen() const { return channel_ != nullptr && !closed_; }
+  // The carrier (the other side is still there); false when the line is not open.
+  bool CarrierPresent();
+  // Received bytes not yet taken; 0 when the line is not open.
+  int BytesWaiting();
+  // Every waiting byte, oldest first; "" when none waits or the line is not open.
+  std::string ReadWaiting();
+  // Sends the bytes in one write; nothing goes out when the line is not open.
+  void Write(std::string_view bytes);
+  // Blocks in the platform's wait until the caller's bytes or a local key may
+  // be waiting, a signal arrives, or a fraction of a second has passed; not
+  // at all while a key is queued, and no longer than a held sequence may wait.
+  void WaitForInput(Platform& platform);
+
+  // The key queue: every wait takes one key from here per step. The local
+  // keyboard's keys join as they are read; the caller's are split out of what
+  // each read brings, a sequence cut between reads held a short while.
+  void QueueKey(std::string key) { keys_.push_back(std::move(key)); }
+  // Reads what waits on the line (read at now_ms) into the queue.
+  void TakeInKeys(std::int64_t now_ms);
+  // The oldest queued key; "" when none.
+  std::string NextKey();
+  // Empties the queue and the line: nothing typed so far reaches a prompt.
+  void FlushKeys();
+  // Leaves DTR on, so that the modem keeps the call for the BBS. Safe to call
+  // more than once.
+  void Close();
+
+ private:
+  std::unique_ptr<CommChannel> channel_;
+  bool closed_ = false;
+  std::optional<Utf8Form> utf8_;
+  KeySplitter splitter_;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace pollwick

@@ -1,0 +1,70 @@
+// The time accounting that keeps the caller within the granted minutes and the
+// idle limit, and the two endings it leads to.
+#include "door/session/session_time.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/clock.h"
+#include "door/session/door.h"
+#include "door/session/exit_door.h"
+#include "door/session/output.h"
+#include "door/session/status_line.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr std::int32_t kSecondsPerDay = 86400;
+constexpr int kForcedEndPauseSeconds = 2;
+
+// Seconds from `from` to `to`, across midnight when `to` is earlier.
+std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
+  if (to > from) return to - from;
+  if (to < from) return to - from + kSecondsPerDay;
+  return 0;
+}
+
+// The caller is told, the log gets its entry, and the message stays on the
+// screen for a moment before the door ends.
+[[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
+  PrintText(door, false, shown);
+  LogError(door, logged);
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
+  ExitDoor(door, code);
+}
+
+}  // namespace
+
+std::int32_t SecondsOfDay(Door& door) {
+  return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay());
+}
+
+void CheckSessionTime(Door& door) {
+  CallerInfo& caller = door.caller;
+  const std::int32_t now = SecondsOfDay(door);
+  const std::int32_t elapsed = SecondsSince(caller.EntryTime, now);
+  const std::int32_t minutes = (caller.SecondsLeft - elapsed) / 60;
+  if (caller.MinutesLeft > minutes) {
+    // Held in 16 bits: a count that wrapped would hand the caller 32767 minutes.
+    caller.MinutesLeft = static_cast<std::int16_t>(std::max<std::int32_t>(minutes, INT16_MIN));
+    DrawStatusLine(door);
+  }
+  if (caller.MinutesLeft <= 0) TimeExpired(door);
+  const std::int16_t limit = door.settings.IdleTimeoutSeconds;
+  if (limit != 0 && now != caller.LastActivity) {
+    const std::int32_t idle = SecondsSince(caller.LastActivity, now);
+    if (idle >= limit) IdleTimeout(door);
+  }
+}
+
+void TimeExpired(Door& door) {
+  EndWithMessage(door, door.settings.OutOfTimeMessage, "time expired", exit_code::kTimeExpired);
+}
+
+void IdleTimeout(Door& door) {
+  EndWithMessage(door, door.settings.AsleepMessage, "keyboard input timeout exceeded", exit_code::kIdleTimeout);
+}
+
+}  // namespace pollwick

@@ -1,0 +1,128 @@
+// The descriptor behind a PlatformFile, with every call repeated after a signal.
+#include "platform/files/platform_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/base/fatal_error.h"
+#include "platform/files/file_change_hook.h"
+#include "platform/os/signals.h"
+#include "platform/os/write_all.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // the umask decides
+// How often a lock wait that a signal may end looks at the lock again.
+constexpr int kLockRetryMs = 5;
+
+int OpenFlags(PlatformFile::Mode mode) {
+  switch (mode) {
+    case PlatformFile::Mode::kReadIfPresent:
+      return O_RDONLY;
+    case PlatformFile::Mode::kReadCreating:
+      return O_RDONLY | O_CREAT;
+    case PlatformFile::Mode::kReadWriteCreating:
+      return O_RDWR | O_CREAT;
+    case PlatformFile::Mode::kReadWrite:
+      return O_RDWR;
+    case PlatformFile::Mode::kReplacing:
+      return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
+    : what_(std::move(what)), path_(std::move(path)) {
+  const int flags = OpenFlags(mode);
+  if ((flags & O_CREAT) != 0) BeforeFileChange();
+  do {
+    fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, kNewFileMode);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0 && !(errno == ENOENT && mode == Mode::kReadIfPresent)) Fail("open", errno);
+}
+
+PlatformFile::~PlatformFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PlatformFile::Fail(const std::string& action, int error) const {
+  throw DoorFailure("cannot " + action + " " + what_ + " " + path_ + ": " + std::strerror(error));
+}
+
+std::int64_t PlatformFile::Size() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) Fail("measure", errno);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::string PlatformFile::ReadAt(std::int64_t offset, std::size_t size) const {
+  std::string data;
+  ReadInto(offset, size, data);
+  return data;
+}
+
+void PlatformFile::ReadInto(std::int64_t offset, std::size_t size, std::string& data) const {
+  data.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, data.data() + done, size - done,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail("read", errno);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  data.resize(done);
+}
+
+void PlatformFile::WriteAt(std::int64_t offset, std::string_view data) const {
+  BeforeFileChange();
+  if (const int error = WriteAllAt(fd_, offset, data); error != 0) Fail("write", error);
+}
+
+void PlatformFile::Truncate(std::int64_t length) const {
+  BeforeFileChange();
+  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) Fail("shorten", errno);
+  }
+}
+
+void PlatformFile::Sync() const {
+  BeforeFileChange();
+  if (::fsync(fd_) != 0) Fail("flush", errno);
+}
+
+bool PlatformFile::LockExclusive(LockWait wait) const {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however far it grows
+  if (wait == LockWait::kThroughSignals) {
+    while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
+      if (errno != EINTR) Fail("lock", errno);
+    }
+    return true;
+  }
+  // A blocking F_SETLKW cannot see a signal that came just before it, so the
+  // lock is tried again and again, sleeping on the signal's wake-up pipe.
+  for (;;) {
+    if (PendingSignal() != 0) return false;
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
+    pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
+    ::poll(&wake, 1, kLockRetryMs);
+  }
+}
+
+}  // namespace pollwick

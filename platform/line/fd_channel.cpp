@@ -1,0 +1,180 @@
+// The shared half of the descriptor channels. Output waits for room in short
+// slices, so a signal, a stuck line and modem lines gone off are all noticed
+// while a long text is going out.
+#include "platform/line/fd_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+#include "platform/base/fatal_error.h"
+#include "platform/os/signals.h"
+
+namespace pollwick {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr auto kHandshakeTimeout = std::chrono::milliseconds(kHandshakeTicks * kHandshakeTickMs);
+// Output waits for room in slices, so signals and the stall limit are noticed.
+constexpr int kWriteSliceMs = 250;
+constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
+
+enum class WriteOutcome {
+  kSent,
+  kPeerGone,     // EIO, EPIPE, hang-up: the carrier test ends the call
+  kInterrupted,  // SIGHUP, SIGTERM or SIGINT arrived: the door ends at its next check
+};
+
+struct WriteWatch {
+  const std::string& device;
+  int stall_limit_ms;
+  // For devices with modem lines: whether CTS and DSR are on.
+  const std::function<bool()>& lines_ready;
+};
+
+// Switches a descriptor shared with the BBS to non-blocking for one write and
+// back again; a descriptor that is non-blocking already is left alone.
+class NonBlockingScope {
+ public:
+  explicit NonBlockingScope(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+    switched_ = flags_ >= 0 && !(flags_ & O_NONBLOCK) && fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
+  }
+  ~NonBlockingScope() {
+    if (switched_) fcntl(fd_, F_SETFL, flags_);
+  }
+  NonBlockingScope(const NonBlockingScope&) = delete;
+  NonBlockingScope& operator=(const NonBlockingScope&) = delete;
+
+ private:
+  int fd_;
+  int flags_;
+  bool switched_ = false;
+};
+
+// Bytes still queued for sending, or -1 where the device cannot tell.
+int OutputQueue(int fd) {
+  int queued = 0;
+  return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+std::string DurationText(int ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
+  return std::to_string(ms) + " ms";
+}
+
+WriteOutcome WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& watch) {
+  const auto stall_limit = std::chrono::milliseconds(watch.stall_limit_ms);
+  auto last_progress = SteadyClock::now();
+  bool lines_off = false;
+  SteadyClock::time_point lines_off_since;
+  // The queue is asked only while waiting for room: a write that is taken at
+  // once needs no drain to count as progress.
+  int queued = -1;
+  bool queue_known = false;
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
+    if (put > 0) {
+      sent += static_cast<std::size_t>(put);
+      last_progress = SteadyClock::now();
+      queue_known = false;
+      continue;
+    }
+    if (put < 0 && errno == EINTR) {
+      if (PendingSignal() != 0) return WriteOutcome::kInterrupted;
+      continue;
+    }
+    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return WriteOutcome::kPeerGone;
+
+    if (!queue_known) {
+      queued = OutputQueue(fd);
+      queue_known = true;
+    }
+    pollfd room{fd, POLLOUT, 0};
+    const int polled = poll(&room, 1, kWriteSliceMs);
+    if (PendingSignal() != 0) return WriteOutcome::kInterrupted;
+    if (polled > 0 && (room.revents & kHangUpEvents)) return WriteOutcome::kPeerGone;
+
+    const auto now = SteadyClock::now();
+    // On a slow line the kernel queue drains long before it has room for more
+    // (a tty wakes writers only when nearly empty): draining is progress too.
+    const int now_queued = OutputQueue(fd);
+    if (now_queued >= 0 && queued >= 0 && now_queued < queued) last_progress = now;
+    queued = now_queued;
+    if (watch.lines_ready) {
+      if (watch.lines_ready()) {
+        lines_off = false;
+      } else if (!lines_off) {
+        lines_off = true;
+        lines_off_since = now;
+      } else if (now - lines_off_since > kHandshakeTimeout) {
+        throw DoorFailure("device time-out on " + watch.device + ": CTS or DSR went off while sending");
+      }
+    }
+    if (now - last_progress >= stall_limit) {
+      throw DoorFailure(watch.device + ": output stalled, nothing was sent for " + DurationText(watch.stall_limit_ms));
+    }
+  }
+  return WriteOutcome::kSent;
+}
+
+}  // namespace
+
+FdChannel::FdChannel(std::string input_name, std::string output_name, int write_stall_ms)
+    : output_name_(std::move(output_name)), write_stall_ms_(write_stall_ms), buffer_(std::move(input_name)) {}
+
+void FdChannel::Attach(int in_fd, int out_fd) {
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+}
+
+void FdChannel::Detach() {
+  in_fd_ = -1;
+  out_fd_ = -1;
+}
+
+void FdChannel::Fill() {
+  if (!Attached() || peer_gone_) return;
+  if (buffer_.FillFrom(in_fd_) == ReceiveBuffer::FillResult::kPeerGone) peer_gone_ = true;
+  NoteReceiveErrors();
+}
+
+int FdChannel::BytesWaiting() {
+  Fill();
+  return buffer_.Count();
+}
+
+std::string FdChannel::Read(int n) { return buffer_.Take(n); }
+
+void FdChannel::SendAll(std::string_view bytes, const std::function<bool()>& lines_ready) {
+  const WriteWatch watch{output_name_, write_stall_ms_, lines_ready};
+  NonBlockingScope non_blocking(out_fd_);
+  if (WriteAllBytes(out_fd_, bytes, watch) == WriteOutcome::kPeerGone) peer_gone_ = true;
+}
+
+bool FdChannel::CarrierUntilHangUp() {
+  if (!Attached() || peer_gone_) return false;
+  // A pty whose master closed, or a terminal after a hang-up, reports POLLHUP
+  // (and reads give EIO); a pipe's write end reports POLLERR once its reader is
+  // gone, so a separate output descriptor is asked too.
+  pollfd sides[2] = {{in_fd_, POLLIN, 0}, {out_fd_, 0, 0}};
+  const nfds_t count = out_fd_ == in_fd_ ? 1 : 2;
+  if (poll(sides, count, 0) > 0) {
+    if (sides[0].revents & kHangUpEvents) {
+      peer_gone_ = true;
+    } else if (sides[0].revents & POLLIN) {
+      Fill();  // end of file shows only as a read of 0 bytes
+    }
+    if (count == 2 && (sides[1].revents & kHangUpEvents)) peer_gone_ = true;
+  }
+  return !peer_gone_;
+}
+
+}  // namespace pollwick

@@ -1,0 +1,65 @@
+// What the tty device and the standard streams share as the caller's line: a
+// descriptor filling the receive buffer, the write that sends every byte under
+// an output stall limit, and the carrier of a line without a carrier lead.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/line/comm_channel.h"
+#include "platform/line/receive_buffer.h"
+
+namespace pollwick {
+
+// Handshake time-out: 21 ticks of the PC timer of about 55 ms, tested once per tick.
+inline constexpr int kHandshakeTicks = 21;
+inline constexpr int kHandshakeTickMs = 55;
+
+class FdChannel : public CommChannel {
+ public:
+  int BytesWaiting() override;
+  std::string Read(int n) override;
+  int WaitDescriptor() const override { return in_fd_; }
+
+ protected:
+  // The names stand in the error reports; nothing accepted and nothing drained
+  // for write_stall_ms means a stuck line.
+  FdChannel(std::string input_name, std::string output_name, int write_stall_ms);
+
+  // The descriptors in use (one for both on a tty device), until Detach.
+  void Attach(int in_fd, int out_fd);
+  void Detach();
+  bool Attached() const { return in_fd_ >= 0; }
+  int InputDescriptor() const { return in_fd_; }
+  int OutputDescriptor() const { return out_fd_; }
+
+  bool PeerGone() const { return peer_gone_; }
+  void NotePeerGone() { peer_gone_ = true; }
+  ReceiveBuffer& Buffer() { return buffer_; }
+
+  // Moves what the input descriptor has ready into the receive buffer; a line
+  // that carries more than the caller's bytes takes its own part out here.
+  virtual void Fill();
+  // After each fill: a line that counts its framing and overrun errors notes
+  // the new ones in the buffer.
+  virtual void NoteReceiveErrors() {}
+
+  // Writes every byte to the output descriptor (non-blocking for the length of
+  // the call), waiting for room with poll. A hang-up is noted; a stuck line, or
+  // lines_ready false for longer than the handshake time-out, is a DoorFailure.
+  void SendAll(std::string_view bytes, const std::function<bool()>& lines_ready = {});
+
+  // No carrier lead: the caller is there until the other side hangs up.
+  bool CarrierUntilHangUp();
+
+ private:
+  std::string output_name_;
+  int write_stall_ms_;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  bool peer_gone_ = false;
+  ReceiveBuffer buffer_;
+};
+
+}  // namespace pollwick

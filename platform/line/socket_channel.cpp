@@ -1,0 +1,151 @@
+// Sockets as the caller's line. The descriptor a BBS hands over is shared
+// with it, so reads ask first and never block, and writes switch it to
+// non-blocking only for their own length, as on standard input and output.
+#include "platform/line/socket_channel.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/base/fatal_error.h"
+
+namespace pollwick {
+
+namespace {
+
+// Keystrokes and their echo go out at once instead of waiting for an
+// acknowledgement of the previous small packet.
+void SendWithoutDelay(int fd) {
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+struct HostAndPort {
+  std::string host;
+  std::string port;
+};
+
+std::optional<HostAndPort> SplitAddress(std::string_view address) {
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == address.size()) return std::nullopt;
+  std::string host(address.substr(0, colon));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) return std::nullopt;
+  return HostAndPort{host, std::string(address.substr(colon + 1))};
+}
+
+// 0 when connected within the time-out, else the errno of the failure.
+int ConnectWithin(int fd, const addrinfo& target, int timeout_ms) {
+  if (connect(fd, target.ai_addr, target.ai_addrlen) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return errno;
+  pollfd done{fd, POLLOUT, 0};
+  int polled;
+  do {
+    polled = poll(&done, 1, timeout_ms);
+  } while (polled < 0 && errno == EINTR);
+  if (polled == 0) return ETIMEDOUT;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  return error;
+}
+
+}  // namespace
+
+bool IsOpenSocket(int fd) {
+  if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  int type = 0;
+  socklen_t length = sizeof type;
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
+std::unique_ptr<SocketChannel> SocketChannel::Inherited(int fd, int write_stall_ms) {
+  return std::make_unique<SocketChannel>(fd, "socket " + std::to_string(fd), Form::kTelnet, false, write_stall_ms);
+}
+
+std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address, int write_stall_ms) {
+  std::string_view rest(address);
+  if (rest.substr(0, kTcpPrefix.size()) == kTcpPrefix) rest.remove_prefix(kTcpPrefix.size());
+  const std::optional<HostAndPort> parts = SplitAddress(rest);
+  if (!parts) throw DoorFailure("caller's line " + address + ": malformed (expected tcp:HOST:PORT)");
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int lookup = getaddrinfo(parts->host.c_str(), parts->port.c_str(), &hints, &found);
+  if (lookup != 0) throw DoorFailure("cannot connect to " + address + ": " + gai_strerror(lookup));
+
+  int error = 0;
+  int fd = -1;
+  for (const addrinfo* target = found; target != nullptr; target = target->ai_next) {
+    fd = socket(target->ai_family, target->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, target->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    error = ConnectWithin(fd, *target, kConnectTimeoutMs);
+    if (error == 0) break;
+    ::close(fd);
+    fd = -1;
+  }
+  freeaddrinfo(found);
+  if (fd < 0) throw DoorFailure("cannot connect to " + address + ": " + std::strerror(error));
+  // Reads ask first and writes switch the mode themselves, so the socket can
+  // be as the other lines are: blocking.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  SendWithoutDelay(fd);
+  return std::make_unique<SocketChannel>(fd, address, Form::kRaw, true, write_stall_ms);
+}
+
+SocketChannel::SocketChannel(int fd, std::string name, Form form, bool owned, int write_stall_ms)
+    : FdChannel(name, name, write_stall_ms), name_(std::move(name)), owned_(owned) {
+  if (form == Form::kTelnet) telnet_.emplace();
+  Attach(fd, fd);
+}
+
+void SocketChannel::Fill() {
+  if (!telnet_) {
+    FdChannel::Fill();
+    return;
+  }
+  if (!Attached() || PeerGone()) return;
+  const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
+  if (Buffer().FillFrom(InputDescriptor(), incoming) == ReceiveBuffer::FillResult::kPeerGone) NotePeerGone();
+  SendReplies();
+}
+
+void SocketChannel::SendReplies() {
+  const std::string replies = telnet_->TakeReplies();
+  if (!replies.empty() && !PeerGone()) SendAll(replies);
+}
+
+void SocketChannel::Write(std::string_view bytes) {
+  if (!Attached()) throw DoorFailure(name_ + " written after it was closed");
+  if (PeerGone() || bytes.empty()) return;
+  if (telnet_) {
+    SendAll(TelnetFilter::Outgoing(bytes));
+  } else {
+    SendAll(bytes);
+  }
+}
+
+void SocketChannel::Close() {
+  if (!Attached()) return;
+  const int fd = InputDescriptor();
+  Detach();
+  if (owned_) ::close(fd);
+}
+
+}  // namespace pollwick

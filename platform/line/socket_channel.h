@@ -1,0 +1,57 @@
+// The caller on a TCP connection: a socket the BBS hands over (its number in
+// the drop file), which speaks telnet, or a connection the door opens to a
+// port the BBS listens on, which carries the caller's bytes raw. The carrier
+// is "the other side has not closed"; buffer and stall limit as on a tty.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/line/fd_channel.h"
+#include "platform/line/telnet_filter.h"
+
+namespace pollwick {
+
+// The prefix of a POLLWICK_COMn value that names an address to connect to.
+inline constexpr std::string_view kTcpPrefix = "tcp:";
+
+// fd is an open stream socket of this process.
+bool IsOpenSocket(int fd);
+
+class SocketChannel final : public FdChannel {
+ public:
+  static constexpr int kWriteStallMs = 30000;
+  // Connecting to an address that neither answers nor refuses.
+  static constexpr int kConnectTimeoutMs = 10000;
+
+  enum class Form { kRaw, kTelnet };
+
+  // The BBS's socket: used with the telnet layer and left open at the end,
+  // like a modem line left with DTR on.
+  static std::unique_ptr<SocketChannel> Inherited(int fd, int write_stall_ms = kWriteStallMs);
+  // Connects to "tcp:HOST:PORT" (HOST a name, an IPv4 address or an IPv6
+  // address in brackets); a refused or unreachable address is a DoorFailure
+  // naming it.
+  static std::unique_ptr<SocketChannel> Connect(const std::string& address, int write_stall_ms = kWriteStallMs);
+
+  SocketChannel(int fd, std::string name, Form form, bool owned, int write_stall_ms);
+  ~SocketChannel() override { Close(); }
+  SocketChannel(const SocketChannel&) = delete;
+  SocketChannel& operator=(const SocketChannel&) = delete;
+
+  void Write(std::string_view bytes) override;
+  bool CarrierPresent() override { return CarrierUntilHangUp(); }
+  void Close() override;
+
+ private:
+  void Fill() override;
+  void SendReplies();
+
+  std::string name_;
+  bool owned_;
+  std::optional<TelnetFilter> telnet_;
+};
+
+}  // namespace pollwick

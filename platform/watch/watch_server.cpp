@@ -1,0 +1,238 @@
+// The watch socket: accepted watchers are written to without blocking, each
+// through a renderer of its own, so a watcher that joins late or falls behind
+// gets a whole frame and never a half-drawn one.
+#include "platform/watch/watch_server.h"
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/fatal_error.h"
+#include "platform/watch/watch_protocol.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr const char* kWatchVariable = "POLLWICK_WATCH";
+constexpr int kListenBacklog = 4;
+// A watcher lags by at most about a frame: what it is shown when it catches
+// up is recent, and the door holds little for it.
+constexpr int kWatcherSendBuffer = 32 * 1024;
+constexpr std::size_t kReadChunk = 256;
+
+[[noreturn]] void Fail(const std::string& what, int error) {
+  throw DoorFailure(what + ": " + std::strerror(error));
+}
+
+void CheckDirectory(const std::string& dir) {
+  struct stat info {};
+  if (dir.empty()) throw DoorFailure("watch directory (" + std::string(kWatchVariable) + ") is empty");
+  if (stat(dir.c_str(), &info) != 0) Fail("watch directory " + dir, errno);
+  if (!S_ISDIR(info.st_mode)) throw DoorFailure("watch directory " + dir + ": not a directory");
+  // Anyone who may replace entries in the directory could put their own
+  // socket where the sysop's watcher connects.
+  if (info.st_uid != geteuid()) {
+    throw DoorFailure("watch directory " + dir + ": not owned by the door's user (uid " +
+                      std::to_string(geteuid()) + ")");
+  }
+}
+
+}  // namespace
+
+struct WatchServer::Watcher {
+  int fd = -1;
+  TerminalRenderer renderer;
+  std::string unsent;        // the rest of the last frame
+  std::int64_t stalled_since_ms = -1;
+  WatcherInput input;
+  // The watcher's terminal, as it last reported it; 80x25 until it does.
+  TerminalSize size{};
+};
+
+std::string WatchDirectory() {
+  const char* value = std::getenv(kWatchVariable);
+  return value != nullptr ? value : "";
+}
+
+WatchServer::WatchServer(const std::string& dir, int node) {
+  CheckDirectory(dir);
+  path_ = dir + (dir.back() == '/' ? "" : "/") + "pollwick-node" + std::to_string(node) + "-" +
+          std::to_string(getpid()) + ".sock";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path_.size() >= sizeof address.sun_path) throw DoorFailure("watch socket " + path_ + ": path too long");
+  std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+
+  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0) Fail("watch socket " + path_, errno);
+  // A socket left by a dead door of the same pid would block the name.
+  unlink(path_.c_str());
+  // Created 0600 from the start, so nobody else can connect in between.
+  const mode_t old_mask = umask(0177);
+  const int bound = bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bind_error = errno;
+  umask(old_mask);
+  if (bound != 0 || listen(listen_fd_, kListenBacklog) != 0) {
+    const int error = bound != 0 ? bind_error : errno;
+    close(listen_fd_);
+    listen_fd_ = -1;
+    Fail("watch socket " + path_, error);
+  }
+  epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = listen_fd_;
+  if (epoll_fd_ < 0 || epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &event) != 0) {
+    const int error = errno;
+    Close();
+    Fail("watch socket " + path_, error);
+  }
+}
+
+WatchServer::~WatchServer() { Close(); }
+
+void WatchServer::Accept() {
+  for (;;) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN: none left; anything else: try again at the next service
+    }
+    // The socket's mode keeps others out; the peer's user is checked as well,
+    // since root passes any mode.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        (peer.uid != geteuid() && peer.uid != 0)) {
+      close(fd);
+      continue;
+    }
+    const int buffer = kWatcherSendBuffer;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+      close(fd);
+      continue;
+    }
+    auto watcher = std::make_unique<Watcher>();
+    watcher->fd = fd;
+    watchers_.push_back(std::move(watcher));
+  }
+}
+
+void WatchServer::Drop(std::size_t index) {
+  const int fd = watchers_[index]->fd;
+  epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  close(fd);
+  watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void WatchServer::Service() {
+  if (listen_fd_ < 0) return;
+  Accept();
+  for (std::size_t i = 0; i < watchers_.size();) {
+    Watcher& watcher = *watchers_[i];
+    bool gone = false;
+    for (;;) {
+      char bytes[kReadChunk];
+      const ssize_t n = recv(watcher.fd, bytes, sizeof bytes, MSG_DONTWAIT);
+      if (n > 0) {
+        // Only F5 and size reports count; every other byte is ignored.
+        const WatcherInput::Messages messages = watcher.input.Take(std::string_view(bytes, static_cast<std::size_t>(n)));
+        for (int k = 0; k < messages.f5_presses; ++k) keys_.emplace_back(kF5Key);
+        if (messages.size) {
+          // Drawn again in full at the next publish, even at the same size:
+          // the terminal may have been through another size in between.
+          watcher.size = *messages.size;
+          watcher.renderer.Invalidate();
+        }
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      break;
+    }
+    if (gone) {
+      Drop(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+bool WatchServer::KeyWaiting() {
+  Service();
+  return !keys_.empty();
+}
+
+std::string WatchServer::ReadKey() {
+  if (!KeyWaiting()) return {};
+  std::string key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void WatchServer::Publish(const Console& console, std::int64_t now_ms) {
+  Accept();
+  for (std::size_t i = 0; i < watchers_.size();) {
+    Watcher& watcher = *watchers_[i];
+    if (watcher.unsent.empty()) watcher.unsent = watcher.renderer.Render(console, watcher.size);
+    while (!watcher.unsent.empty()) {
+      const ssize_t n = send(watcher.fd, watcher.unsent.data(), watcher.unsent.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        watcher.unsent.erase(0, static_cast<std::size_t>(n));
+        watcher.stalled_since_ms = -1;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    bool drop = false;
+    if (!watcher.unsent.empty()) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        drop = true;  // the watcher has gone
+      } else {
+        if (watcher.stalled_since_ms < 0) watcher.stalled_since_ms = now_ms;
+        drop = now_ms - watcher.stalled_since_ms >= kStallDropMs;
+        // Frames skipped while it is stalled: the next one it gets is whole.
+        watcher.renderer.Invalidate();
+      }
+    }
+    if (drop) {
+      Drop(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void WatchServer::Close() {
+  while (!watchers_.empty()) {
+    Watcher& watcher = *watchers_.back();
+    // Only when the last frame went out whole, so the sequence is not cut
+    // into the middle of another.
+    if (watcher.unsent.empty()) {
+      const std::string restore = watcher.renderer.RestoreSequence();
+      send(watcher.fd, restore.data(), restore.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    Drop(watchers_.size() - 1);
+  }
+  if (epoll_fd_ >= 0) close(epoll_fd_);
+  epoll_fd_ = -1;
+  if (listen_fd_ >= 0) {
+    close(listen_fd_);
+    unlink(path_.c_str());
+  }
+  listen_fd_ = -1;
+}
+
+}  // namespace pollwick
