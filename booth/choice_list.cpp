@@ -29,9 +29,8 @@ ListKey Classify(const std::string& key, bool ansi) {
 
 }  // namespace
 
-std::int16_t ChoiceListViewer(Door& door, const std::vector<std::string>& entries,
-                              const ChoiceListStyle& style, std::int16_t& selection,
-                              std::int16_t top_row, std::int16_t left_column) {
+std::int16_t ChoiceListViewer(Door& door, const std::vector<std::string>& entries, const ChoiceListStyle& style,
+                              std::int16_t& selection, std::int16_t top_row, std::int16_t left_column) {
   const bool ansi = door.caller.AnsiEnabled;
   const auto count = static_cast<std::int16_t>(entries.size());
   if (count == 0) return 0;
@@ -56,8 +55,8 @@ std::int16_t ChoiceListViewer(Door& door, const std::vector<std::string>& entrie
 
   std::string list;
   for (std::int16_t item = 1; item <= count; ++item) {
-    list += AnsiLocate(ansi, row_of(item), left_column) + bracket + "[" +
-            normal[static_cast<std::size_t>(item - 1)] + bracket + "]";
+    list += AnsiLocate(ansi, row_of(item), left_column) + bracket + "[" + normal[static_cast<std::size_t>(item - 1)] +
+            bracket + "]";
   }
   PrintText(door, false, list);
   PrintText(door, false, entry_at(selection, highlighted));

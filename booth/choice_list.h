@@ -21,8 +21,7 @@ struct ChoiceListStyle {
 };
 
 // Returns the chosen entry, 1-based; selection follows the highlight.
-std::int16_t ChoiceListViewer(Door& door, const std::vector<std::string>& entries,
-                              const ChoiceListStyle& style, std::int16_t& selection,
-                              std::int16_t top_row, std::int16_t left_column);
+std::int16_t ChoiceListViewer(Door& door, const std::vector<std::string>& entries, const ChoiceListStyle& style,
+                              std::int16_t& selection, std::int16_t top_row, std::int16_t left_column);
 
 }  // namespace pollwick

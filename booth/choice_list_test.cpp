@@ -22,8 +22,7 @@ class ChoiceListTest : public SimDoorTest {
 
   // Runs the list with the caller's and the sysop's keys, one per poll;
   // "L:" marks a key of the local keyboard.
-  std::int16_t Run(const std::vector<std::string>& entries, std::vector<std::string> keys,
-                   std::int16_t selection = 1) {
+  std::int16_t Run(const std::vector<std::string>& entries, std::vector<std::string> keys, std::int16_t selection = 1) {
     SimCommChannel& caller = MakeRemote();
     std::deque<std::string> queue(keys.begin(), keys.end());
     platform.on_wait = [&] {
@@ -43,15 +42,17 @@ class ChoiceListTest : public SimDoorTest {
   std::string Received() { return platform.caller()->Received(); }
 };
 
-std::string Locate(int row, int column) { return AnsiLocate(true, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)); }
+std::string Locate(int row, int column) {
+  return AnsiLocate(true, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+}
 
 TEST_F(ChoiceListTest, DrawsTheWholeListInOneWriteThenHighlightsTheSelection) {
   Run({" Yes ", " No ", " Maybe "}, {"\r"});
   const std::string bracket = "\x1b[1;30;40m";
   const std::string item = "\x1b[0;36;40m";
-  const std::string expected_list = Locate(8, 28) + bracket + "[" + item + " Yes   " + bracket + "]" +
-                                    Locate(9, 28) + bracket + "[" + item + " No    " + bracket + "]" +
-                                    Locate(10, 28) + bracket + "[" + item + " Maybe " + bracket + "]";
+  const std::string expected_list = Locate(8, 28) + bracket + "[" + item + " Yes   " + bracket + "]" + Locate(9, 28) +
+                                    bracket + "[" + item + " No    " + bracket + "]" + Locate(10, 28) + bracket + "[" +
+                                    item + " Maybe " + bracket + "]";
   EXPECT_EQ(Received(), expected_list + Locate(8, 29) + "\x1b[0;30;47m Yes   ");
   // Brackets line up whatever the entry's length.
   EXPECT_EQ(door.console().At(8, 36).glyph, ']');

@@ -10,10 +10,8 @@
 
 namespace pollwick {
 
-inline constexpr char kInvalidBaseNameMessage[] =
-    "Invalid filename on line 8 of Pollwick config file!";
-inline constexpr char kTooFewChoicesMessage[] =
-    "Less than two voting choices are listed in the Pollwick config file!!";
+inline constexpr char kInvalidBaseNameMessage[] = "Invalid filename on line 8 of Pollwick config file!";
+inline constexpr char kTooFewChoicesMessage[] = "Less than two voting choices are listed in the Pollwick config file!!";
 // The same faults as the sysop reads them on standard error, after the
 // configuration file's name.
 inline constexpr char kInvalidBaseNameNote[] = "line 8: the base name of the poll's files is not a usable file name";

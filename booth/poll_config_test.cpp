@@ -25,8 +25,8 @@ class LineSource {
 };
 
 TEST(ReadPollConfig, TakesLinesFiveToFourteenInOrder) {
-  LineSource source({"r5", "r6", "r7", "POLL1", "tab.ans", "tab.asc", "log.ans", "log.asc",
-                     "Title", "Footer", "first choice"});
+  LineSource source(
+      {"r5", "r6", "r7", "POLL1", "tab.ans", "tab.asc", "log.ans", "log.asc", "Title", "Footer", "first choice"});
   std::function<std::string()> next = std::ref(source);
   const PollConfig config = ReadPollConfig(next);
   EXPECT_EQ(config.Reserved5, "r5");
@@ -64,23 +64,17 @@ TEST_P(BaseNameTest, Check) { EXPECT_EQ(IsValidBaseName(GetParam().base_name), G
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BaseNameTest,
-    testing::Values(
-        BaseNameCase{"Plain", "POLL1", true},
-        BaseNameCase{"Empty", "", true},
-        BaseNameCase{"AllPunctuation", "(){}@#$%^&!-_'`~", true},
-        BaseNameCase{"LettersAndDigits",
-                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", true},
-        BaseNameCase{"Extension", "POLL1.DAT", false},
-        BaseNameCase{"Drive", "C:POLL", false},
-        BaseNameCase{"DosDirectory", "DATA\\POLL", false},
-        BaseNameCase{"UnixDirectory", "data/POLL", false},
-        BaseNameCase{"Blank", "MY POLL", false},
-        BaseNameCase{"TrailingBlank", "POLL ", false},
-        BaseNameCase{"Plus", "A+B", false},
-        BaseNameCase{"Wildcard", "POLL*", false},
-        BaseNameCase{"HighByte", "POLL\x82", false},
-        BaseNameCase{"NulByte", std::string("PO\0LL", 5), false},
-        BaseNameCase{"BadLastChar", "POLL=", false}),
+    testing::Values(BaseNameCase{"Plain", "POLL1", true}, BaseNameCase{"Empty", "", true},
+                    BaseNameCase{"AllPunctuation", "(){}@#$%^&!-_'`~", true},
+                    BaseNameCase{"LettersAndDigits", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                 true},
+                    BaseNameCase{"Extension", "POLL1.DAT", false}, BaseNameCase{"Drive", "C:POLL", false},
+                    BaseNameCase{"DosDirectory", "DATA\\POLL", false},
+                    BaseNameCase{"UnixDirectory", "data/POLL", false}, BaseNameCase{"Blank", "MY POLL", false},
+                    BaseNameCase{"TrailingBlank", "POLL ", false}, BaseNameCase{"Plus", "A+B", false},
+                    BaseNameCase{"Wildcard", "POLL*", false}, BaseNameCase{"HighByte", "POLL\x82", false},
+                    BaseNameCase{"NulByte", std::string("PO\0LL", 5), false},
+                    BaseNameCase{"BadLastChar", "POLL=", false}),
     [](const testing::TestParamInfo<BaseNameCase>& test) { return std::string(test.param.name); });
 
 TEST(BaseName, AcceptsExactlySeventyEightByteValues) {
@@ -110,16 +104,14 @@ TEST_P(ChoiceItemsTest, CountAndEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChoiceItemsTest,
-    testing::Values(
-        ChoiceCase{"FileEndsAfterLine14", {}, {}},
-        ChoiceCase{"One", {"Yes"}, {" Yes "}},
-        ChoiceCase{"Two", {"Yes", "No"}, {" Yes ", " No "}},
-        ChoiceCase{"GapTakesEmptyLine", {"A", "B", "", "D"}, {" A ", " B ", "  "}},
-        ChoiceCase{"BlanksCount", {"Yes", "   "}, {" Yes ", "     "}},
-        ChoiceCase{"LastLineOnly", {"", "", "", "", "", "", "", "", "", "J"}, {"  "}},
-        ChoiceCase{"Ten",
-                   {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
-                   {" A ", " B ", " C ", " D ", " E ", " F ", " G ", " H ", " I ", " J "}}),
+    testing::Values(ChoiceCase{"FileEndsAfterLine14", {}, {}}, ChoiceCase{"One", {"Yes"}, {" Yes "}},
+                    ChoiceCase{"Two", {"Yes", "No"}, {" Yes ", " No "}},
+                    ChoiceCase{"GapTakesEmptyLine", {"A", "B", "", "D"}, {" A ", " B ", "  "}},
+                    ChoiceCase{"BlanksCount", {"Yes", "   "}, {" Yes ", "     "}},
+                    ChoiceCase{"LastLineOnly", {"", "", "", "", "", "", "", "", "", "J"}, {"  "}},
+                    ChoiceCase{"Ten",
+                               {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
+                               {" A ", " B ", " C ", " D ", " E ", " F ", " G ", " H ", " I ", " J "}}),
     [](const testing::TestParamInfo<ChoiceCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

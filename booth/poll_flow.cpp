@@ -17,13 +17,13 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
-#include "door/text/is_valid_file.h"
-#include "door/text/numeric_value.h"
 #include "door/session/exit_door.h"
 #include "door/session/line_input.h"
 #include "door/session/output.h"
-#include "door/text/text_fit.h"
 #include "door/session/text_display.h"
+#include "door/text/is_valid_file.h"
+#include "door/text/numeric_value.h"
+#include "door/text/text_fit.h"
 #include "platform/base/fatal_error.h"
 
 namespace pollwick {
@@ -131,16 +131,16 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const std::string date = door.platform.SystemClock().Date();
   const VoteOutcome result =
       RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-             [&](const VoteOutcome& outcome) {
-               // The ANSI copies carry colour whatever the caller's terminal:
-               // the report writer builds them with ANSI on, so the caller's
-               // flag need not be switched on and off around it.
-               try {
-                 WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-               } catch (const DoorFailure& failure) {
-                 throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-               }
-             });
+                 [&](const VoteOutcome& outcome) {
+                   // The ANSI copies carry colour whatever the caller's terminal:
+                   // the report writer builds them with ANSI on, so the caller's
+                   // flag need not be switched on and off around it.
+                   try {
+                     WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+                   } catch (const DoorFailure& failure) {
+                     throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+                   }
+                 });
   // A signal that came after Enter ends the run now that the vote is safe.
   EndOnSignal(door);
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);

@@ -80,9 +80,13 @@ TEST_F(PollFlowTest, ConfigurationFaultsAreShownAndEndWithCodeZero) {
     std::string note;  // for the sysop's standard error
   };
   const Case cases[] = {
-      {{"Yes", "No"}, "POLL.DAT", "Invalid filename on line 8 of Pollwick config file!",
+      {{"Yes", "No"},
+       "POLL.DAT",
+       "Invalid filename on line 8 of Pollwick config file!",
        "config file poll.cfg, line 8: the base name of the poll's files is not a usable file name"},
-      {{"Only one"}, "poll", "Less than two voting choices are listed in the Pollwick config file!!",
+      {{"Only one"},
+       "poll",
+       "Less than two voting choices are listed in the Pollwick config file!!",
        "config file poll.cfg, lines 15-24: fewer than two voting choices"},
   };
   for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 #include "booth/poll_flow.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
-#include "door/startup/door_config.h"
 #include "door/session/door_startup.h"
+#include "door/startup/door_config.h"
 
 namespace pollwick {
 
@@ -23,8 +23,8 @@ void BuildPrompts(Door& door, BoothPrompts& prompts) {
   const bool ansi = door.caller.AnsiEnabled;
   const std::string reset = AnsiReset(ansi);
   const std::string white = AnsiColor(ansi, 15, 0);
-  door.settings.MorePrompt = reset + "[" + white + "S" + reset + "]" + white + "top, " + reset + "[" + white +
-                             "ENTER" + reset + "]" + white + " for More";
+  door.settings.MorePrompt = reset + "[" + white + "S" + reset + "]" + white + "top, " + reset + "[" + white + "ENTER" +
+                             reset + "]" + white + " for More";
   door.settings.AsleepMessage = "Apparently you've fallen asleep!";
   door.settings.OutOfTimeMessage = "You're outta time for today!";
   const std::string grey = AnsiColor(ansi, 7, 0);

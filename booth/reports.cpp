@@ -19,8 +19,8 @@ namespace pollwick {
 
 namespace {
 
-constexpr int kCountWidth = 9;   // the tabulation's "Total" column
-constexpr int kChoiceWidth = 8;  // the log's "Vote" column
+constexpr int kCountWidth = 9;      // the tabulation's "Total" column
+constexpr int kChoiceWidth = 8;     // the log's "Vote" column
 constexpr char kRuleByte = '\xC4';  // code page 437 horizontal line
 constexpr std::size_t kRuleLength = 75;
 // What gathers before it is written: large writes, little memory.
@@ -170,8 +170,8 @@ std::string ResolveReportPath(const ReportPath& report) {
 
 void WriteReports(const ReportInput& input) {
   const std::vector<ReportPath> paths = ReportPaths(input.config);
-  void (*const builders[])(const ReportInput&, ReportText&) = {TabulationAnsiTo, TabulationPlainTo,
-                                                                VotingLogAnsiTo, VotingLogPlainTo};
+  void (*const builders[])(const ReportInput&, ReportText&) = {TabulationAnsiTo, TabulationPlainTo, VotingLogAnsiTo,
+                                                               VotingLogPlainTo};
   for (std::size_t i = 0; i < paths.size(); ++i) {
     AtomicFileWriter file(ResolveReportPath(paths[i]));
     ReportText out(&file);

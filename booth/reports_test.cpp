@@ -46,7 +46,8 @@ TEST_F(SmallPoll, TabulationPlain) {
       "\r\n"
       "\r\n"
       "Total    Choice\r\n" +
-      kRule + "\r\n"
+      kRule +
+      "\r\n"
       "3         Yes \r\n"
       "0         No \r\n"
       "1         Maybe \r\n"
@@ -62,7 +63,9 @@ TEST_F(SmallPoll, TabulationAnsi) {
       "\r\n"
       "\r\n"
       "\x1b[1;34;40mTotal    Choice\r\n"
-      "\x1b[1;30;40m" + kRule + "\r\n"
+      "\x1b[1;30;40m" +
+      kRule +
+      "\r\n"
       "\x1b[1;33;40m3        \x1b[1;36;40m Yes \r\n"
       "\x1b[1;33;40m0        \x1b[1;36;40m No \r\n"
       "\x1b[1;33;40m1        \x1b[1;36;40m Maybe \r\n"
@@ -85,9 +88,14 @@ TEST_F(SmallPoll, VotingLogPlain) {
       "\r\n"
       "\r\n"
       "Vote    Name                                      Date\r\n" +
-      kRule + "\r\n"
-      "1       Sysop" + Blanks(35) + "  12-20-1998\r\n"
-      "3       Ann Lee" + Blanks(33) + "  12-21-1998\r\n"
+      kRule +
+      "\r\n"
+      "1       Sysop" +
+      Blanks(35) +
+      "  12-20-1998\r\n"
+      "3       Ann Lee" +
+      Blanks(33) +
+      "  12-21-1998\r\n"
       "\r\n"
       "Thanks for voting\r\n";
   EXPECT_EQ(VotingLogPlain(Input()), expected);
@@ -107,9 +115,15 @@ TEST_F(SmallPoll, VotingLogAnsi) {
       "\r\n"
       "\r\n"
       "\x1b[0;32;40mVote    Name                                      Date\r\n"
-      "\x1b[1;30;40m" + kRule + "\r\n"
-      "\x1b[1;31;40m1       \x1b[1;36;40mSysop" + Blanks(35) + "  \x1b[0;37;40m12-20-1998\r\n"
-      "\x1b[1;31;40m3       \x1b[1;36;40mAnn Lee" + Blanks(33) + "  \x1b[0;37;40m12-21-1998\r\n"
+      "\x1b[1;30;40m" +
+      kRule +
+      "\r\n"
+      "\x1b[1;31;40m1       \x1b[1;36;40mSysop" +
+      Blanks(35) +
+      "  \x1b[0;37;40m12-20-1998\r\n"
+      "\x1b[1;31;40m3       \x1b[1;36;40mAnn Lee" +
+      Blanks(33) +
+      "  \x1b[0;37;40m12-21-1998\r\n"
       "\r\n"
       "\x1b[1;37;40mThanks for voting\r\n";
   EXPECT_EQ(VotingLogAnsi(Input()), expected);

@@ -6,13 +6,13 @@
 #include <numeric>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/text/line_end.h"
 #include "door/ansi/local_ansi.h"
-#include "door/text/text_fit.h"
 #include "door/session/door.h"
 #include "door/session/key_input.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
+#include "door/text/line_end.h"
+#include "door/text/text_fit.h"
 
 namespace pollwick {
 
@@ -101,9 +101,9 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
   Line(out, "");
   for (std::size_t i = 0; i < choice_items.size(); ++i) {
     const int bar = BarLength(shown[i], largest, bar_width);
-    Line(out, AnsiColor(ansi, 15, 0) + PadRight(std::to_string(i + 1) + ")", kNumberWidth) +
-                  AnsiColor(ansi, 11, 0) + EntryText(choice_items[i], entry_width) +
-                  AnsiColor(ansi, 14, 0) + RightAligned(std::to_string(shown[i]), kCountWidth) +
+    Line(out, AnsiColor(ansi, 15, 0) + PadRight(std::to_string(i + 1) + ")", kNumberWidth) + AnsiColor(ansi, 11, 0) +
+                  EntryText(choice_items[i], entry_width) + AnsiColor(ansi, 14, 0) +
+                  RightAligned(std::to_string(shown[i]), kCountWidth) +
                   RightAligned(ShareText(shares[i]), kShareWidth) + std::string(kGapWidth, ' ') +
                   AnsiColor(ansi, 9, 0) + std::string(static_cast<std::size_t>(bar), glyph));
   }

@@ -42,10 +42,9 @@ TEST(BarLengthTest, ScaledToTheLargestCountAndRoundedHalfToEven) {
     int count, largest, width, cells;
   };
   const Case cases[] = {
-      {3, 3, 30, 30}, {1, 3, 30, 10}, {2, 3, 30, 20},
-      {1, 4, 30, 8},   // 7.5 goes to the even 8
-      {1, 12, 30, 2},  // 2.5 goes to the even 2
-      {1, 100, 30, 0}, {0, 3, 30, 0}, {0, 0, 30, 0}, {5, 5, 0, 0}, {32767, 32767, 30, 30},
+      {3, 3, 30, 30},  {1, 3, 30, 10}, {2, 3, 30, 20}, {1, 4, 30, 8},  // 7.5 goes to the even 8
+      {1, 12, 30, 2},                                                  // 2.5 goes to the even 2
+      {1, 100, 30, 0}, {0, 3, 30, 0},  {0, 0, 30, 0},  {5, 5, 0, 0},  {32767, 32767, 30, 30},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BarLength(c.count, c.largest, c.width), c.cells) << c.count << " of " << c.largest;
@@ -58,9 +57,8 @@ TEST(ResultsTextTest, PlainRowsHoldNoEscapeAndDrawHashBars) {
   const std::string expected =
       "Best day?\r\n"
       "\r\n"
-      "1)   Monday            1   25.0%  " + std::string(10, '#') + "\r\n" +
-      "2)   Friday night      3   75.0%  " + std::string(30, '#') + "\r\n" +
-      "\r\n";
+      "1)   Monday            1   25.0%  " +
+      std::string(10, '#') + "\r\n" + "2)   Friday night      3   75.0%  " + std::string(30, '#') + "\r\n" + "\r\n";
   EXPECT_EQ(text, expected);
 }
 
@@ -90,12 +88,7 @@ TEST(ResultsTextTest, EveryRowFitsInSeventyNineColumnsWhateverTheChoiceLength) {
     std::size_t bar_cells;  // of the largest count's bar
   };
   const Case cases[] = {
-      {45, 45, 12},
-      {56, 56, 1},
-      {57, 57, 0},
-      {58, 57, 0},
-      {71, 57, 0},
-      {78, 57, 0},
+      {45, 45, 12}, {56, 56, 1}, {57, 57, 0}, {58, 57, 0}, {71, 57, 0}, {78, 57, 0},
   };
   for (const Case& c : cases) {
     const std::string text(c.length, 'x');
@@ -107,7 +100,8 @@ TEST(ResultsTextTest, EveryRowFitsInSeventyNineColumnsWhateverTheChoiceLength) {
         ASSERT_NE(end, std::string::npos);
         std::string row = results.substr(at, end - at);
         // What a terminal shows: the colour sequences take no column.
-        for (std::size_t esc; (esc = row.find('\x1b')) != std::string::npos;) row.erase(esc, row.find('m', esc) - esc + 1);
+        for (std::size_t esc; (esc = row.find('\x1b')) != std::string::npos;)
+          row.erase(esc, row.find('m', esc) - esc + 1);
         rows.push_back(row);
         at = end + 2;
       }

@@ -121,8 +121,7 @@ void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) 
     if (PathExists(path)) {
       try {
         DeleteFile("journal file", path);
-      } catch (const DoorFailure&) {
-      }
+      } catch (const DoorFailure&) {}
     }
     throw;
   }

@@ -19,8 +19,8 @@ struct VoteJournal {
   std::string tally_before;       // the old bytes of the counts the vote rewrites, from offset 0
   std::int64_t voter_length = 0;  // before the vote
   std::int64_t record_offset = 0;
-  std::string voter_before;       // the old bytes from record_offset to voter_length
-  std::string new_record;         // the record the vote writes at record_offset
+  std::string voter_before;  // the old bytes from record_offset to voter_length
+  std::string new_record;    // the record the vote writes at record_offset
 };
 
 std::string JournalFileName(const std::string& base_name);

@@ -56,7 +56,7 @@ TEST(VoteJournalBytes, RoundTripAndEveryTornFormIsRefused) {
 // at all.
 TEST(VoteJournalRecovery, DeadRunIsRolledBackOrKeptWhole) {
   const std::string voters_before = std::string(104, 'v') + std::string(10, 'x');  // two records, a short tail
-  const std::string tally_before("\x05\x00\x03\x00\x09\x00", 6);                  // three counts, poll of two
+  const std::string tally_before("\x05\x00\x03\x00\x09\x00", 6);                   // three counts, poll of two
   const VoteJournal journal = SampleJournal();
   const std::string tally_after = std::string("\x05\x00\x04\x00", 4) + "\x09" + std::string(1, '\0');
   const std::string voters_after = std::string(104, 'v') + journal.new_record;
@@ -70,8 +70,8 @@ TEST(VoteJournalRecovery, DeadRunIsRolledBackOrKeptWhole) {
   } cases[] = {
       {"JournalOnly", tally_before, voters_before, true, tally_before, voters_before},
       {"CountWritten", tally_after, voters_before, true, tally_before, voters_before},
-      {"RecordHalfWritten", tally_after, std::string(104, 'v') + journal.new_record.substr(0, 30), true,
-       tally_before, voters_before},
+      {"RecordHalfWritten", tally_after, std::string(104, 'v') + journal.new_record.substr(0, 30), true, tally_before,
+       voters_before},
       {"RecordWhole", tally_after, voters_after, true, tally_after, voters_after},
       {"JournalTorn", tally_before, voters_before, false, tally_before, voters_before},
   };

@@ -59,8 +59,7 @@ std::vector<std::int16_t> DecodeCounts(std::string data, int choice_count) {
   data.resize(size, '\0');  // counts beyond the end of the file start at 0
   std::vector<std::int16_t> counts;
   for (std::size_t i = 0; i < size; i += 2) {
-    counts.push_back(DecodeInt16(static_cast<unsigned char>(data[i]),
-                                 static_cast<unsigned char>(data[i + 1])));
+    counts.push_back(DecodeInt16(static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1])));
   }
   return counts;
 }
@@ -72,9 +71,7 @@ std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count)
 
 }  // namespace
 
-std::int64_t NextRecordOffset(std::int64_t file_length) {
-  return VoterRecordCount(file_length) * kVoterRecordSize;
-}
+std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
 
 std::string VoterFileName(const std::string& base_name) { return base_name + ".log"; }
 std::string TallyFileName(const std::string& base_name) { return base_name + ".tab"; }
@@ -89,40 +86,35 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
 }
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
-                          PlatformFile::Mode::kReadWriteCreating);
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
   if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return VoterCheck::kInterrupted;
   RecoverFromVoteJournal(base_name);
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
-                          PlatformFile::Mode::kReadWriteCreating);
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
   lock.LockExclusive();
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   return ReadCounts(tally_file, choice_count);
 }
 
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
-                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
-                       const std::function<void(const VoteOutcome&)>& while_locked) {
+VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked) {
   if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
-    throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " +
-                                std::to_string(choice_count));
+    throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
   }
   // The lock sits on a file of its own: a record lock is dropped when any
   // descriptor of its file is closed, and the voter and tally files are opened
   // and closed while it is held.
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
-                          PlatformFile::Mode::kReadWriteCreating);
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
   lock.LockExclusive();
   RecoverFromVoteJournal(base_name);
 
   // Shared with the outcome, which reads its records from it.
-  const auto voter_file = std::make_shared<const PlatformFile>(
-      "voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
+  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                               PlatformFile::Mode::kReadWriteCreating);
   VoteOutcome outcome;
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
@@ -149,8 +141,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   journal.voter_length = voter_file->Size();
   journal.record_offset = NextRecordOffset(journal.voter_length);
   if (journal.record_offset < journal.voter_length) {
-    journal.voter_before = voter_file->ReadAt(
-        journal.record_offset, static_cast<std::size_t>(journal.voter_length - journal.record_offset));
+    journal.voter_before = voter_file->ReadAt(journal.record_offset,
+                                              static_cast<std::size_t>(journal.voter_length - journal.record_offset));
   }
   journal.new_record =
       EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
@@ -170,8 +162,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
     // next run to finish it.
     try {
       RollBackVote(base_name, journal);
-    } catch (const DoorFailure&) {
-    }
+    } catch (const DoorFailure&) {}
     throw;
   }
   RemoveVoteJournal(base_name);
@@ -184,8 +175,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
 
 bool ReadPollUnderLock(const std::string& base_name, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)),
-                          PlatformFile::Mode::kReadWriteCreating);
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
   if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return false;
   RecoverFromVoteJournal(base_name);
   VoteOutcome outcome;

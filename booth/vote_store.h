@@ -60,9 +60,8 @@ struct VoteOutcome {
 // When the vote cannot be written, the poll is put back at once. The lock
 // wait goes on through signals: the caller has been thanked. choice is 1 to
 // choice_count. Any file error is a DoorFailure naming the file.
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name,
-                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
-                       const std::function<void(const VoteOutcome&)>& while_locked = {});
+VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {});
 
 // The counts and records as they stand, for rebuilding the reports: under the
 // poll's lock (a wait an ending signal cuts short), after a dead run's vote is

@@ -47,8 +47,8 @@ std::int16_t CountAt(const std::string& tally, std::size_t index) {
 // The stored name field of record k as the voter check reads it: missing
 // bytes as 0, trailing blanks removed.
 std::string StoredName(const std::string& voters, std::int64_t k) {
-  std::string field = voters.substr(std::min<std::size_t>(voters.size(), static_cast<std::size_t>(k) * kVoterRecordSize),
-                                    kVoterNameSize);
+  std::string field = voters.substr(
+      std::min<std::size_t>(voters.size(), static_cast<std::size_t>(k) * kVoterRecordSize), kVoterNameSize);
   field.resize(kVoterNameSize, '\0');
   const std::size_t end = field.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : field.substr(0, end + 1);

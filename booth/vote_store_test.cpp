@@ -50,13 +50,11 @@ class PollDir : public testing::Test {
 TEST(VoterRecordBytes, LayoutIsNameDateAndLittleEndianChoice) {
   EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("John Smith", "12-21-1998", 3)),
             "John Smith" + Blanks(30) + "12-21-1998" + std::string("\x03\x00", 2));
-  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("A", "01-02-2003", 258)).substr(50),
-            std::string("\x02\x01", 2));
+  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("A", "01-02-2003", 258)).substr(50), std::string("\x02\x01", 2));
   EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("A", "01-02-2003", -2)).substr(50), "\xFE\xFF");
   // A name of 41 characters keeps its first 40.
   const std::string long_name = std::string(40, 'N') + "X";
-  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord(long_name, "01-02-2003", 1)).substr(0, 41),
-            std::string(40, 'N') + "0");
+  EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord(long_name, "01-02-2003", 1)).substr(0, 41), std::string(40, 'N') + "0");
   EXPECT_EQ(EncodeVoterRecord(MakeVoterRecord("A", "01-02-2003", 1)).size(), 52u);
 }
 
@@ -73,9 +71,8 @@ TEST(VoterRecordCount, RoundsHalfToEven) {
   const struct {
     std::int64_t length;
     std::int64_t records;
-  } cases[] = {{0, 0},   {25, 0},  {26, 0}, {27, 1},           {52, 1},  {77, 1},
-               {78, 2},  {104, 2}, {124, 2}, {130, 2},         {134, 3}, {182, 4},
-               {52 * 1000, 1000}};
+  } cases[] = {{0, 0},   {25, 0},  {26, 0},  {27, 1},  {52, 1},  {77, 1},          {78, 2},
+               {104, 2}, {124, 2}, {130, 2}, {134, 3}, {182, 4}, {52 * 1000, 1000}};
   for (const auto& c : cases) EXPECT_EQ(VoterRecordCount(c.length), c.records) << c.length;
 }
 
@@ -104,14 +101,14 @@ TEST_F(PollDir, VoterCheckComparesWholeNamesByteForByte) {
     std::string name;
     bool voted;
   } cases[] = {
-      {"Alice Adams", true},             // first record
-      {"Bob Jones", true},               // middle
-      {"Carol", true},                   // last
-      {"BOB JONES", false},              // case differs
+      {"Alice Adams", true},  // first record
+      {"Bob Jones", true},    // middle
+      {"Carol", true},        // last
+      {"BOB JONES", false},   // case differs
       {"bob jones", false},
-      {"Bob", false},                    // a prefix is not the name
-      {"Bob Jones ", false},             // stored trailing blanks are dropped, the caller's are not
-      {long_name, false},                // stored cut to 40, so the full name never matches
+      {"Bob", false},         // a prefix is not the name
+      {"Bob Jones ", false},  // stored trailing blanks are dropped, the caller's are not
+      {long_name, false},     // stored cut to 40, so the full name never matches
       {long_name.substr(0, 40), true},
       {"", false},
   };
@@ -244,8 +241,8 @@ TEST_F(PollDir, AlreadyRecordedNameWritesNothing) {
 
   fs::remove(tab());
   bool reports_written = false;
-  EXPECT_FALSE(RecordVote(base(), "Alice", "12-21-1998", 1, 2, [&](const VoteOutcome&) { reports_written = true; })
-                   .recorded);
+  EXPECT_FALSE(
+      RecordVote(base(), "Alice", "12-21-1998", 1, 2, [&](const VoteOutcome&) { reports_written = true; }).recorded);
   EXPECT_FALSE(fs::exists(tab()));
   EXPECT_FALSE(reports_written);
 }
@@ -320,12 +317,11 @@ TEST_F(PollDir, NodesVotingAtOnce) {
     if (pid == 0) {
       ::close(release[1]);
       char byte;
-      while (::read(release[0], &byte, 1) < 0) {
-      }  // returns 0 when the parent closes its end
+      while (::read(release[0], &byte, 1) < 0) {}  // returns 0 when the parent closes its end
       int code = 1;
       try {
-        const VoteOutcome outcome = RecordVote(base(), "Caller " + std::to_string(node % kNames),
-                                               "12-21-1998", node % 3 + 1, 3);
+        const VoteOutcome outcome =
+            RecordVote(base(), "Caller " + std::to_string(node % kNames), "12-21-1998", node % 3 + 1, 3);
         code = outcome.recorded ? 0 : 2;
       } catch (const std::exception& e) {
         std::fprintf(stderr, "node %d: %s\n", node, e.what());

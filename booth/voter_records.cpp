@@ -28,8 +28,7 @@ void AppendInt16(std::string& out, std::int16_t value) {
 
 }  // namespace
 
-VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date,
-                            std::int16_t choice) {
+VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date, std::int16_t choice) {
   return VoterRecord{FitField(user_name, kVoterNameSize), FitField(date, kVoterDateSize), choice};
 }
 

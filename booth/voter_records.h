@@ -20,16 +20,15 @@ inline constexpr int kVoterNameSize = 40;
 inline constexpr int kVoterDateSize = 10;
 
 struct VoterRecord {
-  std::string name;  // exactly kVoterNameSize bytes, blank-filled
-  std::string date;  // exactly kVoterDateSize bytes, MM-DD-YYYY
+  std::string name;         // exactly kVoterNameSize bytes, blank-filled
+  std::string date;         // exactly kVoterDateSize bytes, MM-DD-YYYY
   std::int16_t choice = 0;  // 1-based position in the choice list of the day
 
   bool operator==(const VoterRecord&) const = default;
 };
 
 // The record of a vote: name and date blank-filled or cut to their fields.
-VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date,
-                            std::int16_t choice);
+VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date, std::int16_t choice);
 // The 52 bytes on disk: name, date, choice low byte, choice high byte.
 std::string EncodeVoterRecord(const VoterRecord& record);
 // At most 52 bytes; bytes missing at the end of a damaged file read as 0.

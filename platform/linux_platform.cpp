@@ -11,9 +11,9 @@
 #include <chrono>
 
 #include "platform/line/serial_device.h"
-#include "platform/os/signals.h"
 #include "platform/line/socket_channel.h"
 #include "platform/line/stdio_channel.h"
+#include "platform/os/signals.h"
 
 namespace pollwick {
 

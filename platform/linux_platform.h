@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/keys/host_keyboard.h"
-#include "platform/screen/host_screen.h"
 #include "platform/platform.h"
+#include "platform/screen/host_screen.h"
 #include "platform/sysop_keys.h"
 #include "platform/watch/watch_server.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/keys/keyboard.h"
 #include "platform/line/comm_channel.h"
 #include "platform/screen/console.h"
-#include "platform/keys/keyboard.h"
 
 namespace pollwick {
 

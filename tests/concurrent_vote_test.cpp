@@ -14,9 +14,7 @@
 namespace pollwick::process_testing {
 namespace {
 
-std::string Locate(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string Locate(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 // The voter file's 52-byte records in byte order.
 std::string SortedRecords(const std::string& bytes) {
@@ -72,9 +70,9 @@ TEST(ConcurrentVote, TwelveNodesVotingAtOnceCountEveryCallerOnce) {
     return Locate(7 + item, 36) + Color(0, 7) + entry;
   };
   // Nine callers of their own and one who calls on three nodes at once.
-  const std::vector<std::string> names{"Caller Alpha", "Caller Bravo", "Caller Charlie", "Caller Delta",
-                                       "Caller Echo",  "Caller Foxtrot", "Caller Golf",  "Caller Hotel",
-                                       "Caller India", "Same Caller",   "Same Caller",  "Same Caller"};
+  const std::vector<std::string> names{"Caller Alpha", "Caller Bravo",   "Caller Charlie", "Caller Delta",
+                                       "Caller Echo",  "Caller Foxtrot", "Caller Golf",    "Caller Hotel",
+                                       "Caller India", "Same Caller",    "Same Caller",    "Same Caller"};
   std::vector<std::unique_ptr<DoorProcess>> doors;
   for (std::size_t node = 0; node < names.size(); ++node) {
     PollSetup config = poll;
@@ -139,7 +137,8 @@ TEST(ConcurrentVote, TwelveNodesVotingAtOnceCountEveryCallerOnce) {
     const std::vector<std::string> rows = Rows(*log, votes.size());
     ASSERT_EQ(rows.size(), votes.size()) << log_name;
     for (std::size_t i = 0; i < votes.size(); ++i) {
-      EXPECT_NE(rows[i].find(votes[i].name), std::string::npos) << log_name << " row " << i << ": " << Printable(rows[i]);
+      EXPECT_NE(rows[i].find(votes[i].name), std::string::npos)
+          << log_name << " row " << i << ": " << Printable(rows[i]);
     }
   }
 }

@@ -149,9 +149,9 @@ TEST(CrashVote, KilledAtEveryFileChangeThePollStaysWholeAndTheNextVoteWorks) {
       } else {
         ExpectWholePoll(dir, poll, "after the killed run");
       }
-      next.push_back({.door = std::make_unique<DoorProcess>(dir, DoorSetup{.args = {"poll.cfg"},
-                                                                          .caller = CallerLine::kPty}),
-                      .remote = true});
+      next.push_back(
+          {.door = std::make_unique<DoorProcess>(dir, DoorSetup{.args = {"poll.cfg"}, .caller = CallerLine::kPty}),
+           .remote = true});
     }
     RunAll(next);
 

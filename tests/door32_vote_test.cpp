@@ -32,17 +32,17 @@ const std::string kEcho = "\x01";
 // The 11 lines of a DOOR32.SYS.
 std::vector<std::string> Door32Lines(const std::string& comm_type, const std::string& handle, const std::string& name,
                                      bool ansi, const std::string& minutes = "60") {
-  return {comm_type,    // 1 comm type: 0 local, 1 serial, 2 telnet
-          handle,       // 2 comm or socket handle
-          "115200",     // 3 speed
+  return {comm_type,            // 1 comm type: 0 local, 1 serial, 2 telnet
+          handle,               // 2 comm or socket handle
+          "115200",             // 3 speed
           "Pollwick Test BBS",  // 4 BBS name
-          "12",         // 5 user record
-          name,         // 6 real name
-          "jqp",        // 7 alias
-          "30",         // 8 security level
-          minutes,      // 9 minutes left
-          ansi ? "1" : "0",  // 10 emulation
-          "3"};         // 11 node
+          "12",                 // 5 user record
+          name,                 // 6 real name
+          "jqp",                // 7 alias
+          "30",                 // 8 security level
+          minutes,              // 9 minutes left
+          ansi ? "1" : "0",     // 10 emulation
+          "3"};                 // 11 node
 }
 
 // A poll whose second choice holds a byte 255 (a no-break space in CP437).
@@ -283,12 +283,11 @@ TEST(Door32Vote, Utf8CallerGetsTheBallotScreenAsUnicodeAndVotes) {
   constexpr std::size_t kWidth = 5;
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   dir.WriteLines("DOOR32.SYS", Door32Lines("0", "0", "JANE DOE", true));
-  dir.WriteLines("poll.ans", {"\x1b[1;33;40m\xC9\xCD\xCD\xBB \xDB\xB2\xB1\xB0", "\x1b[0;37;40m\xC8\xCD\xCD\xBC Caf\x82"});
+  dir.WriteLines("poll.ans",
+                 {"\x1b[1;33;40m\xC9\xCD\xCD\xBB \xDB\xB2\xB1\xB0", "\x1b[0;37;40m\xC8\xCD\xCD\xBC Caf\x82"});
   const std::vector<std::string> screen_utf8{"\x1b[1;33;40m╔══╗ █▓▒░", "\x1b[0;37;40m╚══╝ Café"};
 
-  auto locate = [](int row, int column) {
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-  };
+  auto locate = [](int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; };
   auto entry = [&](int item) {
     std::string fitted = poll.Item(static_cast<std::size_t>(item));
     fitted.resize(kWidth, ' ');

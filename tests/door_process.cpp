@@ -109,8 +109,8 @@ std::string Printable(std::string_view bytes) {
            Printable(bytes.substr(at, std::min<std::size_t>(80, bytes.size() - std::min(at, bytes.size()))));
   };
   return ::testing::AssertionFailure() << "bytes differ at offset " << at << " (actual " << actual.size()
-                                       << " bytes, expected " << expected.size() << ")\n  actual:   "
-                                       << around(actual) << "\n  expected: " << around(expected);
+                                       << " bytes, expected " << expected.size() << ")\n  actual:   " << around(actual)
+                                       << "\n  expected: " << around(expected);
 }
 
 std::string TodayDate() {
@@ -503,8 +503,8 @@ int DoorProcess::WaitExit(Milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (!Reap(false)) {
     if (Clock::now() >= deadline) {
-      ADD_FAILURE() << "the door did not end within " << limit.count() << " ms; killed it.\n  stderr: "
-                    << Printable(Stderr())
+      ADD_FAILURE() << "the door did not end within " << limit.count()
+                    << " ms; killed it.\n  stderr: " << Printable(Stderr())
                     << (caller_ ? "\n  caller received: " + Tail(caller_->Received(), 400) : std::string());
       Kill();
       Reap(true);
@@ -526,9 +526,8 @@ int DoorProcess::WaitExit(Milliseconds limit) {
 // ---- The poll's files -------------------------------------------------------
 
 std::vector<std::string> PollSetup::ConfigLines() const {
-  std::vector<std::string> lines{drop_file,       drop_kind,        irq_line, speed_line, "",    "", "",
-                                 base_name,       tabulation_ansi,  tabulation_plain,     log_ansi,
-                                 log_plain,       title,            footer};
+  std::vector<std::string> lines{drop_file, drop_kind,       irq_line,         speed_line, "",        "",    "",
+                                 base_name, tabulation_ansi, tabulation_plain, log_ansi,   log_plain, title, footer};
   lines.insert(lines.end(), choices.begin(), choices.end());
   return lines;
 }
@@ -542,58 +541,58 @@ std::vector<std::string> PollSetup::Items() const {
 std::vector<std::string> DoorSysLines(const std::string& port_line, const std::string& name,
                                       const std::string& location, bool ansi, int minutes) {
   std::vector<std::string> lines{
-      port_line,                       // 1 port
-      "38400",                         // 2 connection speed
-      "8",                             // 3 data bits
-      "1",                             // 4 node
-      "38400",                         // 5 locked speed
-      "Y",                             // 6 screen display
-      "N",                             // 7 printer
-      "Y",                             // 8 page bell
-      "Y",                             // 9 caller alarm
-      name,                            // 10 caller's name
-      location,                        // 11 calling from
-      "555-0100",                      // 12 home phone
-      "555-0101",                      // 13 data phone
-      "SECRET",                        // 14 password
-      "30",                            // 15 security level
-      "12",                            // 16 total calls
-      "12-20-1998",                    // 17 last call
-      std::to_string(minutes * 60),    // 18 seconds left
-      std::to_string(minutes),         // 19 minutes left
-      ansi ? "GR" : "NG",              // 20 graphics
-      "23",                            // 21 page length
-      "N",                             // 22 expert mode
-      "1,2,3",                         // 23 conferences
-      "1",                             // 24 current conference
-      "12-31-1999",                    // 25 expiration
-      "7",                             // 26 user record
-      "Y",                             // 27 default protocol
-      "0",                             // 28 uploads
-      "0",                             // 29 downloads
-      "0",                             // 30 kilobytes today
-      "9999",                          // 31 kilobyte limit
-      "01-01-1970",                    // 32 birthday
-      "C:\\BBS\\",                     // 33 main directory
-      "C:\\BBS\\",                     // 34 general directory
-      "Sysop",                         // 35 sysop's name
-      "",                              // 36 alias
-      "00:00",                         // 37 event time
-      "N",                             // 38 error-correcting connection
-      "N",                             // 39 ANSI in NG mode
-      "Y",                             // 40 record locking
-      "7",                             // 41 default colour
-      "0",                             // 42 time credits
-      "12-20-1998",                    // 43 last new-files scan
-      "12:00",                         // 44 time of this call
-      "11:00",                         // 45 time of last call
-      "32767",                         // 46 files a day
-      "0",                             // 47 files today
-      "0",                             // 48 kilobytes up
-      "0",                             // 49 kilobytes down
-      "",                              // 50 comment
-      "0",                             // 51 doors opened
-      "0",                             // 52 messages left
+      port_line,                     // 1 port
+      "38400",                       // 2 connection speed
+      "8",                           // 3 data bits
+      "1",                           // 4 node
+      "38400",                       // 5 locked speed
+      "Y",                           // 6 screen display
+      "N",                           // 7 printer
+      "Y",                           // 8 page bell
+      "Y",                           // 9 caller alarm
+      name,                          // 10 caller's name
+      location,                      // 11 calling from
+      "555-0100",                    // 12 home phone
+      "555-0101",                    // 13 data phone
+      "SECRET",                      // 14 password
+      "30",                          // 15 security level
+      "12",                          // 16 total calls
+      "12-20-1998",                  // 17 last call
+      std::to_string(minutes * 60),  // 18 seconds left
+      std::to_string(minutes),       // 19 minutes left
+      ansi ? "GR" : "NG",            // 20 graphics
+      "23",                          // 21 page length
+      "N",                           // 22 expert mode
+      "1,2,3",                       // 23 conferences
+      "1",                           // 24 current conference
+      "12-31-1999",                  // 25 expiration
+      "7",                           // 26 user record
+      "Y",                           // 27 default protocol
+      "0",                           // 28 uploads
+      "0",                           // 29 downloads
+      "0",                           // 30 kilobytes today
+      "9999",                        // 31 kilobyte limit
+      "01-01-1970",                  // 32 birthday
+      "C:\\BBS\\",                   // 33 main directory
+      "C:\\BBS\\",                   // 34 general directory
+      "Sysop",                       // 35 sysop's name
+      "",                            // 36 alias
+      "00:00",                       // 37 event time
+      "N",                           // 38 error-correcting connection
+      "N",                           // 39 ANSI in NG mode
+      "Y",                           // 40 record locking
+      "7",                           // 41 default colour
+      "0",                           // 42 time credits
+      "12-20-1998",                  // 43 last new-files scan
+      "12:00",                       // 44 time of this call
+      "11:00",                       // 45 time of last call
+      "32767",                       // 46 files a day
+      "0",                           // 47 files today
+      "0",                           // 48 kilobytes up
+      "0",                           // 49 kilobytes down
+      "",                            // 50 comment
+      "0",                           // 51 doors opened
+      "0",                           // 52 messages left
   };
   return lines;
 }
@@ -694,9 +693,8 @@ std::vector<Vote> ParseVoterFile(std::string_view bytes) {
 }
 
 std::string Color(int foreground, int background) {
-  static const char* const kForeground[16] = {"0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;",
-                                              "0;33;", "0;37;", "1;30;", "1;34;", "1;32;", "1;36;",
-                                              "1;31;", "1;35;", "1;33;", "1;37;"};
+  static const char* const kForeground[16] = {"0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;", "0;33;", "0;37;",
+                                              "1;30;", "1;34;", "1;32;", "1;36;", "1;31;", "1;35;", "1;33;", "1;37;"};
   static const char* const kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
   return std::string("\x1b[") + kForeground[foreground] + kBackground[background];
 }
@@ -728,9 +726,9 @@ void ExpectFilesAsFixture(const ScratchDir& dir, const std::string& scenario, co
 }
 
 void ExpectPollFiles(const ScratchDir& dir, const PollSetup& poll, const std::string& scenario) {
-  ExpectFilesAsFixture(dir, scenario,
-                       {poll.VoterFile(), poll.TallyFile(), poll.tabulation_ansi, poll.tabulation_plain, poll.log_ansi,
-                        poll.log_plain});
+  ExpectFilesAsFixture(
+      dir, scenario,
+      {poll.VoterFile(), poll.TallyFile(), poll.tabulation_ansi, poll.tabulation_plain, poll.log_ansi, poll.log_plain});
 }
 
 // A directory in the way of a file (a test's own fault set-up) is not a file

@@ -125,7 +125,7 @@ struct DoorSetup {
   bool sysop_pty = true;  // false: standard input and output on /dev/null
   int sysop_rows = 25;    // the size of the sysop's terminal
   int sysop_columns = 80;
-  int port = 1;           // the port the drop file names
+  int port = 1;  // the port the drop file names
   // Replaces the value of POLLWICK_COM<port> (e.g. a device that does not exist).
   std::optional<std::string> device{};
   // The pty on standard input becomes the door's controlling terminal, as in a

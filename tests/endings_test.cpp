@@ -123,7 +123,10 @@ TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
                "\r\nPlease inform the sysop!\r\n" + Color(7, 0) + "[" + Color(15, 0) + "Press a key" + Color(7, 0) +
                "]";
   } else {
-    expected = "\x0c" "ERROR!! " + message + "\r\n\r\nPlease inform the sysop!\r\n[Press a key]";
+    expected =
+        "\x0c"
+        "ERROR!! " +
+        message + "\r\n\r\nPlease inform the sysop!\r\n[Press a key]";
   }
   // The key erases the 13-character prompt and puts back the colour it left.
   expected += std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b');
@@ -138,16 +141,27 @@ TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
   EXPECT_EQ(door.Stderr(), std::string("pollwick: config file poll.cfg, ") + fault.sysop_line + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ConfigurationFault,
-    ::testing::Values(FaultCase{"BaseNameWithExtension", "POLL.DAT", {"Yes", "No", "Maybe"}, false,
-                                "Invalid filename on line 8 of Pollwick config file!", kBaseNameLine},
-                      FaultCase{"OneChoice", "poll", {"Only this"}, false,
-                                "Less than two voting choices are listed in the Pollwick config file!!",
-                                kChoicesLine},
-                      FaultCase{"BaseNameWithExtensionAnsi", "POLL.DAT", {"Yes", "No"}, true,
-                                "Invalid filename on line 8 of Pollwick config file!", kBaseNameLine}),
-    [](const auto& test_case) { return std::string(test_case.param.label); });
+INSTANTIATE_TEST_SUITE_P(Faults, ConfigurationFault,
+                         ::testing::Values(FaultCase{"BaseNameWithExtension",
+                                                     "POLL.DAT",
+                                                     {"Yes", "No", "Maybe"},
+                                                     false,
+                                                     "Invalid filename on line 8 of Pollwick config file!",
+                                                     kBaseNameLine},
+                                           FaultCase{
+                                               "OneChoice",
+                                               "poll",
+                                               {"Only this"},
+                                               false,
+                                               "Less than two voting choices are listed in the Pollwick config file!!",
+                                               kChoicesLine},
+                                           FaultCase{"BaseNameWithExtensionAnsi",
+                                                     "POLL.DAT",
+                                                     {"Yes", "No"},
+                                                     true,
+                                                     "Invalid filename on line 8 of Pollwick config file!",
+                                                     kBaseNameLine}),
+                         [](const auto& test_case) { return std::string(test_case.param.label); });
 
 TEST(CallEnding, CallerHangingUpAtTheBallotIsALostCarrier) {
   ScratchDir dir;
@@ -198,9 +212,8 @@ TEST_P(StdioCallerHangUp, IsALostCarrier) {
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Stella Stdio", "Hometown", true));
 
-  DoorProcess door(dir, {.args = {"poll.cfg"},
-                         .caller = CallerLine::kStdio,
-                         .controlling_tty = GetParam().controlling_tty});
+  DoorProcess door(dir,
+                   {.args = {"poll.cfg"}, .caller = CallerLine::kStdio, .controlling_tty = GetParam().controlling_tty});
   ASSERT_TRUE(door.WaitForCaller(kBallotReady));
   door.caller().HangUp();
   EXPECT_EQ(door.WaitExit(), 3);
@@ -258,8 +271,8 @@ TEST_P(EndingSignal, SigtermEndsTheRunWithTheTerminalInOrder) {
 
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.slave(), &after), 0);
-  EXPECT_TRUE(SameMode(after, before)) << "terminal modes not restored: lflag " << std::hex << after.c_lflag
-                                       << " was " << before.c_lflag;
+  EXPECT_TRUE(SameMode(after, before)) << "terminal modes not restored: lflag " << std::hex << after.c_lflag << " was "
+                                       << before.c_lflag;
   if (local) {
     // Attributes reset, cursor shown, on the line below the door's screen.
     const std::string& screen = door.sysop().Received();
@@ -274,8 +287,7 @@ TEST_P(EndingSignal, SigtermEndsTheRunWithTheTerminalInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EndingSignal,
-                         ::testing::Values(SignalCase{"LocalSysopTerminal", true},
-                                           SignalCase{"StdioCaller", false}),
+                         ::testing::Values(SignalCase{"LocalSysopTerminal", true}, SignalCase{"StdioCaller", false}),
                          [](const auto& test_case) { return std::string(test_case.param.label); });
 
 struct FatalCase {

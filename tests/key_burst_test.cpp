@@ -85,7 +85,10 @@ std::vector<BurstCase> Cases() {
     add("PlainDigitBackspaceCrIsEmpty", false, {"0\b\r", "2\r"}, 2);
     // "35" would be out of range: only a backspace that works leaves the 5.
     add("PlainBackspaceReplacesTheDigit", false, {"3\b5\r"}, 5);
-    add("PlainDelIsBackspace", false, {"4\x7f" "5\r"}, 5);
+    add("PlainDelIsBackspace", false,
+        {"4\x7f"
+         "5\r"},
+        5);
     add("AnsiTwoArrowsAndCr", true, {"\x1b[B\x1b[B\r"}, 3);
     add("AnsiArrowsAndCrLf", true, {"\x1b[B\x1b[B\x1b[A\r\n"}, 2);
   }

@@ -15,9 +15,7 @@ namespace {
 // after a prompt waits this long so it is not one of them.
 constexpr Milliseconds kPromptSettle{150};
 
-std::string Locate(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string Locate(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 // Types digits at the numbered prompt, each one once the previous has been
 // echoed, then Enter.
@@ -33,7 +31,7 @@ void TypeNumber(DoorProcess& door, const std::string& digits) {
 TEST(RemoteVote, PlainDoorSysCallerVotesAtTheNumberedPrompt) {
   ScratchDir dir;
   PollSetup poll;
-  poll.choices = {"Message bases", "Door games",  "File areas",  "Echomail networks", "ANSI art galleries",
+  poll.choices = {"Message bases",  "Door games",  "File areas",  "Echomail networks", "ANSI art galleries",
                   "Friendly sysop", "Online chat", "Fast modems", "Bulletins",         "Many nodes, no waits"};
   // The longest choice has 20 characters: entries of 22, so the menu column is
   // ceil((80 - 24) / 2) - 1 = 27.
@@ -84,7 +82,8 @@ TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {
   // Entries of up to 18 characters: the menu column is ceil((80 - 20) / 2) - 1 = 29.
   constexpr int kLeft = 29;
   constexpr std::size_t kWidth = 18;
-  const std::vector<std::string> screen{"\x1b[1;33;40m=== POLL OF THE MONTH ===", "\x1b[0;37;40mDo you call on weekdays?"};
+  const std::vector<std::string> screen{"\x1b[1;33;40m=== POLL OF THE MONTH ===",
+                                        "\x1b[0;37;40mDo you call on weekdays?"};
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   dir.WriteLines("DORINFO1.DEF", DorInfoLines("mary-ann", "O'HARA", "Lakeside", true));
   dir.WriteLines("poll.ans", screen);

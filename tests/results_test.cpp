@@ -54,11 +54,9 @@ TEST(CallerResults, PlainCallerSeesSharesThatAddUpAfterVoting) {
 
   // 2, 2 and 3 votes: rounded one by one the shares would be 28.6, 28.6 and
   // 42.9, which make 100.1. The bars scale to the largest count, 30 cells.
-  const std::string results = "\x0c" + poll.title + "\r\n\r\n" +
-                              "1)   Yes        2   28.6%  " + Bar('#', 20) + "\r\n" +
-                              "2)   No         2   28.6%  " + Bar('#', 20) + "\r\n" +
-                              "3)   Maybe      3   42.8%  " + Bar('#', 30) + "\r\n" + "\r\n" + kPressKey +
-                              kPromptErased;
+  const std::string results = "\x0c" + poll.title + "\r\n\r\n" + "1)   Yes        2   28.6%  " + Bar('#', 20) + "\r\n" +
+                              "2)   No         2   28.6%  " + Bar('#', 20) + "\r\n" + "3)   Maybe      3   42.8%  " +
+                              Bar('#', 30) + "\r\n" + "\r\n" + kPressKey + kPromptErased;
   const std::string& received = door.caller().Received();
   const std::string thanked = Spaces(29) + "Thank you for voting!";
   const std::size_t after_vote = received.find(thanked);
@@ -76,9 +74,8 @@ TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
   poll.drop_kind = "2";
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   dir.WriteLines("DORINFO1.DEF", DorInfoLines("mary-ann", "O'HARA", "Lakeside", true));
-  const std::string voters = VoterFileBytes({{"Early Bird", "12-01-1998", 1},
-                                             {"Mary-ann O'hara", "12-02-1998", 2},
-                                             {"Late Owl", "12-03-1998", 3}});
+  const std::string voters = VoterFileBytes(
+      {{"Early Bird", "12-01-1998", 1}, {"Mary-ann O'hara", "12-02-1998", 2}, {"Late Owl", "12-03-1998", 3}});
   dir.Write(poll.VoterFile(), voters);
   dir.Write(poll.TallyFile(), TallyBytes({1, 1, 1}));
 
@@ -139,8 +136,8 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
   EXPECT_EQ(door.WaitExit(), 0);
 
   // 2, 2 and 3 votes: the shares add up to 100.0 by the largest remainders.
-  auto row = [](const std::string& number, const std::string& entry, const std::string& count,
-                const std::string& share, std::size_t bar) {
+  auto row = [](const std::string& number, const std::string& entry, const std::string& count, const std::string& share,
+                std::size_t bar) {
     return Color(15, 0) + number + Color(11, 0) + entry + Color(14, 0) + count + share + "  " + Color(9, 0) +
            Bar('\xDB', bar) + "\r\n";
   };

@@ -105,8 +105,7 @@ TEST(VoteSafety, FileSizeLimitIsAWriteErrorAndThePollStaysAsItWas) {
   dir.Write(poll.TallyFile(), tally);
 
   // ulimit -f counts blocks of 512 bytes.
-  DoorProcess door(dir, {.args = {"-c", "ulimit -f 6 && exec \"$0\" poll.cfg /L", kDoorBinary},
-                         .program = "/bin/sh"});
+  DoorProcess door(dir, {.args = {"-c", "ulimit -f 6 && exec \"$0\" poll.cfg /L", kDoorBinary}, .program = "/bin/sh"});
   VoteFirstChoice(door);
   EXPECT_EQ(door.WaitExit(), 10);
   ExpectOneLine(door.Stderr());

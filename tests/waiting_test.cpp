@@ -29,9 +29,7 @@ long CpuMilliseconds(pid_t pid) {
   return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
-std::string Locate(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string Locate(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 TEST(Waiting, DoorAtTheBallotUsesNoProcessorAndAnswersKeysAtOnce) {
   ScratchDir dir;

@@ -31,13 +31,9 @@ std::string AnsiLocate(bool ansi, std::int16_t row, std::int16_t column) {
   return ansi ? Sequence(Number(row) + ";" + Number(column), 'H') : std::string();
 }
 
-std::string AnsiCursorUp(bool ansi, std::int16_t n) {
-  return ansi ? Sequence(Number(n), 'A') : std::string();
-}
+std::string AnsiCursorUp(bool ansi, std::int16_t n) { return ansi ? Sequence(Number(n), 'A') : std::string(); }
 
-std::string AnsiCursorDown(bool ansi, std::int16_t n) {
-  return ansi ? Sequence(Number(n), 'B') : std::string();
-}
+std::string AnsiCursorDown(bool ansi, std::int16_t n) { return ansi ? Sequence(Number(n), 'B') : std::string(); }
 
 // An out-of-range colour contributes no part; without a background part the
 // sequence has no final letter (every caller passes backgrounds 0-7).

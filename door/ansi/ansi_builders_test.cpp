@@ -67,9 +67,7 @@ TEST(AnsiBuilders, GettersSplitTheConsoleAttribute) {
   const Case cases[] = {
       {0x9E, 14, 1, true},   // blinking yellow on blue
       {0x0F, 15, 0, false},  // white on black
-      {0x70, 0, 7, false},
-      {0xFF, 15, 7, true},
-      {0x80, 0, 0, true},
+      {0x70, 0, 7, false},  {0xFF, 15, 7, true}, {0x80, 0, 0, true},
   };
   for (const auto& c : cases) {
     Console console;

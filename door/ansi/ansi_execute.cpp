@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "door/ansi/ansi_builders.h"
-#include "platform/screen/attribute.h"
 #include "platform/base/leading_number.h"
+#include "platform/screen/attribute.h"
 
 namespace pollwick {
 namespace {
@@ -19,8 +19,7 @@ bool InsideWindow(const Console& console, int row, int column) {
 void CursorPosition(Console& console, std::string_view parameters) {
   const int row = LeadingNumber(parameters);
   const auto semicolon = parameters.find(';');
-  const int column =
-      semicolon == std::string_view::npos ? row : LeadingNumber(parameters.substr(semicolon + 1));
+  const int column = semicolon == std::string_view::npos ? row : LeadingNumber(parameters.substr(semicolon + 1));
   if (InsideWindow(console, row, column)) console.Locate(row, column);
 }
 
@@ -79,8 +78,7 @@ void SetAttributes(Console& console, std::string_view parameters) {
   std::size_t start = 0;
   while (true) {
     const auto semicolon = parameters.find(';', start);
-    const std::size_t length =
-        semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start;
+    const std::size_t length = semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start;
     ApplyAttribute(console, LeadingNumber(parameters.substr(start, length)));
     if (semicolon == std::string_view::npos) break;
     start = semicolon + 1;

@@ -190,7 +190,7 @@ TEST_F(AnsiExecuteTest, AttributesApplyLeftToRight) {
       {0x07, "31;5m", 0x84},
       {0x0F, "1m", 0x0F},  // already bold: unchanged
       {0x8F, "1m", 0x8F},
-      {0x87, "1m", 0x0F},  // bold sets foreground and blink together
+      {0x87, "1m", 0x0F},   // bold sets foreground and blink together
       {0x1E, "=7m", 0x07},  // leading number 0: reset
       {0x1E, "7m", 0x1E},
       {0x1E, "22m", 0x1E},

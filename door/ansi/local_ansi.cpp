@@ -26,9 +26,7 @@ constexpr InterpreterBytes kInterpreterBytes;
 
 bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
-bool IsParameterChar(char ch) {
-  return (ch >= '0' && ch <= '9') || ch == '?' || ch == '=' || ch == ';';
-}
+bool IsParameterChar(char ch) { return (ch >= '0' && ch <= '9') || ch == '?' || ch == '=' || ch == ';'; }
 
 // One character through the parser. show receives text for the screen, run the
 // body of a finished sequence (without ESC "[").

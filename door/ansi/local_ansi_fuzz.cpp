@@ -26,8 +26,8 @@ bool SameScreen(const Console& a, const Console& b) {
   const Console::CursorPlace pa = a.SaveCursorPlace();
   const Console::CursorPlace pb = b.SaveCursorPlace();
   return a.Window() == b.Window() && pa.row == pb.row && pa.column == pb.column &&
-         pa.scroll_pending == pb.scroll_pending && a.Attribute() == b.Attribute() &&
-         a.BellCount() == b.BellCount() && a.CursorVisible() == b.CursorVisible();
+         pa.scroll_pending == pb.scroll_pending && a.Attribute() == b.Attribute() && a.BellCount() == b.BellCount() &&
+         a.CursorVisible() == b.CursorVisible();
 }
 
 void CheckWindow(const Console& console) {

@@ -44,15 +44,17 @@ TEST_F(LocalAnsiTest, ParserShowsTextRunsSequencesAndShowsBrokenOnesAsText) {
   };
   const Case cases[] = {
       {"plain text", "Hi", "Hi", {1, 3}, 0x1E, ParserState::kText},
-      {"ESC ESC [0m: one ESC glyph, then the reset", "\x1b\x1b[0m", "\x1b", {1, 2}, 0x07,
-       ParserState::kText},
+      {"ESC ESC [0m: one ESC glyph, then the reset", "\x1b\x1b[0m", "\x1b", {1, 2}, 0x07, ParserState::kText},
       {"ESC x", "\x1bx", "\x1bx", {1, 3}, 0x1E, ParserState::kText},
       {"ESC [1! back to text", "\x1b[1!", "\x1b[1!", {1, 5}, 0x1E, ParserState::kText},
       {"ESC [ blank", "\x1b[ x", "\x1b[ x", {1, 5}, 0x1E, ParserState::kText},
-      {"ESC inside the parameters", "\x1b[1\x1b[2J", "\x1b[1\x1b[2J", {1, 8}, 0x1E,
+      {"ESC inside the parameters", "\x1b[1\x1b[2J", "\x1b[1\x1b[2J", {1, 8}, 0x1E, ParserState::kText},
+      {"a broken sequence goes through the console's control bytes",
+       "\x1b[\t",
+       "\x1b[",
+       {1, 10},
+       0x1E,
        ParserState::kText},
-      {"a broken sequence goes through the console's control bytes", "\x1b[\t", "\x1b[", {1, 10},
-       0x1E, ParserState::kText},
       {"ESC [?7h consumed", "\x1b[?7h", "", {1, 1}, 0x1E, ParserState::kText},
       {"unknown final letter consumed", "a\x1b[5zb", "ab", {1, 3}, 0x1E, ParserState::kText},
       {"colour then text", "\x1b[1;31mX", "X", {1, 2}, 0x1C, ParserState::kText},
@@ -105,12 +107,9 @@ TEST_F(LocalAnsiTest, CrLfAndBsActInsideASequenceWhichThenCarriesOn) {
     int attribute;
   };
   const Case cases[] = {
-      {"CR then 5C", "\x1b[\r5C", {5, 6}, 0x1E},
-      {"CR then 2J", "\x1b[\r2J", {1, 1}, 0x1E},
-      {"LF then 1m", "\x1b[\n1m", {6, 10}, 0x1E},
-      {"LF between parameters", "\x1b[1\n;31m", {6, 10}, 0x1C},
-      {"BS then 3D", "\x1b[\b3D", {5, 6}, 0x1E},
-      {"BS after ESC", "\x1b\b[0m", {5, 9}, 0x07},
+      {"CR then 5C", "\x1b[\r5C", {5, 6}, 0x1E},  {"CR then 2J", "\x1b[\r2J", {1, 1}, 0x1E},
+      {"LF then 1m", "\x1b[\n1m", {6, 10}, 0x1E}, {"LF between parameters", "\x1b[1\n;31m", {6, 10}, 0x1C},
+      {"BS then 3D", "\x1b[\b3D", {5, 6}, 0x1E},  {"BS after ESC", "\x1b\b[0m", {5, 9}, 0x07},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,11 +198,34 @@ TEST_F(LocalAnsiTest, NothingTheCallerSendsReachesTheStatusRows) {
 // long runs of text and CP437 blocks that wrap and scroll.
 std::string MixedArt() {
   const std::string pieces[] = {
-      "\x1b[1;33;44m", "the quick brown fox jumps over the lazy dog ", "\xb0\xb1\xb2\xdb\xdb\xdb\xdc\xdf",
-      "\x1b[5C",       "\x1b[A",  "\x1b[12;40H", "\r\n",  "\x1b[s",  "\x1b[u", "\x1b[K",
-      "\x1b[2J",       "\x1b[0m", "\x1b[1\r;31m", "\x1b[\n2D", "\x1b\b[7m", "\x1b\x1b[32m",
-      "\x1b[1!",       "\x1bx",   "\x1b[ x",  "\x1b[?7h", "\t", "\a", "\x1c\x1d\x1e\x1f", "\b\b",
-      "\x1b[99B\x1b[99C", "\x0b", std::string(81, 'w'), std::string(200, '\xdb'),
+      "\x1b[1;33;44m",
+      "the quick brown fox jumps over the lazy dog ",
+      "\xb0\xb1\xb2\xdb\xdb\xdb\xdc\xdf",
+      "\x1b[5C",
+      "\x1b[A",
+      "\x1b[12;40H",
+      "\r\n",
+      "\x1b[s",
+      "\x1b[u",
+      "\x1b[K",
+      "\x1b[2J",
+      "\x1b[0m",
+      "\x1b[1\r;31m",
+      "\x1b[\n2D",
+      "\x1b\b[7m",
+      "\x1b\x1b[32m",
+      "\x1b[1!",
+      "\x1bx",
+      "\x1b[ x",
+      "\x1b[?7h",
+      "\t",
+      "\a",
+      "\x1c\x1d\x1e\x1f",
+      "\b\b",
+      "\x1b[99B\x1b[99C",
+      "\x0b",
+      std::string(81, 'w'),
+      std::string(200, '\xdb'),
   };
   std::string art;
   std::uint32_t state = 11;

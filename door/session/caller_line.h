@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/utf8_form.h"
 #include "door/session/key_splitter.h"
+#include "door/session/utf8_form.h"
 #include "platform/line/comm_channel.h"
 
 namespace pollwick {

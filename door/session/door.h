@@ -7,9 +7,9 @@
 #include <string>
 
 #include "door/ansi/local_ansi.h"
+#include "door/session/caller_line.h"
 #include "door/startup/caller_info.h"
 #include "door/startup/config_file.h"
-#include "door/session/caller_line.h"
 #include "platform/platform.h"
 
 namespace pollwick {

@@ -4,14 +4,14 @@
 #include "door/session/door_startup.h"
 
 #include "door/ansi/ansi_builders.h"
-#include "door/startup/comm_device.h"
-#include "door/startup/door_config.h"
-#include "door/startup/drop_file.h"
-#include "door/text/is_valid_file.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
+#include "door/startup/comm_device.h"
+#include "door/startup/door_config.h"
+#include "door/startup/drop_file.h"
+#include "door/text/is_valid_file.h"
 #include "platform/base/fatal_error.h"
 
 namespace pollwick {

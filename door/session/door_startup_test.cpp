@@ -85,8 +85,9 @@ TEST(StdioCallerStartUp, NeverFallsBackToLocalMode) {
       {"empty", "", "1", "drop file DOOR.SYS: is empty;"},
       {"other kind", "x\r\n", "5", "drop file DOOR.SYS: configuration line 2 is not a drop-file kind"},
       {"local logon", Lines(local_logon), "1", "drop file DOOR.SYS: names no port (COM0:);"},
-      {"local DORINFO logon", Lines({"BBS", "SYSOP", "", "COM0", "0 BAUD", "0", "JANE", "DOE", "Here", "1", "100", "61"}),
-       "2", "drop file DOOR.SYS: names no port (COM0:);"},
+      {"local DORINFO logon",
+       Lines({"BBS", "SYSOP", "", "COM0", "0 BAUD", "0", "JANE", "DOE", "Here", "1", "100", "61"}), "2",
+       "drop file DOOR.SYS: names no port (COM0:);"},
   };
   for (const Case& c : cases) {
     StdioCaller run;

@@ -143,8 +143,8 @@ TEST_F(KeyInputTest, WaitAnyKeyErasesThePromptAndRestoresTheColour) {
   platform.on_wait = [&] { caller.Send("k"); };
   const std::string prompt = "\x1b[0;37;40m[\x1b[1;37;40mPress a key\x1b[0;37;40m]";
   WaitAnyKey(door, prompt);
-  EXPECT_EQ(caller.Received(), prompt + std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b') +
-                                   "\x1b[0;37;40m");
+  EXPECT_EQ(caller.Received(),
+            prompt + std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b') + "\x1b[0;37;40m");
   EXPECT_EQ(door.console().CursorColumn(), 1);
 }
 
@@ -173,7 +173,6 @@ TEST_F(KeyInputTest, WaitingBlocksBetweenEmptyPolls) {
   EXPECT_EQ(WaitForKeys(door), "x");
   EXPECT_EQ(platform.Waits(), 3);
 }
-
 
 }  // namespace
 }  // namespace pollwick

@@ -24,10 +24,13 @@ using control::kNul;
 std::size_t SequenceLength(std::string_view s) {
   const KeySequence sequence = MeasureKeySequence(s);
   switch (sequence.kind) {
-    case KeySequence::Kind::kComplete: return sequence.length;
-    case KeySequence::Kind::kIncomplete: return 0;
+    case KeySequence::Kind::kComplete:
+      return sequence.length;
+    case KeySequence::Kind::kIncomplete:
+      return 0;
     case KeySequence::Kind::kBroken:
-    case KeySequence::Kind::kOverlong: break;
+    case KeySequence::Kind::kOverlong:
+      break;
   }
   return 1;
 }

@@ -31,9 +31,9 @@ class KeySplitter {
   void Clear();
 
  private:
-  std::string held_;             // the start of a cut sequence
+  std::string held_;  // the start of a cut sequence
   std::int64_t last_read_ms_ = 0;
-  bool after_cr_ = false;        // an LF or NUL right after CR belongs to that Enter
+  bool after_cr_ = false;  // an LF or NUL right after CR belongs to that Enter
 };
 
 }  // namespace pollwick

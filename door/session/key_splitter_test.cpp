@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"held just short of the wait", {{"\x1b[", 0}, {"", kWait - 1}}, {}},
         SplitCase{"given as bytes once the wait passed", {{"\x1b[", 0}, {"", kWait}}, {"\x1b", "["}},
         SplitCase{"a late byte completes nothing", {{"\x1b", 0}, {"[B", kWait}}, {"\x1b", "[", "B"}},
-        SplitCase{"overlong sequence is noise", {{"\x1b[" + std::string(40, '1') + "x", 0}},
+        SplitCase{"overlong sequence is noise",
+                  {{"\x1b[" + std::string(40, '1') + "x", 0}},
                   [] {
                     Keys keys{"\x1b", "["};
                     for (int i = 0; i < 40; ++i) keys.push_back("1");

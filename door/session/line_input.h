@@ -12,10 +12,10 @@ namespace pollwick {
 struct Door;
 
 enum class EndMode : std::int16_t {
-  kEnter = 1,           // Enter
-  kEnterOrFull = 2,     // Enter, or the text reaches maxLength
-  kEnterWhenFull = 3,   // Enter while the text holds exactly maxLength
-  kFull = 4,            // the text reaches maxLength; Enter ignored
+  kEnter = 1,          // Enter
+  kEnterOrFull = 2,    // Enter, or the text reaches maxLength
+  kEnterWhenFull = 3,  // Enter while the text holds exactly maxLength
+  kFull = 4,           // the text reaches maxLength; Enter ignored
 };
 
 // What is shown for each key taken; the text returned is always as typed.

@@ -18,12 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/door_exit.h"
 #include "door/session/door.h"
+#include "door/session/door_exit.h"
 #include "door/session/line_input.h"
-#include "tests/support/sim_platform.h"
 #include "tests/support/fuzz_dir.h"
 #include "tests/support/fuzz_require.h"
+#include "tests/support/sim_platform.h"
 
 namespace pollwick {
 namespace {
@@ -47,11 +47,16 @@ std::string Shown(const std::string& received) {
 
 std::string Expected(const std::string& text, EchoStyle echo, char mask) {
   switch (echo) {
-    case EchoStyle::kAsTyped: return text;
-    case EchoStyle::kUpperCase: return UpperCaseCp437(text);
-    case EchoStyle::kLowerCase: return LowerCaseCp437(text);
-    case EchoStyle::kNothing: return {};
-    case EchoStyle::kMask: return std::string(text.size(), mask);
+    case EchoStyle::kAsTyped:
+      return text;
+    case EchoStyle::kUpperCase:
+      return UpperCaseCp437(text);
+    case EchoStyle::kLowerCase:
+      return LowerCaseCp437(text);
+    case EchoStyle::kNothing:
+      return {};
+    case EchoStyle::kMask:
+      return std::string(text.size(), mask);
   }
   return text;
 }
@@ -113,10 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The Enter that ended the input was among the bytes sent so far.
   const bool enter = keys.find('\r') < next;
   switch (static_cast<EndMode>(mode)) {
-    case EndMode::kEnterOrFull: Require(enter || full); break;
-    case EndMode::kEnterWhenFull: Require(enter && full); break;
-    case EndMode::kFull: Require(full); break;
-    default: Require(enter); break;
+    case EndMode::kEnterOrFull:
+      Require(enter || full);
+      break;
+    case EndMode::kEnterWhenFull:
+      Require(enter && full);
+      break;
+    case EndMode::kFull:
+      Require(full);
+      break;
+    default:
+      Require(enter);
+      break;
   }
   if (echo == EchoStyle::kNothing) {
     // Backspace writes its erase even where nothing was shown, as every other

@@ -38,7 +38,8 @@ TEST_P(InputLineTest, EndsEchoesAndFilters) {
     caller.Send(polls.front());
     polls.pop_front();
   };
-  const std::string text = InputLine(door, "", c.max_length, static_cast<EndMode>(c.end_mode), c.allowed, c.echo, c.mask);
+  const std::string text =
+      InputLine(door, "", c.max_length, static_cast<EndMode>(c.end_mode), c.allowed, c.echo, c.mask);
   EXPECT_EQ(text, c.expected_text);
   EXPECT_EQ(caller.Received(), c.expected_echo);
   EXPECT_TRUE(polls.empty()) << "keys left over";
@@ -64,10 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"null echo", 5, 1, "", EchoStyle::kNothing, {"a", "b", "\r"}, "ab", ""},
         LineCase{"mask echo", 5, 1, "", EchoStyle::kMask, {"a", "b", "c", "\r"}, "abc", "***", '*'},
         LineCase{"backspace on empty input", 5, 1, "", EchoStyle::kAsTyped, {"\b", "a", "\r"}, "a", "a"},
-        LineCase{"backspace removes the last byte", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\b", "\r"}, "a", "ab\b \b"},
+        LineCase{
+            "backspace removes the last byte", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\b", "\r"}, "a", "ab\b \b"},
         LineCase{"burst of neighbours in allowed", 2, 1, kDigits, EchoStyle::kAsTyped, {"12", "\r"}, "12", "12"},
         LineCase{"burst not neighbours in allowed", 2, 1, kDigits, EchoStyle::kAsTyped, {"13", "5", "\r"}, "13", "13"},
-        LineCase{"burst starting with backspace", 5, 1, "", EchoStyle::kAsTyped, {"a", "b", "\bxy", "\r"}, "axy", "ab\b \bxy"},
+        LineCase{"burst starting with backspace",
+                 5,
+                 1,
+                 "",
+                 EchoStyle::kAsTyped,
+                 {"a", "b", "\bxy", "\r"},
+                 "axy",
+                 "ab\b \bxy"},
         LineCase{"burst too long for the room left", 3, 1, "", EchoStyle::kAsTyped, {"a", "bcd", "\r"}, "abc", "abc"},
         LineCase{"digit and Enter in one read", 2, 1, kDigits, EchoStyle::kAsTyped, {"3\r"}, "3", "3"},
         LineCase{"digit and CR LF in one read", 2, 1, kDigits, EchoStyle::kAsTyped, {"3\r\n"}, "3", "3"},
@@ -75,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"digit, backspace, Enter in one read", 2, 1, kDigits, EchoStyle::kAsTyped, {"0\b\r"}, "", "0\b \b"},
         LineCase{"keypad sequence leaves no digits", 2, 1, kDigits, EchoStyle::kAsTyped, {"\x1b[15~7\r"}, "7", "7"},
         LineCase{"mask echo once per byte of a burst", 5, 1, "", EchoStyle::kMask, {"xyz", "\r"}, "xyz", "###", '#'},
-        LineCase{"cursor key sequence is not a digit", 2, 1, kDigits, EchoStyle::kAsTyped, {"\x1b[A", "7", "\r"}, "7", "7"}),
+        LineCase{
+            "cursor key sequence is not a digit", 2, 1, kDigits, EchoStyle::kAsTyped, {"\x1b[A", "7", "\r"}, "7", "7"}),
     [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST(CaseConversionTest, CoversTheCodePage437LetterPairs) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/clock.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
+#include "platform/clock.h"
 
 namespace pollwick {
 
@@ -37,9 +37,7 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
 
 }  // namespace
 
-std::int32_t SecondsOfDay(Door& door) {
-  return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay());
-}
+std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay()); }
 
 void CheckSessionTime(Door& door) {
   CallerInfo& caller = door.caller;

@@ -40,18 +40,17 @@ TEST_P(SessionTimeTest, LimitsActAtTheirBoundaries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionTimeTest,
-    ::testing::Values(
-        TimeCase{"midnight crossing keeps counting forward", 86370, 10, 40, 300, -1, 10},
-        TimeCase{"first minute goes after 60 s", 3600, 10, 60, 300, -1, 9},
-        TimeCase{"59 s keeps the count", 3600, 10, 59, 300, -1, 10},
-        TimeCase{"one minute: still on at 59 s", 3600, 1, 59, 300, -1, 1},
-        TimeCase{"one minute: out at 60 s", 3600, 1, 60, 300, 1, 0},
-        TimeCase{"no minutes: out at the first poll", 3600, -1, 0, 300, 1, -1},
-        TimeCase{"idle 299 s", 3600, 100, 299, 300, -1, 96},
-        TimeCase{"idle 300 s", 3600, 100, 300, 300, 2, 95},
-        TimeCase{"idle across midnight", 86300, 100, 300, 300, 2, 95},
-        TimeCase{"idle limit 0 never ends the call", 3600, 100, 5000, 0, -1, 17},
-        TimeCase{"the lowest count never wraps round", 3600, -32768, 200, 300, 1, -32768}),
+    ::testing::Values(TimeCase{"midnight crossing keeps counting forward", 86370, 10, 40, 300, -1, 10},
+                      TimeCase{"first minute goes after 60 s", 3600, 10, 60, 300, -1, 9},
+                      TimeCase{"59 s keeps the count", 3600, 10, 59, 300, -1, 10},
+                      TimeCase{"one minute: still on at 59 s", 3600, 1, 59, 300, -1, 1},
+                      TimeCase{"one minute: out at 60 s", 3600, 1, 60, 300, 1, 0},
+                      TimeCase{"no minutes: out at the first poll", 3600, -1, 0, 300, 1, -1},
+                      TimeCase{"idle 299 s", 3600, 100, 299, 300, -1, 96},
+                      TimeCase{"idle 300 s", 3600, 100, 300, 300, 2, 95},
+                      TimeCase{"idle across midnight", 86300, 100, 300, 300, 2, 95},
+                      TimeCase{"idle limit 0 never ends the call", 3600, 100, 5000, 0, -1, 17},
+                      TimeCase{"the lowest count never wraps round", 3600, -32768, 200, 300, 1, -32768}),
     [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(SessionTimeTest, OneMinuteCallerSeesZeroBeforeTheEnd) {

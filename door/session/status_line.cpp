@@ -4,9 +4,9 @@
 #include <string>
 
 #include "door/ansi/ansi_builders.h"
-#include "door/text/text_fit.h"
 #include "door/session/door.h"
 #include "door/session/output.h"
+#include "door/text/text_fit.h"
 
 namespace pollwick {
 
@@ -44,8 +44,8 @@ void DrawStatusLine(Door& door) {
   console.Locate(kStatusTopRow, 1);
   console.WriteGlyphs(" " + cache.name + "  " + cache.title + "  Time In: " + cache.time_in + " ");
   console.Locate(kStatusBottomRow, 1);
-  console.WriteGlyphs(" " + cache.location + "  " + cache.connection + " F5 to kick      Minutes Left:" +
-                minutes + " ");
+  console.WriteGlyphs(" " + cache.location + "  " + cache.connection + " F5 to kick      Minutes Left:" + minutes +
+                      " ");
   console.SetWindow(1, 1, kLastTextRow, Console::kColumns);
 
   if (door.caller.AnsiEnabled) {

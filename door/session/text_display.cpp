@@ -2,12 +2,12 @@
 #include "door/session/text_display.h"
 
 #include "door/ansi/ansi_builders.h"
-#include "door/text/line_end.h"
 #include "door/session/door.h"
-#include "door/text/is_valid_file.h"
 #include "door/session/key_input.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
+#include "door/text/is_valid_file.h"
+#include "door/text/line_end.h"
 #include "platform/files/files.h"
 #include "platform/files/text_file.h"
 

@@ -27,13 +27,13 @@ class TextDisplayTest : public SimDoorTest {
  protected:
   TextDisplayTest() {
     GrantMinutes(60);
-    door.settings.MorePrompt = "\x1b[0m[\x1b[1;37;40mS\x1b[0m]\x1b[1;37;40mtop, \x1b[0m[\x1b[1;37;40mENTER\x1b[0m]"
-                               "\x1b[1;37;40m for More";
+    door.settings.MorePrompt =
+        "\x1b[0m[\x1b[1;37;40mS\x1b[0m]\x1b[1;37;40mtop, \x1b[0m[\x1b[1;37;40mENTER\x1b[0m]"
+        "\x1b[1;37;40m for More";
   }
   int Pauses(const std::string& received) const {
     int count = 0;
-    for (std::size_t at = received.find("for More"); at != std::string::npos;
-         at = received.find("for More", at + 1)) {
+    for (std::size_t at = received.find("for More"); at != std::string::npos; at = received.find("for More", at + 1)) {
       ++count;
     }
     return count;
@@ -159,9 +159,9 @@ TEST_F(TextDisplayTest, APausedListingEndsAWriteAtEveryPage) {
 
   const std::string prompt = "[S]top, [ENTER] for More\r" + std::string(79, ' ') + "\r";
   const auto page = [&](std::size_t first, std::size_t last) {
-    return WithEndings(std::vector<std::string>(lines.begin() + static_cast<long>(first - 1),
-                                                lines.begin() + static_cast<long>(last)),
-                       true);
+    return WithEndings(
+        std::vector<std::string>(lines.begin() + static_cast<long>(first - 1), lines.begin() + static_cast<long>(last)),
+        true);
   };
   ASSERT_EQ(caller.Received(), page(1, 22) + prompt + page(23, 44) + prompt + page(45, 50));
   const std::vector<std::size_t> ends = WriteEnds(caller);

@@ -23,7 +23,11 @@ TEST(Utf8Form, DoorBytesGoAsGlyphsExceptSequencesAndControls) {
       {"other controls are pictures", "\x01\x0E\x1B[0m\x7F", "☺♫\x1b[0m⌂"},
       {"colour sequence untouched", "\x1b[1;33;40m\xDB", "\x1b[1;33;40m█"},
       {"cursor position then text", "\x1b[21;30H\xB3", "\x1b[21;30H│"},
-      {"two-byte escape", "\x1b" "7\xC4", "\x1b" "7─"},
+      {"two-byte escape",
+       "\x1b"
+       "7\xC4",
+       "\x1b"
+       "7─"},
       {"broken sequence ends at a glyph", "\x1b[1\xC4", "\x1b[1─"},
       {"a glyph right after Escape", "\x1b\xC4\x1b\xA0", "\x1b─\x1bá"},
       {"no-break space", "\xFF", " "},
@@ -54,10 +58,22 @@ TEST(Utf8Form, CallersCharactersAreReadAsCp437Bytes) {
       {"box drawing", "╔█", "\xC9\xDB"},
       {"no-break space", "\u00A0", "\xFF"},
       {"no glyph: dropped", "a€b😀c", "abc"},
-      {"stray continuation byte", "a\x80" "b", "ab"},
-      {"lead byte without its rest", "a\xC3" "b", "ab"},
-      {"overlong spelling", "\xE0\x83\x87" "x", "x"},
-      {"bytes that never start a character", "\xC0\x81\xFF" "z", "z"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       "ab"},
+      {"lead byte without its rest",
+       "a\xC3"
+       "b",
+       "ab"},
+      {"overlong spelling",
+       "\xE0\x83\x87"
+       "x",
+       "x"},
+      {"bytes that never start a character",
+       "\xC0\x81\xFF"
+       "z",
+       "z"},
   };
   for (const FormCase& c : cases) {
     Utf8Form form;

@@ -40,9 +40,9 @@ TEST(CommandTailTest, ArgumentsJoinedByBlanks) {
 
 TEST(CommandTailTest, ShowResultsSwitchIsLookedForAfterTheConfigName) {
   const std::pair<const char*, bool> cases[] = {
-      {"door.cfg /S", true},  {"door.cfg /l /s", true},  {"  door.cfg  /s", true},
-      {"door.cfg", false},    {"/srv/poll.cfg", false},  {"/srv/poll.cfg /L", false},
-      {"/Srv/poll.cfg /s", true}, {"", false},           {"door.cfg S", false},
+      {"door.cfg /S", true},    {"door.cfg /l /s", true},    {"  door.cfg  /s", true},   {"door.cfg", false},
+      {"/srv/poll.cfg", false}, {"/srv/poll.cfg /L", false}, {"/Srv/poll.cfg /s", true}, {"", false},
+      {"door.cfg S", false},
   };
   for (const auto& [tail, shown] : cases) EXPECT_EQ(HasShowResultsSwitch(tail), shown) << tail;
 }
@@ -77,10 +77,9 @@ TEST(CommandTailTest, Utf8SwitchAnywhereAmongTheSwitches) {
     bool utf8;
   };
   const Case cases[] = {
-      {"door.cfg /U", true},        {"door.cfg /u", true},      {"door.cfg /L /U", true},
-      {"door.cfg /u /l", true},     {"door.cfg /L/U", true},    {"door.cfg", false},
-      {"/usr/poll.cfg", false},     {"/Usr/poll.cfg /L", false}, {"/usr/poll.cfg /u", true},
-      {"door.cfg U", false},
+      {"door.cfg /U", true},      {"door.cfg /u", true}, {"door.cfg /L /U", true}, {"door.cfg /u /l", true},
+      {"door.cfg /L/U", true},    {"door.cfg", false},   {"/usr/poll.cfg", false}, {"/Usr/poll.cfg /L", false},
+      {"/usr/poll.cfg /u", true}, {"door.cfg U", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HasUtf8Switch(c.tail), c.utf8) << c.tail;
@@ -93,8 +92,8 @@ TEST(CommandTailTest, RebuildSwitchOnlyAfterTheConfigFileName) {
     const char* tail;
     bool rebuild;
   } cases[] = {
-      {"door.cfg /R", true},      {"door.cfg /r", true},  {"door.cfg /L /R", true},
-      {"/Reports/poll.cfg", false}, {"door.cfg", false},    {"door.cfg /L", false},
+      {"door.cfg /R", true},        {"door.cfg /r", true}, {"door.cfg /L /R", true},
+      {"/Reports/poll.cfg", false}, {"door.cfg", false},   {"door.cfg /L", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HasRebuildSwitch(c.tail), c.rebuild) << c.tail;
 }
@@ -122,11 +121,11 @@ TEST_F(DoorConfigTest, DropFileLineAndKind) {
     std::int16_t kind_number;
   };
   const Case cases[] = {
-      {"DOOR.SYS", "1", false, 1}, {"door.sys", "2", false, 2}, {"DOOR.SYS", "3", false, 3},
-      {"DOOR.SYS", "4", false, 4}, {"DOOR.SYS", "5", true, 0},  {"DOOR.SYS", "0", true, 0},
-      {"DOOR.SYS", " 1", true, 0}, {"DOOR.SYS", " 4", true, 0},
-      {"DOOR.SYS", "1 ", true, 0}, {"DOOR.SYS", "", true, 0},   {"missing.sys", "1", true, 0},
-      {" DOOR.SYS", "1", true, 0}, {"", "1", true, 0},
+      {"DOOR.SYS", "1", false, 1}, {"door.sys", "2", false, 2},   {"DOOR.SYS", "3", false, 3},
+      {"DOOR.SYS", "4", false, 4}, {"DOOR.SYS", "5", true, 0},    {"DOOR.SYS", "0", true, 0},
+      {"DOOR.SYS", " 1", true, 0}, {"DOOR.SYS", " 4", true, 0},   {"DOOR.SYS", "1 ", true, 0},
+      {"DOOR.SYS", "", true, 0},   {"missing.sys", "1", true, 0}, {" DOOR.SYS", "1", true, 0},
+      {"", "1", true, 0},
   };
   for (const Case& c : cases) {
     Configure(c.drop_file, c.kind, "5", "2400");

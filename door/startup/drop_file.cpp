@@ -14,8 +14,8 @@
 #include "door/startup/caller_info.h"
 #include "door/text/numeric_value.h"
 #include "platform/base/fatal_error.h"
-#include "platform/line/serial_device.h"
 #include "platform/files/text_file.h"
+#include "platform/line/serial_device.h"
 
 namespace pollwick {
 
@@ -52,7 +52,9 @@ class DropLines {
 };
 
 // One minute less than the BBS grants, at most 9999, held in 16 bits.
-std::int16_t MinutesFrom(double granted) { return RoundToInt16(std::min(granted - 1, static_cast<double>(kMostMinutes))); }
+std::int16_t MinutesFrom(double granted) {
+  return RoundToInt16(std::min(granted - 1, static_cast<double>(kMostMinutes)));
+}
 
 // The port number from the fourth character of the device on: "COM2:" gives 2.
 std::int16_t PortFrom(const std::string& device) {

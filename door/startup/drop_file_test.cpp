@@ -200,8 +200,12 @@ class ComOneVariable {
 
 TEST_F(DropFileTest, Door32SysLines) {
   const ComOneVariable no_line_named(nullptr);
-  const LineValues base = {{1, "2"},  {2, "7"},        {3, "115200"}, {4, "Pollwick Test BBS"}, {5, "12"},
-                           {6, "JOHN Q. PUBLIC"}, {7, "jqp"}, {8, "30"}, {9, "61"}, {10, "1"}, {11, "3"}};
+  const LineValues base = {{1, "2"},      {2, "7"},
+                           {3, "115200"}, {4, "Pollwick Test BBS"},
+                           {5, "12"},     {6, "JOHN Q. PUBLIC"},
+                           {7, "jqp"},    {8, "30"},
+                           {9, "61"},     {10, "1"},
+                           {11, "3"}};
   const char* unknown = "(from parts unknown)";
   struct Door32Case {
     const char* label;

@@ -13,12 +13,9 @@ struct PadCase {
 
 TEST(PadRightTest, RemovesTrailingBlanksThenPadsOrCuts) {
   const PadCase cases[] = {
-      {"Yes  ", 5, "Yes  "},
-      {"  Yes   ", 4, "  Ye"},
-      {"", 3, "   "},
-      {"abcdefghijklmnopqrstuvwxyz1234", 27, "abcdefghijklmnopqrstuvwxyz1"},
-      {"   ", 2, "  "},
-      {"x", 0, ""},
+      {"Yes  ", 5, "Yes  "}, {"  Yes   ", 4, "  Ye"},
+      {"", 3, "   "},        {"abcdefghijklmnopqrstuvwxyz1234", 27, "abcdefghijklmnopqrstuvwxyz1"},
+      {"   ", 2, "  "},      {"x", 0, ""},
   };
   for (const PadCase& c : cases) EXPECT_EQ(PadRight(c.text, c.width), c.expected) << c.text;
 }

@@ -75,9 +75,7 @@ std::string TemporaryPrefix(const std::string& base) { return "." + base + ".pol
 bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
   if (entry.size() != prefix.size() + kTemporarySuffixLength || !entry.starts_with(prefix)) return false;
   return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
-                     [](char c) {
-                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-                     });
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 // Removes what a dead run left of its temporaries for path. Reports are

@@ -210,8 +210,11 @@ TEST_F(FilesTest, FileSizesOnlyForRegularFiles) {
   const struct {
     const char* path;
     std::optional<std::int64_t> size;
-  } cases[] = {{"missing.txt", std::nullopt}, {"empty.txt", 0},          {"five.txt", 5},
-               {"folder", std::nullopt},      {"pipe", std::nullopt}};
+  } cases[] = {{"missing.txt", std::nullopt},
+               {"empty.txt", 0},
+               {"five.txt", 5},
+               {"folder", std::nullopt},
+               {"pipe", std::nullopt}};
   for (const auto& c : cases) {
     EXPECT_EQ(RegularFileSize(c.path), c.size) << c.path;
     EXPECT_EQ(ReadableRegularFileSize(c.path), c.size) << c.path;

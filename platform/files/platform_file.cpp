@@ -75,8 +75,8 @@ void PlatformFile::ReadInto(std::int64_t offset, std::size_t size, std::string& 
   data.resize(size);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd_, data.data() + done, size - done,
-                              static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    const ssize_t n =
+        ::pread(fd_, data.data() + done, size - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail("read", errno);
     if (n == 0) break;

@@ -62,7 +62,8 @@ TEST_F(TextFileTest, AllLinesAtOnceMatchLineByLineAcrossReadBlocksAndAfterAPeek)
   // takes, a CR LF split over a block edge among them, and a Ctrl-Z far in.
   std::string bytes;
   static const char* const kEndings[] = {"\r\n", "\r", "\n", "\r\r\n"};
-  for (int i = 0; bytes.size() < 65536 - 1; ++i) bytes += std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) + kEndings[i % 4];
+  for (int i = 0; bytes.size() < 65536 - 1; ++i)
+    bytes += std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) + kEndings[i % 4];
   bytes.resize(65535);
   bytes += "\r\nnext block\n" + std::string(70000, 'z') + "\r\nlast\x1aignored\r\n";
   Write("big.txt", bytes);

@@ -48,7 +48,7 @@ void HostKeyboard::EnterRawMode() {
   raw.c_iflag &= ~static_cast<tcflag_t>(INPCK);   // no parity checking
   raw.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // keep the 8th bit (UTF-8)
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl-S and Ctrl-Q are keys
-  raw.c_cflag |= CS8;                              // 8-bit characters
+  raw.c_cflag |= CS8;                             // 8-bit characters
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the door draws what is typed
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // byte by byte, no line editing
   raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl-V and Ctrl-O are keys

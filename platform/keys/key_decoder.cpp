@@ -13,8 +13,8 @@
 
 #include "platform/base/ansi_bytes.h"
 #include "platform/base/cp437.h"
-#include "platform/keys/keyboard.h"
 #include "platform/base/leading_number.h"
+#include "platform/keys/keyboard.h"
 
 namespace pollwick {
 namespace {
@@ -47,17 +47,32 @@ Match LoneEscape() { return {Match::Kind::kLoneEscape, 1, std::string(1, kEsc)};
 // ESC [ A, ESC O A, ESC [ 1;5A are all up.
 std::optional<char> LetterKey(char final) {
   switch (final) {
-    case 'A': case 'a': return pc_key::kUp;     // a-d: rxvt with Shift or Ctrl
-    case 'B': case 'b': return pc_key::kDown;
-    case 'C': case 'c': return pc_key::kRight;
-    case 'D': case 'd': return pc_key::kLeft;
-    case 'H': return pc_key::kHome;
-    case 'F': return pc_key::kEnd;
-    case 'P': return pc_key::kF1;
-    case 'Q': return pc_key::kF1 + 1;
-    case 'R': return pc_key::kF1 + 2;
-    case 'S': return pc_key::kF1 + 3;
-    default: return std::nullopt;
+    case 'A':
+    case 'a':
+      return pc_key::kUp;  // a-d: rxvt with Shift or Ctrl
+    case 'B':
+    case 'b':
+      return pc_key::kDown;
+    case 'C':
+    case 'c':
+      return pc_key::kRight;
+    case 'D':
+    case 'd':
+      return pc_key::kLeft;
+    case 'H':
+      return pc_key::kHome;
+    case 'F':
+      return pc_key::kEnd;
+    case 'P':
+      return pc_key::kF1;
+    case 'Q':
+      return pc_key::kF1 + 1;
+    case 'R':
+      return pc_key::kF1 + 2;
+    case 'S':
+      return pc_key::kF1 + 3;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -65,17 +80,34 @@ std::optional<char> LetterKey(char final) {
 // with ^ (Ctrl), $ (Shift) or @ (both).
 std::optional<char> NumberKey(int n) {
   switch (n) {
-    case 1: case 7: return pc_key::kHome;     // 7: rxvt
-    case 2: return pc_key::kInsert;
-    case 3: return pc_key::kDelete;
-    case 4: case 8: return pc_key::kEnd;      // 8: rxvt
-    case 5: return pc_key::kPageUp;
-    case 6: return pc_key::kPageDown;
-    case 11: case 12: case 13: case 14: case 15:  // F1-F5
+    case 1:
+    case 7:
+      return pc_key::kHome;  // 7: rxvt
+    case 2:
+      return pc_key::kInsert;
+    case 3:
+      return pc_key::kDelete;
+    case 4:
+    case 8:
+      return pc_key::kEnd;  // 8: rxvt
+    case 5:
+      return pc_key::kPageUp;
+    case 6:
+      return pc_key::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:  // F1-F5
       return static_cast<char>(pc_key::kF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21:  // F6-F10
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:  // F6-F10
       return static_cast<char>(pc_key::kF1 + 5 + (n - 17));
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -85,10 +117,14 @@ std::optional<char> NumberKey(int n) {
 Match MatchEscape(std::string_view s) {
   const KeySequence sequence = MeasureKeySequence(s);
   switch (sequence.kind) {
-    case KeySequence::Kind::kIncomplete: return Incomplete();
-    case KeySequence::Kind::kBroken: return LoneEscape();  // Alt+key, or broken by a control byte
-    case KeySequence::Kind::kOverlong: return Drop(sequence.length);
-    case KeySequence::Kind::kComplete: break;
+    case KeySequence::Kind::kIncomplete:
+      return Incomplete();
+    case KeySequence::Kind::kBroken:
+      return LoneEscape();  // Alt+key, or broken by a control byte
+    case KeySequence::Kind::kOverlong:
+      return Drop(sequence.length);
+    case KeySequence::Kind::kComplete:
+      break;
   }
   const std::size_t length = sequence.length;
   const char final = s[length - 1];
@@ -188,7 +224,7 @@ void KeyDecoder::Decode(std::int64_t /*now_ms*/, bool escape_timed_out) {
       continue;
     }
     switch (byte) {
-      case kCr: // Enter
+      case kCr:  // Enter
         keys_.emplace_back(1, kEnter);
         after_cr_ = true;
         break;

@@ -43,9 +43,7 @@ struct KeyCase {
 
 class KeySequences : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeySequences, DecodeToPcKeys) {
-  EXPECT_EQ(Decode(GetParam().bytes), GetParam().keys);
-}
+TEST_P(KeySequences, DecodeToPcKeys) { EXPECT_EQ(Decode(GetParam().bytes), GetParam().keys); }
 
 const KeyCase kKeyCases[] = {
     // Arrows, normal and application cursor mode, with modifiers, rxvt's shifted ones.
@@ -129,9 +127,18 @@ const KeyCase kKeyCases[] = {
     {"utf8_c_cedilla", "\xc3\xa7", {"\x87"}},
     {"utf8_a_ring", "\xc3\xa5", {"\x86"}},
     {"utf8_box_line", "\xe2\x94\x80", {"\xc4"}},
-    {"utf8_not_in_cp437", "\xe2\x82\xac" "a", {"a"}},  // the euro sign
-    {"utf8_stray_continuation", "\xa4" "a", {"a"}},
-    {"utf8_broken_by_ascii", "\xc3" "a", {"a"}},
+    {"utf8_not_in_cp437",
+     "\xe2\x82\xac"
+     "a",
+     {"a"}},  // the euro sign
+    {"utf8_stray_continuation",
+     "\xa4"
+     "a",
+     {"a"}},
+    {"utf8_broken_by_ascii",
+     "\xc3"
+     "a",
+     {"a"}},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<KeyCase>& c) { return c.param.name; }
@@ -192,8 +199,9 @@ TEST(KeyDecoderTiming, SplitUtf8WithinTheWaitIsOneCharacter) {
 // Noise longer than any key sequence gives the same keys whether it arrives in
 // one read or is cut by the reads at any point.
 TEST(KeyDecoderTiming, OverlongSequenceGivesTheSameKeysHoweverItIsCut) {
-  for (const std::string& noise : {"\x1b[" + std::string(40, '1') + "~x", "\x1b[" + std::string(20, '1') +
-                                       std::string(20, ' ') + "Ax", "\x1bO" + std::string(40, '5') + "Px"}) {
+  for (const std::string& noise :
+       {"\x1b[" + std::string(40, '1') + "~x", "\x1b[" + std::string(20, '1') + std::string(20, ' ') + "Ax",
+        "\x1bO" + std::string(40, '5') + "Px"}) {
     const std::vector<std::string> whole = Decode(noise);
     EXPECT_EQ(whole.back(), "x") << noise;
     for (std::size_t cut = 1; cut < noise.size(); ++cut) {
@@ -222,9 +230,7 @@ TEST(KeyDecoderTiming, LateLfIsAnEnterOfItsOwn) {
 
 class PtyKeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(test_support::OpenPtyPair(master_, slave_));
-  }
+  void SetUp() override { ASSERT_TRUE(test_support::OpenPtyPair(master_, slave_)); }
   void TearDown() override {
     test_support::CloseFd(slave_);
     test_support::CloseFd(master_);

@@ -27,12 +27,12 @@
 namespace pollwick {
 namespace {
 
-using ::testing::HasSubstr;
 using test_support::AllByteValues;
 using test_support::MsSince;
 using test_support::PtyCaller;
 using test_support::SleepMs;
 using test_support::WaitForBytes;
+using ::testing::HasSubstr;
 using SteadyClock = std::chrono::steady_clock;
 
 std::string FailureOf(const std::function<void()>& action) {

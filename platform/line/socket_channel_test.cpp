@@ -59,7 +59,10 @@ TEST(SocketChannel, TelnetCommandsNeverReachTheDoorAndAreAnsweredOnce) {
   ASSERT_TRUE(IsOpenSocket(pair.door()));
   auto channel = SocketChannel::Inherited(pair.door());
   // A window-size offer before the first key, a request in the middle, Enter as CR NUL.
-  SendAll(pair.caller(), "\xFF\xFB\x1F" "1\xFF\xFD\x18" "2\r");
+  SendAll(pair.caller(),
+          "\xFF\xFB\x1F"
+          "1\xFF\xFD\x18"
+          "2\r");
   SendAll(pair.caller(), std::string(1, '\0'));
   ASSERT_EQ(WaitForBytes(*channel, 3), 3);
   EXPECT_EQ(channel->Read(3), "12\r");
@@ -70,8 +73,12 @@ TEST(SocketChannel, TelnetCommandsNeverReachTheDoorAndAreAnsweredOnce) {
 TEST(SocketChannel, TelnetDoublesEvery255GoingOut) {
   SocketPair pair;
   auto channel = SocketChannel::Inherited(pair.door());
-  channel->Write("a\xFF" "b");
-  EXPECT_EQ(ReceiveFrom(pair.caller(), 4, 300), "a\xFF\xFF" "b");
+  channel->Write(
+      "a\xFF"
+      "b");
+  EXPECT_EQ(ReceiveFrom(pair.caller(), 4, 300),
+            "a\xFF\xFF"
+            "b");
 }
 
 TEST(SocketChannel, InheritedSocketStaysOpenForTheBbs) {

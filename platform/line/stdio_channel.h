@@ -20,8 +20,7 @@ class StdioChannel final : public FdChannel {
   static constexpr int kStandardInput = 0;
   static constexpr int kStandardOutput = 1;
 
-  explicit StdioChannel(int in_fd = kStandardInput, int out_fd = kStandardOutput,
-                        int write_stall_ms = kWriteStallMs);
+  explicit StdioChannel(int in_fd = kStandardInput, int out_fd = kStandardOutput, int write_stall_ms = kWriteStallMs);
   ~StdioChannel() override;
   StdioChannel(const StdioChannel&) = delete;
   StdioChannel& operator=(const StdioChannel&) = delete;

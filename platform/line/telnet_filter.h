@@ -10,13 +10,13 @@
 namespace pollwick {
 
 namespace telnet {
-inline constexpr std::uint8_t kIac = 255;   // interpret as command
+inline constexpr std::uint8_t kIac = 255;  // interpret as command
 inline constexpr std::uint8_t kDont = 254;
 inline constexpr std::uint8_t kDo = 253;
 inline constexpr std::uint8_t kWont = 252;
 inline constexpr std::uint8_t kWill = 251;
-inline constexpr std::uint8_t kSb = 250;    // subnegotiation begins
-inline constexpr std::uint8_t kSe = 240;    // subnegotiation ends
+inline constexpr std::uint8_t kSb = 250;  // subnegotiation begins
+inline constexpr std::uint8_t kSe = 240;  // subnegotiation ends
 inline constexpr std::uint8_t kBinary = 0;
 inline constexpr std::uint8_t kEcho = 1;
 inline constexpr std::uint8_t kSuppressGoAhead = 3;

@@ -32,7 +32,10 @@ struct FilterCase {
 const std::vector<FilterCase>& Cases() {
   static const std::vector<FilterCase> cases{
       {"plain keys", "12\r\n", "12\r\n", ""},
-      {"IAC IAC in a name", "Zo" + IAC + IAC + "e", "Zo\xFF" "e", ""},
+      {"IAC IAC in a name", "Zo" + IAC + IAC + "e",
+       "Zo\xFF"
+       "e",
+       ""},
       {"offer refused", "a" + IAC + WILL + kNaws + "b", "ab", IAC + DONT + kNaws},
       {"request refused", IAC + DO + kTerminalType, "", IAC + WONT + kTerminalType},
       {"refusal and withdrawal not answered", IAC + WONT + kNaws + IAC + DONT + kTerminalType, "", ""},

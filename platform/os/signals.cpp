@@ -80,8 +80,7 @@ int SignalWakeDescriptor() { return g_wake_read; }
 void DrainSignalWake() {
   if (g_wake_read < 0) return;
   char bytes[64];
-  while (read(g_wake_read, bytes, sizeof bytes) > 0) {
-  }
+  while (read(g_wake_read, bytes, sizeof bytes) > 0) {}
 }
 
 }  // namespace pollwick

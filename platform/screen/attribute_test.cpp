@@ -10,8 +10,7 @@ namespace {
 TEST(Attribute, EveryByteSplitsAndJoinsBackUnchanged) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto attribute = static_cast<std::uint8_t>(byte);
-    EXPECT_EQ(MakeAttribute(AttributeForeground(attribute), AttributeBackground(attribute),
-                            AttributeBlinks(attribute)),
+    EXPECT_EQ(MakeAttribute(AttributeForeground(attribute), AttributeBackground(attribute), AttributeBlinks(attribute)),
               attribute)
         << byte;
   }

@@ -101,7 +101,7 @@ class Console {
 
   std::array<Cell, kRows * kColumns> cells_{};
   TextWindow window_{};
-  int row_ = 1;     // screen coordinates
+  int row_ = 1;  // screen coordinates
   int column_ = 1;
   bool scroll_pending_ = false;  // bottom-right cell filled, scroll waits for the next glyph
   bool cursor_visible_ = true;

@@ -93,11 +93,10 @@ TEST_F(WindowedConsole, TabWritesBlanksUpToTheNextStop) {
     Position expected;
   };
   const Case cases[] = {
-      {{3, 1}, 1, {3, 2}},    // column 1 writes one blank
-      {{3, 2}, 8, {3, 10}},   // from a stop to the next one
-      {{3, 5}, 5, {3, 10}},
-      {{3, 73}, 1, {3, 74}},  // the last stop of the row
-      {{3, 75}, 7, {4, 2}},   // past 74 the grid runs on into the next row
+      {{3, 1}, 1, {3, 2}},                          // column 1 writes one blank
+      {{3, 2}, 8, {3, 10}},                         // from a stop to the next one
+      {{3, 5}, 5, {3, 10}}, {{3, 73}, 1, {3, 74}},  // the last stop of the row
+      {{3, 75}, 7, {4, 2}},                         // past 74 the grid runs on into the next row
       {{3, 80}, 2, {4, 2}},
   };
   for (const auto& c : cases) {
@@ -164,32 +163,37 @@ TEST_F(WindowedConsole, ScrollAfterTheBottomRightCellWaitsForTheNextGlyph) {
          c.CarriageReturn();
          c.LineFeed();
        },
-       true, {23, 1}},
+       true,
+       {23, 1}},
       {"an explicit move cancels it", [](Console& c) { c.Locate(23, 80); }, false, {23, 80}},
       {"a cancelled scroll stays cancelled",
        [](Console& c) {
          c.Locate(23, 80);
          c.Write("Y");
        },
-       false, {23, 80}},
+       false,
+       {23, 80}},
       {"cursor right in the corner cancels it",
        [](Console& c) {
          c.Write("\x1c");
          c.Write("Y");
        },
-       false, {23, 80}},
+       false,
+       {23, 80}},
       {"cursor left cancels it",
        [](Console& c) {
          c.Write("\x1d");
          c.Write("Y");
        },
-       false, {23, 80}},
+       false,
+       {23, 80}},
       {"backspace cancels it",
        [](Console& c) {
          c.Backspace();
          c.Write("Y");
        },
-       false, {23, 80}},
+       false,
+       {23, 80}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,13 +247,28 @@ TEST_F(WindowedConsole, NothingEverReachesTheStatusRows) {
     std::function<void(Console&)> act;
   };
   const Case cases[] = {
-      {"locate beyond the window", [](Console& c) { c.Locate(24, 1); c.Write("x"); }},
-      {"locate far beyond", [](Console& c) { c.Locate(32767, 32767); c.Write("x"); }},
+      {"locate beyond the window",
+       [](Console& c) {
+         c.Locate(24, 1);
+         c.Write("x");
+       }},
+      {"locate far beyond",
+       [](Console& c) {
+         c.Locate(32767, 32767);
+         c.Write("x");
+       }},
       {"a screenful and more of text", [](Console& c) { c.Write(std::string(80 * 30, 'x')); }},
-      {"line feeds", [](Console& c) { for (int i = 0; i < 30; ++i) c.LineFeed(); }},
+      {"line feeds",
+       [](Console& c) {
+         for (int i = 0; i < 30; ++i) c.LineFeed();
+       }},
       {"cursor down and right", [](Console& c) { c.Write(std::string(30, '\x1f') + std::string(200, '\x1c')); }},
       {"clear", [](Console& c) { c.Write("\x0c"); }},
-      {"tabs", [](Console& c) { c.Locate(23, 1); c.Write(std::string(40, '\t')); }},
+      {"tabs",
+       [](Console& c) {
+         c.Locate(23, 1);
+         c.Write(std::string(40, '\t'));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

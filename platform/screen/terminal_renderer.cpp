@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/base/ansi_bytes.h"
-#include "platform/screen/attribute.h"
 #include "platform/base/cp437.h"
+#include "platform/screen/attribute.h"
 
 namespace pollwick {
 namespace {
@@ -142,7 +142,8 @@ std::string TerminalRenderer::RestoreSequence() const {
   int last_used = 0;
   for (int row = shown_rows_; row >= 1 && last_used == 0; --row) {
     for (const Cell& cell : shown_[row - 1]) {
-      const bool blank = (cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF) && AttributeBackground(cell.attribute) == 0;
+      const bool blank =
+          (cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF) && AttributeBackground(cell.attribute) == 0;
       if (!blank) {
         last_used = row;
         break;

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen/console.h"
 #include "platform/base/cp437.h"
+#include "platform/screen/console.h"
 #include "platform/screen/host_screen.h"
 #include "platform/screen/terminal_renderer.h"
 #include "tests/support/pty.h"
@@ -33,11 +33,10 @@ struct GlyphCase {
 
 TEST(Cp437ToUtf8, KnownGlyphs) {
   const GlyphCase cases[] = {
-      {0x00, " "},  {0x01, "☺"}, {0x07, "•"}, {0x0D, "♪"}, {0x1B, "←"}, {0x1A, "→"},
-      {0x20, " "},  {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x84, "ä"},
-      {0x9E, "₧"},  {0xA4, "ñ"}, {0xB0, "░"}, {0xB3, "│"}, {0xC4, "─"}, {0xDA, "┌"},
-      {0xDB, "█"},  {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"}, {0xFA, "·"}, {0xFE, "■"},
-      {0xFF, " "},
+      {0x00, " "}, {0x01, "☺"}, {0x07, "•"}, {0x0D, "♪"}, {0x1B, "←"}, {0x1A, "→"}, {0x20, " "},
+      {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x84, "ä"}, {0x9E, "₧"}, {0xA4, "ñ"},
+      {0xB0, "░"}, {0xB3, "│"}, {0xC4, "─"}, {0xDA, "┌"}, {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"},
+      {0xF9, "∙"}, {0xFA, "·"}, {0xFE, "■"}, {0xFF, " "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << "byte " << int{c.byte};
@@ -75,9 +74,7 @@ TEST(Cp437ToUtf8, EveryByteIsOneDistinctPrintableCharacter) {
 
 // ---- Renderer ----
 
-std::string GoTo(int row, int column) {
-  return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string GoTo(int row, int column) { return kEsc + "[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 class RendererTest : public ::testing::Test {
  protected:
@@ -137,15 +134,14 @@ TEST_F(RendererTest, PositionOnlyWhereTheRunBreaksAndColourOnlyWhereItChanges) {
   console_.Locate(5, 20);
   console_.Write("d");
   console_.Locate(1, 1);
-  EXPECT_EQ(Next(), kEsc + "[?25l" + GoTo(5, 10) + kEsc + "[0;37;40mab" + kEsc + "[0;93;41;5mc" +
-                        GoTo(5, 20) + "d" + GoTo(1, 1) + kEsc + "[?25h");
+  EXPECT_EQ(Next(), kEsc + "[?25l" + GoTo(5, 10) + kEsc + "[0;37;40mab" + kEsc + "[0;93;41;5mc" + GoTo(5, 20) + "d" +
+                        GoTo(1, 1) + kEsc + "[?25h");
 }
 
 TEST_F(RendererTest, CellAfterTheLastColumnIsPlacedAgainNeverWrapped) {
   console_.Locate(7, 80);
   console_.Write("ab");  // b lands in row 8, column 1
-  EXPECT_EQ(Next(), kEsc + "[?25l" + GoTo(7, 80) + kEsc + "[0;37;40ma" + GoTo(8, 1) + "b" +
-                        kEsc + "[?25h");
+  EXPECT_EQ(Next(), kEsc + "[?25l" + GoTo(7, 80) + kEsc + "[0;37;40ma" + GoTo(8, 1) + "b" + kEsc + "[?25h");
 }
 
 TEST_F(RendererTest, BottomRightCellIsWrittenLastAndFollowedByAPosition) {
@@ -167,19 +163,18 @@ TEST_F(RendererTest, ColoursMapFromPcOrderToAnsiOrder) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0, 0, false, "[0;30;40m"},  {1, 7, false, "[0;34;47m"},  {2, 1, false, "[0;32;44m"},
-      {3, 2, false, "[0;36;42m"},  {4, 3, false, "[0;31;46m"},  {5, 4, false, "[0;35;41m"},
-      {6, 5, false, "[0;33;45m"},  {7, 6, false, "[0;37;43m"},  {8, 0, false, "[0;90;40m"},
-      {9, 0, false, "[0;94;40m"},  {10, 0, false, "[0;92;40m"}, {11, 0, false, "[0;96;40m"},
-      {12, 0, false, "[0;91;40m"}, {13, 0, false, "[0;95;40m"}, {14, 0, false, "[0;93;40m"},
+      {0, 0, false, "[0;30;40m"},   {1, 7, false, "[0;34;47m"},  {2, 1, false, "[0;32;44m"},
+      {3, 2, false, "[0;36;42m"},   {4, 3, false, "[0;31;46m"},  {5, 4, false, "[0;35;41m"},
+      {6, 5, false, "[0;33;45m"},   {7, 6, false, "[0;37;43m"},  {8, 0, false, "[0;90;40m"},
+      {9, 0, false, "[0;94;40m"},   {10, 0, false, "[0;92;40m"}, {11, 0, false, "[0;96;40m"},
+      {12, 0, false, "[0;91;40m"},  {13, 0, false, "[0;95;40m"}, {14, 0, false, "[0;93;40m"},
       {15, 0, true, "[0;97;40;5m"},
   };
   for (const auto& c : cases) {
     console_.Locate(1, 1);
     console_.SetColors(c.foreground, c.background, c.blink);
     console_.Write("#");
-    EXPECT_NE(Next().find(kEsc + c.sgr + "#"), std::string::npos)
-        << c.foreground << " on " << c.background;
+    EXPECT_NE(Next().find(kEsc + c.sgr + "#"), std::string::npos) << c.foreground << " on " << c.background;
   }
 }
 

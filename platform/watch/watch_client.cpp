@@ -16,10 +16,10 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/screen/console.h"
 #include "platform/base/fatal_error.h"
 #include "platform/keys/host_keyboard.h"
 #include "platform/os/signals.h"
+#include "platform/screen/console.h"
 #include "platform/watch/watch_protocol.h"
 
 namespace pollwick {

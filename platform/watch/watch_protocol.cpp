@@ -55,8 +55,7 @@ WatcherInput::Messages WatcherInput::Take(std::string_view bytes) {
       continue;
     }
     const std::size_t at = report_.size();
-    const bool fits = at < kReportStart.size() ? byte == kReportStart[at]
-                                               : (byte >= '0' && byte <= '9') || byte == ';';
+    const bool fits = at < kReportStart.size() ? byte == kReportStart[at] : (byte >= '0' && byte <= '9') || byte == ';';
     if (fits && at < kLongestReport) {
       report_ += byte;
     } else {

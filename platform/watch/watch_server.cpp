@@ -27,9 +27,7 @@ constexpr int kListenBacklog = 4;
 constexpr int kWatcherSendBuffer = 32 * 1024;
 constexpr std::size_t kReadChunk = 256;
 
-[[noreturn]] void Fail(const std::string& what, int error) {
-  throw DoorFailure(what + ": " + std::strerror(error));
-}
+[[noreturn]] void Fail(const std::string& what, int error) { throw DoorFailure(what + ": " + std::strerror(error)); }
 
 void CheckDirectory(const std::string& dir) {
   struct stat info {};
@@ -39,8 +37,8 @@ void CheckDirectory(const std::string& dir) {
   // Anyone who may replace entries in the directory could put their own
   // socket where the sysop's watcher connects.
   if (info.st_uid != geteuid()) {
-    throw DoorFailure("watch directory " + dir + ": not owned by the door's user (uid " +
-                      std::to_string(geteuid()) + ")");
+    throw DoorFailure("watch directory " + dir + ": not owned by the door's user (uid " + std::to_string(geteuid()) +
+                      ")");
   }
 }
 
@@ -49,7 +47,7 @@ void CheckDirectory(const std::string& dir) {
 struct WatchServer::Watcher {
   int fd = -1;
   TerminalRenderer renderer;
-  std::string unsent;        // the rest of the last frame
+  std::string unsent;  // the rest of the last frame
   std::int64_t stalled_since_ms = -1;
   WatcherInput input;
   // The watcher's terminal, as it last reported it; 80x25 until it does.
@@ -109,8 +107,7 @@ void WatchServer::Accept() {
     // since root passes any mode.
     ucred peer{};
     socklen_t length = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-        (peer.uid != geteuid() && peer.uid != 0)) {
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || (peer.uid != geteuid() && peer.uid != 0)) {
       close(fd);
       continue;
     }
@@ -147,7 +144,8 @@ void WatchServer::Service() {
       const ssize_t n = recv(watcher.fd, bytes, sizeof bytes, MSG_DONTWAIT);
       if (n > 0) {
         // Only F5 and size reports count; every other byte is ignored.
-        const WatcherInput::Messages messages = watcher.input.Take(std::string_view(bytes, static_cast<std::size_t>(n)));
+        const WatcherInput::Messages messages =
+            watcher.input.Take(std::string_view(bytes, static_cast<std::size_t>(n)));
         for (int k = 0; k < messages.f5_presses; ++k) keys_.emplace_back(kF5Key);
         if (messages.size) {
           // Drawn again in full at the next publish, even at the same size:

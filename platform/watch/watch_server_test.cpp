@@ -117,7 +117,9 @@ TEST(WatchServerTest, EachSizeReportBringsAFullFrameAtThatSize) {
     // Twenty rows of sixty columns.
     EXPECT_NE(frame.find("\x1b[20;1H"), std::string::npos) << report;
     EXPECT_EQ(frame.find("\x1b[21;1H"), std::string::npos) << report;
-    EXPECT_NE(frame.find("hello" + std::string(1 + report, '!') + std::string(54 - report, ' ') + "\x1b[2;1H"), std::string::npos) << report;
+    EXPECT_NE(frame.find("hello" + std::string(1 + report, '!') + std::string(54 - report, ' ') + "\x1b[2;1H"),
+              std::string::npos)
+        << report;
     const std::string update = ReadWaiting(standard);
     EXPECT_EQ(update.find("\x1b[2J"), std::string::npos) << "a watcher that did not report is not redrawn";
     EXPECT_NE(update.find('!'), std::string::npos);

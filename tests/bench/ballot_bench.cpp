@@ -42,7 +42,8 @@ const std::string& Screen60k() {
 }
 
 void RunBallot(benchmark::State& state, BallotPoll& poll) {
-  if (poll.ballot.empty()) return state.SkipWithError(("the door did not draw the ballot: " + poll.dir.Read("stderr.txt")).c_str());
+  if (poll.ballot.empty())
+    return state.SkipWithError(("the door did not draw the ballot: " + poll.dir.Read("stderr.txt")).c_str());
   for (auto _ : state) {
     const std::optional<double> seconds = TimeToBallot(poll.dir, poll.ballot);
     if (!seconds) return state.SkipWithError("the caller received other bytes than the first run");
@@ -82,7 +83,12 @@ BallotPoll& VoterPoll(int voters) {
 }
 
 void StartVoters_Door(benchmark::State& state) { RunBallot(state, VoterPoll(static_cast<int>(state.range(0)))); }
-BENCHMARK(StartVoters_Door)->Arg(100000)->Iterations(1)->Repetitions(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartVoters_Door)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Seconds to read the whole file once, as a program that only needs to look
 // at every byte would.
@@ -107,7 +113,12 @@ void StartVoters_NonePlusRead(benchmark::State& state) {
     state.SetIterationTime(*seconds + ReadOnce(full_file));
   }
 }
-BENCHMARK(StartVoters_NonePlusRead)->Arg(100000)->Iterations(1)->Repetitions(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartVoters_NonePlusRead)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pollwick::bench

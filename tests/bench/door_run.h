@@ -86,20 +86,78 @@ inline constexpr const char* kReports[] = {"results.ans", "results.txt", "votelo
 inline constexpr const char* kCallerName = "BENCH CALLER";
 
 inline std::string PollConfig() {
-  std::vector<std::string> lines{"DOOR.SYS",    "1",           "4",           "38400",       "", "", "", "poll",
-                                 kReports[0],   kReports[1],   kReports[2],   kReports[3],
-                                 "What makes a BBS worth calling?", "Results are rewritten after every vote."};
+  std::vector<std::string> lines{"DOOR.SYS",
+                                 "1",
+                                 "4",
+                                 "38400",
+                                 "",
+                                 "",
+                                 "",
+                                 "poll",
+                                 kReports[0],
+                                 kReports[1],
+                                 kReports[2],
+                                 kReports[3],
+                                 "What makes a BBS worth calling?",
+                                 "Results are rewritten after every vote."};
   for (const char* choice : kChoices) lines.emplace_back(choice);
   return CrLfLines(lines);
 }
 
 // A 52-line DOOR.SYS for an ANSI caller on COM1 with an hour left.
 inline std::string DoorSys(const std::string& name) {
-  std::vector<std::string> lines{"COM1:", "38400", "8", "1", "38400", "Y", "N", "Y", "Y", name, "Springfield, USA",
-                                 "555-0100", "555-0101", "SECRET", "30", "12", "12-20-1998", "3600", "60", "GR",
-                                 "23", "N", "1,2,3", "1", "12-31-1999", "7", "Y", "0", "0", "0", "9999",
-                                 "01-01-1970", "C:\\BBS\\", "C:\\BBS\\", "Sysop", "", "00:00", "N", "N", "Y", "7",
-                                 "0", "12-20-1998", "12:00", "11:00", "32767", "0", "0", "0", "", "0", "0"};
+  std::vector<std::string> lines{"COM1:",
+                                 "38400",
+                                 "8",
+                                 "1",
+                                 "38400",
+                                 "Y",
+                                 "N",
+                                 "Y",
+                                 "Y",
+                                 name,
+                                 "Springfield, USA",
+                                 "555-0100",
+                                 "555-0101",
+                                 "SECRET",
+                                 "30",
+                                 "12",
+                                 "12-20-1998",
+                                 "3600",
+                                 "60",
+                                 "GR",
+                                 "23",
+                                 "N",
+                                 "1,2,3",
+                                 "1",
+                                 "12-31-1999",
+                                 "7",
+                                 "Y",
+                                 "0",
+                                 "0",
+                                 "0",
+                                 "9999",
+                                 "01-01-1970",
+                                 "C:\\BBS\\",
+                                 "C:\\BBS\\",
+                                 "Sysop",
+                                 "",
+                                 "00:00",
+                                 "N",
+                                 "N",
+                                 "Y",
+                                 "7",
+                                 "0",
+                                 "12-20-1998",
+                                 "12:00",
+                                 "11:00",
+                                 "32767",
+                                 "0",
+                                 "0",
+                                 "0",
+                                 "",
+                                 "0",
+                                 "0"};
   return CrLfLines(lines);
 }
 
@@ -314,8 +372,7 @@ class CallerPty {
   }
   // Reads until nothing has come for `quiet_ms`.
   void TakeUntilQuiet(int quiet_ms) {
-    while (Take(quiet_ms)) {
-    }
+    while (Take(quiet_ms)) {}
   }
   void Forget() { received_.clear(); }
 
@@ -362,8 +419,7 @@ inline pid_t Spawn(const ScratchDir& dir, std::vector<std::string> argv_strings,
 
 inline Ended Reap(pid_t pid) {
   Ended ended;
-  while (wait4(pid, &ended.status, 0, &ended.usage) < 0 && errno == EINTR) {
-  }
+  while (wait4(pid, &ended.status, 0, &ended.usage) < 0 && errno == EINTR) {}
   return ended;
 }
 
@@ -378,9 +434,7 @@ inline pid_t StartDoor(const ScratchDir& dir, const CallerPty& pty) {
 }
 
 // The door's peak memory doing the least it can: the usage text and out.
-inline long DoorFloorKb(const ScratchDir& dir) {
-  return Reap(Spawn(dir, {DoorBinary()})).usage.ru_maxrss;
-}
+inline long DoorFloorKb(const ScratchDir& dir) { return Reap(Spawn(dir, {DoorBinary()})).usage.ru_maxrss; }
 
 // Everything the caller receives from the start up to the ballot list, with
 // the first entry highlighted: the door is run once and given time to finish

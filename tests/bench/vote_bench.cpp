@@ -102,7 +102,8 @@ VotePoll& PollWith(int voters) {
 
 void Vote(benchmark::State& state) {
   VotePoll& poll = PollWith(static_cast<int>(state.range(0)));
-  if (!poll.Ready()) return state.SkipWithError(("the vote did not go through: " + poll.dir().Read("stderr.txt")).c_str());
+  if (!poll.Ready())
+    return state.SkipWithError(("the vote did not go through: " + poll.dir().Read("stderr.txt")).c_str());
   long maxrss_kb = 0;
   for (auto _ : state) {
     const std::optional<VotePoll::Outcome> outcome = poll.Vote();
@@ -113,7 +114,8 @@ void Vote(benchmark::State& state) {
   state.counters["maxrss_kB"] = static_cast<double>(maxrss_kb);
   state.counters["floor_kB"] = static_cast<double>(poll.FloorKb());
 }
-BENCHMARK(Vote)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Repetitions(kVoteRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Vote)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Repetitions(kVoteRuns)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 void Check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -160,7 +162,14 @@ void DurableWrite(benchmark::State& state) {
   close(directory);
   state.counters["bytes_written"] = bytes;
 }
-BENCHMARK(DurableWrite)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Repetitions(kWriteRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DurableWrite)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(kWriteRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pollwick::bench

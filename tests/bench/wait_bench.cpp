@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux_platform.h"
 #include "platform/line/serial_device.h"
+#include "platform/linux_platform.h"
 
 namespace pollwick {
 namespace {

@@ -48,9 +48,7 @@ class ScratchDir {
   void Write(std::string_view name, std::string_view bytes) const {
     if (!WriteBytes(PathOf(name), bytes)) ADD_FAILURE() << "cannot write " << PathOf(name);
   }
-  void WriteLines(std::string_view name, const std::vector<std::string>& lines) const {
-    Write(name, CrLfLines(lines));
-  }
+  void WriteLines(std::string_view name, const std::vector<std::string>& lines) const { Write(name, CrLfLines(lines)); }
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> Read(std::string_view name) const { return ReadBytes(PathOf(name)); }
   bool Exists(std::string_view name) const {

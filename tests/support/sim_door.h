@@ -10,8 +10,8 @@
 
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
-#include "tests/support/sim_platform.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sim_platform.h"
 
 namespace pollwick::test_support {
 

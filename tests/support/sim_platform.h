@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/line/receive_buffer.h"
+#include "platform/platform.h"
 
 namespace pollwick {
 

@@ -134,8 +134,7 @@ inline bool SameCell(const VTermScreenCell& a, const VTermScreenCell& b) {
     if (a.chars[i] == 0) break;
   }
   return a.width == b.width && SameColor(a.fg, b.fg) && SameColor(a.bg, b.bg) && a.attrs.bold == b.attrs.bold &&
-         a.attrs.underline == b.attrs.underline && a.attrs.blink == b.attrs.blink &&
-         a.attrs.reverse == b.attrs.reverse;
+         a.attrs.underline == b.attrs.underline && a.attrs.blink == b.attrs.blink && a.attrs.reverse == b.attrs.reverse;
 }
 
 }  // namespace pollwick::vterm_testing

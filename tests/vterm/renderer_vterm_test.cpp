@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen/console.h"
 #include "platform/base/cp437.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen_layout.h"
 #include "platform/screen/terminal_renderer.h"
 #include "tests/vterm/emulator.h"
@@ -38,16 +38,16 @@ void ExpectSameScreen(const Console& console, const Emulator& emulator, const ch
       const int expected_fg = fg < 8 ? kAnsiOfPc[fg] : 8 + kAnsiOfPc[fg - 8];
       const int expected_bg = kAnsiOfPc[(model.attribute >> 4) & 0x07];
       const bool expected_blink = (model.attribute & 0x80) != 0;
-      const bool same = cell.chars[0] == CodePoint(Cp437ToUtf8(model.glyph)) && cell.chars[1] == 0 &&
-                        cell.width == 1 && VTERM_COLOR_IS_INDEXED(&cell.fg) &&
-                        cell.fg.indexed.idx == expected_fg && VTERM_COLOR_IS_INDEXED(&cell.bg) &&
-                        cell.bg.indexed.idx == expected_bg && (cell.attrs.blink != 0) == expected_blink &&
-                        cell.attrs.bold == 0 && cell.attrs.underline == 0 && cell.attrs.reverse == 0;
+      const bool same = cell.chars[0] == CodePoint(Cp437ToUtf8(model.glyph)) && cell.chars[1] == 0 && cell.width == 1 &&
+                        VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == expected_fg &&
+                        VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == expected_bg &&
+                        (cell.attrs.blink != 0) == expected_blink && cell.attrs.bold == 0 &&
+                        cell.attrs.underline == 0 && cell.attrs.reverse == 0;
       if (!same && ++mismatches <= 5) {
         ADD_FAILURE() << "row " << row << " column " << column << ": model glyph " << int{model.glyph}
-                      << " attribute 0x" << std::hex << int{model.attribute} << ", emulator U+"
-                      << cell.chars[0] << " fg " << std::dec << int{cell.fg.indexed.idx} << " bg "
-                      << int{cell.bg.indexed.idx} << " blink " << cell.attrs.blink;
+                      << " attribute 0x" << std::hex << int{model.attribute} << ", emulator U+" << cell.chars[0]
+                      << " fg " << std::dec << int{cell.fg.indexed.idx} << " bg " << int{cell.bg.indexed.idx}
+                      << " blink " << cell.attrs.blink;
       }
     }
   }
@@ -82,7 +82,9 @@ void DrawTestScreen(Console& console) {
   WriteAt(console, 6, 10, "\xb3\xdb\xb0\xb1\xb2\xb3");
   WriteAt(console, 7, 10, "\xc0\xc4\xc4\xc4\xc4\xd9");
   console.SetColors(7, 0);
-  WriteAt(console, 9, 1, "K\x84se, \x94l, \x81" "ber, \xa4, \xe1, \xe6, \xfe, \x7f, \xff");
+  WriteAt(console, 9, 1,
+          "K\x84se, \x94l, \x81"
+          "ber, \xa4, \xe1, \xe6, \xfe, \x7f, \xff");
   // Bytes 1-31 that the console shows as glyphs (7, 9, 11, 12 and 28-31 act).
   console.Locate(10, 1);
   for (int b = 1; b < 32; ++b) {
@@ -187,7 +189,8 @@ TEST(RendererInEmulator, RestoreLeavesTheDoorsScreenAboveTheShell) {
 // The door's own screen: the test screen above, the two status rows at the
 // bottom and the text window over rows 1-23.
 const std::string kStatusTop = " Caller: Test User           Pollwick v2.00   Time In: 12:34 ......................";
-const std::string kStatusBottom = " local system   (LOCAL)   F5 to kick   Minutes Left: 9999 ..........................";
+const std::string kStatusBottom =
+    " local system   (LOCAL)   F5 to kick   Minutes Left: 9999 ..........................";
 
 void DrawDoorScreen(Console& console, int cursor_row, int cursor_column) {
   DrawTestScreen(console);
@@ -217,9 +220,8 @@ TEST(RendererInEmulator, AnyTerminalSizeShowsTheStatusRowsAndTheCursorsRowUnwrap
     int cursor_row, cursor_column;
   };
   const Case cases[] = {
-      {24, 80, 23, 80}, {24, 80, 3, 1},   {20, 60, 21, 70}, {20, 60, 12, 5}, {30, 100, 23, 1},
-      {25, 79, 23, 79}, {12, 40, 1, 40},  {12, 40, 17, 2},  {3, 20, 23, 20}, {1, 1, 9, 9},
-      {26, 81, 5, 80},
+      {24, 80, 23, 80}, {24, 80, 3, 1},  {20, 60, 21, 70}, {20, 60, 12, 5}, {30, 100, 23, 1}, {25, 79, 23, 79},
+      {12, 40, 1, 40},  {12, 40, 17, 2}, {3, 20, 23, 20},  {1, 1, 9, 9},    {26, 81, 5, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + ", cursor at " +

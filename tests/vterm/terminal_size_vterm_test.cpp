@@ -130,8 +130,7 @@ class SysopTerminal {
     int mismatches = 0;
     for (int row = 1; row <= fresh.Rows(); ++row) {
       for (int column = 1; column <= fresh.Columns(); ++column) {
-        if (!vterm_testing::SameCell(emulator_.CellAt(row, column), fresh.CellAt(row, column)) &&
-            ++mismatches <= 5) {
+        if (!vterm_testing::SameCell(emulator_.CellAt(row, column), fresh.CellAt(row, column)) && ++mismatches <= 5) {
           ADD_FAILURE() << "row " << row << " column " << column << ": \"" << emulator_.RowText(row)
                         << "\", a fresh draw: \"" << fresh.RowText(row) << "\"";
         }

@@ -80,7 +80,8 @@ class WatchTest : public ::testing::Test {
   // clears it; a VT100 takes it as a line feed, so it is played as a clear.
   static void PlayCaller(DoorProcess& door, vterm_testing::Emulator& screen) {
     std::string bytes;
-    for (const char byte : door.caller().Received()) bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
+    for (const char byte : door.caller().Received())
+      bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
     screen.Play(bytes);
   }
 
@@ -156,7 +157,8 @@ void ExpectFitsTheTerminal(const vterm_testing::Emulator& view, const vterm_test
   ASSERT_NE(top, 0) << "the view's rows are no run of the caller's; row 1: " << AsciiRow(view, 1);
   EXPECT_EQ(view.Cursor().row + top, caller.Cursor().row + 1) << "the cursor's row is not in view";
   EXPECT_EQ(view.Cursor().col, caller.Cursor().col);
-  EXPECT_NE(AsciiRow(view, view.Rows() - 1).find("John Q. Public"), std::string::npos) << AsciiRow(view, view.Rows() - 1);
+  EXPECT_NE(AsciiRow(view, view.Rows() - 1).find("John Q. Public"), std::string::npos)
+      << AsciiRow(view, view.Rows() - 1);
   EXPECT_NE(AsciiRow(view, view.Rows()).find("F5 to kick"), std::string::npos) << AsciiRow(view, view.Rows());
   EXPECT_EQ(view.ScrolledOff(), 0) << "the watcher's terminal scrolled: something wrapped";
 }
@@ -192,13 +194,15 @@ TEST_F(WatchTest, LateWatcherSeesTheConsoleAndItsF5EndsTheCall) {
   // A BBS caller's terminal clears the screen on a form feed; a VT100 takes
   // it as a line feed, so the caller's bytes are played with FF as a clear.
   std::string caller_bytes;
-  for (const char byte : door.caller().Received()) caller_bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
+  for (const char byte : door.caller().Received())
+    caller_bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
   vterm_testing::Emulator caller_screen(kRows, kColumns, false);
   caller_screen.Play(caller_bytes);
   vterm_testing::Emulator watcher_screen(kRows, kColumns);
   watcher_screen.Play(watcher.sysop().Received());
   // Rows 1-23 are the caller's; the watcher also has the status rows.
-  for (int row = 1; row <= 23; ++row) EXPECT_EQ(AsciiRow(watcher_screen, row), AsciiRow(caller_screen, row)) << "row " << row;
+  for (int row = 1; row <= 23; ++row)
+    EXPECT_EQ(AsciiRow(watcher_screen, row), AsciiRow(caller_screen, row)) << "row " << row;
   EXPECT_NE(AsciiRow(watcher_screen, 24).find("John Q. Public"), std::string::npos) << AsciiRow(watcher_screen, 24);
   EXPECT_NE(AsciiRow(watcher_screen, 25).find("F5 to kick"), std::string::npos) << AsciiRow(watcher_screen, 25);
   EXPECT_EQ(watcher_screen.Cursor().row, caller_screen.Cursor().row);
@@ -317,7 +321,8 @@ TEST_F(WatchTest, WatcherLeavesAloneOnCtrlCAndSignalsAndTheCallGoesOn) {
     // Any sequence a cut frame left open cancelled, then the shell goes on
     // under the view.
     EXPECT_NE(shown.find("\x18\x1b[0m\x1b[?25h\x1b[25;1H", shown.rfind("F5 to kick")), std::string::npos)
-        << "the cursor was not shown under the view: " << Printable(shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 80)));
+        << "the cursor was not shown under the view: "
+        << Printable(shown.substr(shown.size() - std::min<std::size_t>(shown.size(), 80)));
     EXPECT_FALSE(door.Ended()) << "the door ended with its watcher";
   }
   // The call went on all along: the caller still votes.
