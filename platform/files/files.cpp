@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -266,6 +267,13 @@ void WriteFileAtomically(const std::string& path, const std::string& contents) {
   AtomicFileWriter file(path);
   file.Write(contents);
   file.Commit();
+}
+
+std::string CurrentDirectory() {
+  std::string path(PATH_MAX, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return ".";
+  path.resize(std::strlen(path.c_str()));
+  return path;
 }
 
 }  // namespace pollwick

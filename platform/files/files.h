@@ -69,5 +69,8 @@ std::optional<std::int64_t> RegularFileSize(const std::string& path);
 std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path);
 // Deletes the file; a failure is a DoorFailure "cannot delete <what> <path>: reason".
 void DeleteFile(const std::string& what, const std::string& path);
+// The directory the door runs in, where its relative names are looked for
+// (".", when it cannot be told).
+std::string CurrentDirectory();
 
 }  // namespace pollwick
