@@ -25,6 +25,7 @@
 #include "door/text/numeric_value.h"
 #include "door/text/text_fit.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 
@@ -39,10 +40,7 @@ std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std:
 std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
   const ChoiceListStyle style{};  // cyan items, black on grey highlight, dark grey brackets
   std::int16_t selection = 1;
-  const std::int16_t vote = ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
-  const bool ansi = door.caller.AnsiEnabled;
-  PrintText(door, false, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
-  return vote;
+  return ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
 }
 
 std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
@@ -57,10 +55,103 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
     PrintText(door, false, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
     const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
     const std::int32_t vote = RoundToInt32(NumericValue(entry));
-    if (vote >= 1 && vote <= count) {
-      PrintText(door, false, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
-      return static_cast<std::int16_t>(vote);
+    if (vote >= 1 && vote <= count) return static_cast<std::int16_t>(vote);
+  }
+}
+
+void ThankTheCaller(Door& door) {
+  const bool ansi = door.caller.AnsiEnabled;
+  if (ansi) {
+    PrintText(door, false, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+  } else {
+    PrintText(door, false, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
+  }
+}
+
+// Where the poll's files are looked for and made: the directory the door runs in.
+std::string PollDirectory() { return CurrentDirectory(); }
+
+bool PollHasRecords(const std::string& base_name) {
+  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
+}
+
+// The turn-away of a caller whose name the voter file holds, found at the
+// start or when another node recorded it while this caller chose.
+[[noreturn]] void EndForCallerWhoVoted(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                                       const std::vector<std::string>& items) {
+  const CallerInfo& caller = door.caller;
+  const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
+  // Without two choices there is no poll to show; the caller is turned
+  // away as without the switch.
+  if (items.size() >= 2) {
+    // The results clear the screen: the sysop's message goes above them.
+    const auto count = static_cast<int>(items.size());
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
+  } else {
+    LocalWrite(door.local, true, turned_away);
+  }
+  ExitDoor(door, exit_code::kBoothEnd);
+}
+
+// An empty base name (line 8): in a poll with votes the run goes on with the
+// hidden files, and the sysop hears how to mend it; a new poll stops here.
+void CheckBaseName(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+  if (!IsValidBaseName(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
+  }
+  if (!config.BaseName.empty()) return;
+  if (!PollHasRecords(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kEmptyBaseNameNote);
+  }
+  door.platform.NoteForSysop("config file " + door.config.Path() + ", " + kEmptyBaseNameNote +
+                             ", so the poll keeps its votes in the hidden files .log and .tab in " + PollDirectory() +
+                             "; to mend it, write a base name on line 8 and rename .log and .tab to it");
+}
+
+// The choices, lines 15-24. A blank line among them stops a new poll; in a
+// poll with votes the entries stay as the stored votes number them.
+std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); });
+  if (const int blank = BlankChoiceLine(lines); blank != 0) {
+    const std::string note = "line " + std::to_string(blank) + ": a blank choice line among the choices";
+    if (!PollHasRecords(config.BaseName)) {
+      ReportSetupFault(door, prompts.PressKeyPrompt, BlankChoiceMessage(blank), note);
     }
+    door.platform.NoteForSysop("config file " + door.config.Path() + ", " + note +
+                               ": the ballot shows it as an empty choice and leaves out the last one; to mend it "
+                               "without renumbering the stored votes, write a text on line " +
+                               std::to_string(blank));
+  }
+  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
+  return items;
+}
+
+// The reports are written under the poll's lock too, so that with several
+// nodes voting at once the last report written shows every vote.
+VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
+  const std::string date = door.platform.SystemClock().Date();
+  return RecordVote(
+      config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+      [&](const VoteOutcome& outcome) {
+        // The ANSI copies carry colour whatever the caller's terminal:
+        // the report writer builds them with ANSI on, so the caller's
+        // flag need not be switched on and off around it.
+        try {
+          WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+        } catch (const DoorFailure& failure) {
+          throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+        }
+      });
+}
+
+// The ballot screen, and a word to the sysop when there is none to show.
+void ShowBallotScreen(Door& door, const PollConfig& config) {
+  const std::string ansi_screen = config.BaseName + ".ans";
+  const std::string plain_screen = config.BaseName + ".asc";
+  if (door.caller.AnsiEnabled && ShowTextFile(door, true, false, ansi_screen) != TextFileShown::kMissing) return;
+  if (ShowTextFile(door, true, false, plain_screen) == TextFileShown::kMissing) {
+    door.platform.NoteForSysop("no ballot screen " + plain_screen + " in " + PollDirectory());
   }
 }
 
@@ -76,71 +167,44 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   CallerInfo& caller = door.caller;
   auto next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(config.BaseName)) {
-    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
-  }
+  CheckBaseName(door, prompts, config);
 
   switch (CheckVoter(config.BaseName, caller.UserName)) {
     case VoterCheck::kInterrupted:
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
-    case VoterCheck::kHasVoted: {
-      const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
-      // Without two choices there is no poll to show; the caller is turned
-      // away as without the switch.
-      const std::vector<std::string> items =
-          options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
-      if (items.size() >= 2) {
-        // The results clear the screen: the sysop's message goes above them.
-        const auto count = static_cast<int>(items.size());
-        ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count),
-                    turned_away);
-      } else {
-        LocalWrite(door.local, true, turned_away);
-      }
-      ExitDoor(door, exit_code::kBoothEnd);
-    }
+    case VoterCheck::kHasVoted:
+      EndForCallerWhoVoted(door, prompts, config,
+                           options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
     case VoterCheck::kMayVote:
       break;
   }
 
-  const std::vector<std::string> items = ReadChoiceItems(next_line);
-  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
-
+  const std::vector<std::string> items = ReadChoices(door, prompts, config);
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
 
   // The caller is thanked only for a vote that the files can take.
   CheckVoteCanBeRecorded(config);
-
-  const std::string ansi_screen = config.BaseName + ".ans";
-  if (caller.AnsiEnabled && IsValidFile(ansi_screen)) {
-    ShowTextFile(door, true, false, ansi_screen);
-  } else {
-    ShowTextFile(door, true, false, config.BaseName + ".asc");
+  if (!PathExists(ResolvePath(VoterFileName(config.BaseName))) &&
+      !PathExists(ResolvePath(TallyFileName(config.BaseName)))) {
+    door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
   }
-
+  ShowBallotScreen(door, config);
   const std::int16_t vote =
       caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
-  door.platform.Flush();
+  VoteOutcome result;
+  // Thanked and stored under one hold of the poll's lock: of two nodes with
+  // the same caller only one is thanked. The pause that lets the caller read
+  // the thanks comes after, so no node waits for another's pause.
+  const bool stored = UnlessRecordedMeanwhile(config.BaseName, caller.UserName, [&] {
+    ThankTheCaller(door);
+    door.platform.Flush();
+    result = StoreVote(door, config, items, vote);
+  });
+  if (!stored) EndForCallerWhoVoted(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
-
-  // The reports are written under the poll's lock too, so that with several
-  // nodes voting at once the last report written shows every vote.
-  const std::string date = door.platform.SystemClock().Date();
-  const VoteOutcome result =
-      RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-                 [&](const VoteOutcome& outcome) {
-                   // The ANSI copies carry colour whatever the caller's terminal:
-                   // the report writer builds them with ANSI on, so the caller's
-                   // flag need not be switched on and off around it.
-                   try {
-                     WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-                   } catch (const DoorFailure& failure) {
-                     throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-                   }
-                 });
   // A signal that came after Enter ends the run now that the vote is safe.
   EndOnSignal(door);
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);

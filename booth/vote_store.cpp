@@ -78,18 +78,34 @@ std::string TallyFileName(const std::string& base_name) { return base_name + ".t
 std::string LockFileName(const std::string& base_name) { return base_name + ".lck"; }
 
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
-  // Opening for reading with O_CREAT leaves an empty voter file for a new poll
-  // and still works on a voter file the door may only read.
+  // Opened for reading only, so it works on a voter file the door may only
+  // read; a missing one holds no voter and is not made here.
   const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                           PlatformFile::Mode::kReadCreating);
-  return RecordsHoldName(RecordsOf(voters), user_name);
+                                                           PlatformFile::Mode::kReadIfPresent);
+  return voters->IsOpen() && RecordsHoldName(RecordsOf(voters), user_name);
 }
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
+  // Nothing of the poll yet: no voter, and no other node at work (its lock
+  // file would be there), so nothing is made before the later checks pass.
+  const bool new_poll = !PathExists(ResolvePath(LockFileName(base_name))) &&
+                        !PathExists(ResolvePath(VoterFileName(base_name))) &&
+                        !PathExists(ResolvePath(JournalFileName(base_name)));
+  if (new_poll) return VoterCheck::kMayVote;
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
   if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return VoterCheck::kInterrupted;
   RecoverFromVoteJournal(base_name);
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+}
+
+bool UnlessRecordedMeanwhile(const std::string& base_name, const std::string& user_name,
+                             const std::function<void()>& go_on) {
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
+  lock.LockExclusive();
+  RecoverFromVoteJournal(base_name);
+  if (HasVoted(base_name, user_name)) return false;
+  go_on();
+  return true;
 }
 
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {

@@ -30,13 +30,13 @@ std::string PauseForMore(Door& door) {
   return key;
 }
 
-void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name) {
-  if (!IsValidFile(file_name)) return;
+TextFileShown ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name) {
+  if (!IsValidFile(file_name)) return TextFileShown::kMissing;
   if (clear) ClearScreen(door);
   const auto size = RegularFileSize(ResolvePath(file_name));
-  if (!size || *size > kLargestTextFile) return;
+  if (!size || *size > kLargestTextFile) return TextFileShown::kTooLarge;
   const auto lines = ReadTextLines(file_name);
-  if (!lines) return;
+  if (!lines) return TextFileShown::kMissing;
   // Each line goes out with its CR LF as always; whole lines are gathered into
   // writes of several KB, each with its own signal and carrier test, and a
   // write ends where the listing pauses.
@@ -52,6 +52,7 @@ void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_na
     }
     if (pause_now && !IsEnterKey(PauseForMore(door))) break;
   }
+  return TextFileShown::kShown;
 }
 
 }  // namespace pollwick
