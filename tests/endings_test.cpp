@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // Keys typed before a prompt has flushed the input would be thrown away.
 constexpr Milliseconds kPromptSettle{150};
@@ -176,7 +180,7 @@ TEST(CallEnding, CallerHangingUpAtTheBallotIsALostCarrier) {
 
   ExpectOneCarrierEntry(dir, "Hank Hangup");
   ExpectNothingVoted(dir, poll);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
@@ -194,7 +198,7 @@ TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
 
   EXPECT_FALSE(dir.Exists("error.log"));
   ExpectNothingVoted(dir, poll);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 struct StdioHangUpCase {

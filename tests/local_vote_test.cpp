@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   ScratchDir dir;
@@ -52,7 +56,7 @@ TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   // One vote for the third choice, by Sysop today.
   ExpectPollFiles(dir, poll, "local_vote_arrow_keys");
   EXPECT_FALSE(dir.Exists("error.log"));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 }  // namespace

@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 #include "tests/vterm/emulator.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 using vterm_testing::Emulator;
 
@@ -183,7 +187,7 @@ TEST_P(TerminalSizeTest, StatusRowsAtTheBottomCursorRowInViewNothingWrapped) {
   ExpectScreen(terminal.emulator(), ConsoleRows(true), c.thanks_top, 21);
   EXPECT_EQ(terminal.emulator().Cursor().col + 1, std::min(51, c.size.columns));
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(SysopTerminals, TerminalSizeTest,
@@ -232,7 +236,7 @@ TEST(TerminalSize, SizeChangesInTheBallotLeaveAFreshDrawAtTheNewSize) {
   const std::vector<Vote> votes = ParseVoterFile(dir.Read("poll.log").value_or(""));
   ASSERT_EQ(votes.size(), 1u);
   EXPECT_EQ(votes[0].choice, entry);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 }  // namespace
