@@ -44,7 +44,7 @@ std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::
   std::int16_t selection = 1;
   const std::int16_t vote = ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
   const bool ansi = door.caller.AnsiEnabled;
-  PrintText(door, false, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+  PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
   return vote;
 }
 
@@ -52,16 +52,16 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
   const auto count = static_cast<std::int16_t>(items.size());
   for (bool again = false;; again = true) {
     // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
-    if (again && door.console().CursorColumn() != 1) PrintText(door, false, CrLf);
-    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, false, CrLf);
+    if (again && door.console().CursorColumn() != 1) PrintText(door, LineEnd::kNone, CrLf);
+    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, LineEnd::kNone, CrLf);
     for (std::size_t i = 1; i <= items.size(); ++i) {
-      PrintText(door, true, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
+      PrintText(door, LineEnd::kCrLf, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
     }
-    PrintText(door, false, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
     const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
     const std::int32_t vote = RoundToInt32(NumericValue(entry));
     if (vote >= 1 && vote <= count) {
-      PrintText(door, false, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
+      PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
       return static_cast<std::int16_t>(vote);
     }
   }
@@ -91,7 +91,7 @@ namespace {
     const auto count = static_cast<int>(items.size());
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
   } else {
-    LocalWrite(door.local, true, turned_away);
+    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
   }
   ExitDoor(door, exit_code::kBoothEnd);
 }
@@ -99,9 +99,9 @@ namespace {
 void ShowBallotScreen(Door& door, const PollConfig& config) {
   const std::string ansi_screen = config.BaseName + ".ans";
   if (door.caller.AnsiEnabled && IsValidFile(ansi_screen)) {
-    ShowTextFile(door, true, false, ansi_screen);
+    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, ansi_screen);
   } else {
-    ShowTextFile(door, true, false, config.BaseName + ".asc");
+    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, config.BaseName + ".asc");
   }
 }
 

@@ -68,7 +68,7 @@ void FlushInput(Door& door) {
 bool IsEnterKey(std::string_view key) { return key == kEnterKey; }
 
 void WaitAnyKey(Door& door, std::string_view prompt) {
-  PrintText(door, false, prompt);
+  PrintText(door, LineEnd::kNone, prompt);
   const Console& console = door.console();
   const SavedColor color = CurrentColor(console);
   if (!door.settings.KeepTypeAhead) FlushInput(door);
@@ -77,9 +77,9 @@ void WaitAnyKey(Door& door, std::string_view prompt) {
   const std::size_t left_of_cursor = static_cast<std::size_t>(std::max(console.CursorColumn() - 1, 0));
   const std::size_t n = std::min(StripAnsi(prompt).size(), left_of_cursor);
   if (n != 0) {
-    PrintText(door, false, std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
+    PrintText(door, LineEnd::kNone, std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
   }
-  PrintText(door, false, AnsiSavedColor(door.caller.AnsiEnabled, color));
+  PrintText(door, LineEnd::kNone, AnsiSavedColor(door.caller.AnsiEnabled, color));
 }
 
 }  // namespace pollwick

@@ -48,8 +48,6 @@ void AppendAttribute(std::string& out, std::uint8_t attribute) {
   out += 'm';
 }
 
-enum class Cursor { kHidden, kShown };
-
 Cursor CursorOf(bool visible) { return visible ? Cursor::kShown : Cursor::kHidden; }
 
 void AppendCursor(std::string& out, Cursor cursor) {
