@@ -1,12 +1,12 @@
 // Voter file and tally file of a poll, and the lock that lets several nodes
-// vote in the same poll at once. Counts are encoded byte by byte so the files
-// mean the same on every machine.
+// vote in the same poll at once.
 #include "booth/vote_store.h"
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 
+#include "booth/little_endian.h"
 #include "booth/vote_journal.h"
 
 #include "platform/base/fatal_error.h"
@@ -16,16 +16,6 @@
 namespace pollwick {
 
 namespace {
-
-std::int16_t DecodeInt16(unsigned char low, unsigned char high) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-}
-
-void AppendInt16(std::string& out, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  out.push_back(static_cast<char>(bits & 0xFF));
-  out.push_back(static_cast<char>(bits >> 8));
-}
 
 // The 40-byte name field less its trailing blanks equals user_name.
 bool FieldHoldsName(std::string_view field, std::string_view user_name) {
@@ -51,16 +41,15 @@ VoterRecords RecordsOf(const std::shared_ptr<const PlatformFile>& file) {
   return VoterRecords(file, VoterRecordCount(file->Size()));
 }
 
-std::size_t TallySize(int choice_count) { return static_cast<std::size_t>(choice_count) * 2; }
+std::size_t TallySize(int choice_count) { return static_cast<std::size_t>(choice_count) * kInt16Size; }
 
 // The counts in the bytes read from the start of a tally file.
 std::vector<std::int16_t> DecodeCounts(std::string data, int choice_count) {
   const std::size_t size = TallySize(choice_count);
   data.resize(size, '\0');  // counts beyond the end of the file start at 0
   std::vector<std::int16_t> counts;
-  for (std::size_t i = 0; i < size; i += 2) {
-    counts.push_back(DecodeInt16(static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1])));
-  }
+  for (std::size_t at = 0; at < size; at += kInt16Size)
+    counts.push_back(DecodeInt16(std::string_view(data).substr(at)));
   return counts;
 }
 
