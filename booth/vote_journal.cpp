@@ -5,7 +5,7 @@
 #include "booth/vote_journal.h"
 
 #include "booth/little_endian.h"
-#include "booth/vote_store.h"
+#include "booth/poll_files.h"
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -64,8 +64,6 @@ class FieldReader {
 };
 
 }  // namespace
-
-std::string JournalFileName(const std::string& base_name) { return base_name + ".jnl"; }
 
 std::string EncodeVoteJournal(const VoteJournal& journal) {
   std::string out(kMark);

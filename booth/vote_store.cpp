@@ -1,5 +1,5 @@
-// Voter file and tally file of a poll, and the lock that lets several nodes
-// vote in the same poll at once.
+// Voter file and tally file of a poll, read and written under the poll's lock
+// (poll_lock.h) so that several nodes can vote in the same poll at once.
 #include "booth/vote_store.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "booth/little_endian.h"
+#include "booth/poll_lock.h"
 #include "booth/vote_journal.h"
 
 #include "platform/base/fatal_error.h"
@@ -62,10 +63,6 @@ std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count)
 
 std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
 
-std::string VoterFileName(const std::string& base_name) { return base_name + ".log"; }
-std::string TallyFileName(const std::string& base_name) { return base_name + ".tab"; }
-std::string LockFileName(const std::string& base_name) { return base_name + ".lck"; }
-
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
   // Opening for reading with O_CREAT leaves an empty voter file for a new poll
   // and still works on a voter file the door may only read.
@@ -75,15 +72,13 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
 }
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return VoterCheck::kInterrupted;
-  RecoverFromVoteJournal(base_name);
+  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  if (!lock.Held()) return VoterCheck::kInterrupted;
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  lock.LockExclusive();
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   return ReadCounts(tally_file, choice_count);
@@ -94,12 +89,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
     throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
   }
-  // The lock sits on a file of its own: a record lock is dropped when any
-  // descriptor of its file is closed, and the voter and tally files are opened
-  // and closed while it is held.
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  lock.LockExclusive();
-  RecoverFromVoteJournal(base_name);
+  // The caller has been thanked: the wait goes on through signals.
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
 
   // Shared with the outcome, which reads its records from it.
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
@@ -164,9 +155,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
 
 bool ReadPollUnderLock(const std::string& base_name, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return false;
-  RecoverFromVoteJournal(base_name);
+  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  if (!lock.Held()) return false;
   VoteOutcome outcome;
   auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                          PlatformFile::Mode::kReadIfPresent);
