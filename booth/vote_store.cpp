@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "booth/little_endian.h"
 #include "booth/poll_lock.h"
@@ -59,6 +60,61 @@ std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count)
   return DecodeCounts(file.IsOpen() ? file.ReadAt(0, TallySize(choice_count)) : std::string(), choice_count);
 }
 
+// What the vote will overwrite in both files, and the record it adds.
+VoteJournal JournalVote(const PlatformFile& tally_file, bool tally_existed, const PlatformFile& voter_file,
+                        int choice_count, std::string new_record) {
+  VoteJournal journal;
+  journal.tally_existed = tally_existed;
+  journal.tally_length = tally_file.Size();
+  journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
+  journal.voter_length = voter_file.Size();
+  journal.record_offset = NextRecordOffset(journal.voter_length);
+  if (journal.record_offset < journal.voter_length) {
+    journal.voter_before = voter_file.ReadAt(journal.record_offset,
+                                             static_cast<std::size_t>(journal.voter_length - journal.record_offset));
+  }
+  journal.new_record = std::move(new_record);
+  return journal;
+}
+
+// The counts after one more vote for choice.
+std::vector<std::int16_t> CountVote(const std::string& tally_before, int choice, int choice_count) {
+  std::vector<std::int16_t> counts = DecodeCounts(tally_before, choice_count);
+  std::int16_t& count = counts[static_cast<std::size_t>(choice - 1)];
+  if (count < kMaxCount) ++count;
+  return counts;
+}
+
+std::string EncodeCounts(const std::vector<std::int16_t>& counts) {
+  std::string tally;
+  for (const std::int16_t count : counts) AppendInt16(tally, count);
+  return tally;
+}
+
+// Writes the new counts and the new record under the journal, then drops it.
+void CommitVote(const std::string& base_name, const VoteJournal& journal, const PlatformFile& tally_file,
+                std::string_view tally, const PlatformFile& voter_file) {
+  WriteVoteJournal(base_name, journal);
+  try {
+    // Counts past choice_count stay as they are: the file is never shortened.
+    // The count is flushed before the record is written, so a whole record
+    // on disk means the whole vote is.
+    tally_file.WriteAt(0, tally);
+    tally_file.Sync();
+    voter_file.WriteAt(journal.record_offset, journal.new_record);
+    voter_file.Sync();
+  } catch (const DoorFailure&) {
+    // A count without its voter would let the caller vote again and be
+    // counted twice. When even the rollback fails, the journal stays for the
+    // next run to finish it.
+    try {
+      RollBackVote(base_name, journal);
+    } catch (const DoorFailure&) {}
+    throw;
+  }
+  RemoveVoteJournal(base_name);
+}
+
 }  // namespace
 
 std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
@@ -95,59 +151,26 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   // Shared with the outcome, which reads its records from it.
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                                PlatformFile::Mode::kReadWriteCreating);
-  VoteOutcome outcome;
+  const VoterRecords voters = RecordsOf(voter_file);
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
   // poll is left exactly as it is.
-  if (RecordsHoldName(RecordsOf(voter_file), user_name)) {
+  if (RecordsHoldName(voters, user_name)) {
     const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
-    outcome.counts = ReadCounts(tally_file, choice_count);
-    outcome.voters = RecordsOf(voter_file);
-    return outcome;
+    return VoteOutcome{ReadCounts(tally_file, choice_count), voters, false};
   }
 
-  VoteJournal journal;
-  journal.tally_existed = PathExists(tally_path);
+  const bool tally_existed = PathExists(tally_path);
   const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
-  journal.tally_length = tally_file.Size();
-  journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
-  outcome.counts = DecodeCounts(journal.tally_before, choice_count);
+  const VoteJournal journal =
+      JournalVote(tally_file, tally_existed, *voter_file, choice_count,
+                  EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice))));
+  VoteOutcome outcome;
+  outcome.counts = CountVote(journal.tally_before, choice, choice_count);
+  CommitVote(base_name, journal, tally_file, EncodeCounts(outcome.counts), *voter_file);
 
-  std::int16_t& count = outcome.counts[static_cast<std::size_t>(choice - 1)];
-  if (count < kMaxCount) ++count;
-  std::string tally;
-  for (const std::int16_t c : outcome.counts) AppendInt16(tally, c);
-
-  journal.voter_length = voter_file->Size();
-  journal.record_offset = NextRecordOffset(journal.voter_length);
-  if (journal.record_offset < journal.voter_length) {
-    journal.voter_before = voter_file->ReadAt(journal.record_offset,
-                                              static_cast<std::size_t>(journal.voter_length - journal.record_offset));
-  }
-  journal.new_record =
-      EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
-
-  WriteVoteJournal(base_name, journal);
-  try {
-    // Counts past choice_count stay as they are: the file is never shortened.
-    // The count is flushed before the record is written, so a whole record
-    // on disk means the whole vote is.
-    tally_file.WriteAt(0, tally);
-    tally_file.Sync();
-    voter_file->WriteAt(journal.record_offset, journal.new_record);
-    voter_file->Sync();
-  } catch (const DoorFailure&) {
-    // A count without its voter would let the caller vote again and be
-    // counted twice. When even the rollback fails, the journal stays for the
-    // next run to finish it.
-    try {
-      RollBackVote(base_name, journal);
-    } catch (const DoorFailure&) {}
-    throw;
-  }
-  RemoveVoteJournal(base_name);
-
-  outcome.voters = RecordsOf(voter_file);
+  // The new record lies right after the records counted before it.
+  outcome.voters = VoterRecords(voter_file, static_cast<std::int64_t>(voters.size()) + 1);
   outcome.recorded = true;
   if (while_locked) while_locked(outcome);
   return outcome;
