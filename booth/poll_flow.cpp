@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
@@ -47,12 +50,12 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
   const auto count = static_cast<std::int16_t>(items.size());
   for (bool again = false;; again = true) {
     // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
-    if (again && door.console().CursorColumn() != 1) PrintText(door, false, CrLf);
-    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, false, CrLf);
+    if (again && door.console().CursorColumn() != 1) PrintText(door, LineEnd::kNone, CrLf);
+    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, LineEnd::kNone, CrLf);
     for (std::size_t i = 1; i <= items.size(); ++i) {
-      PrintText(door, true, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
+      PrintText(door, LineEnd::kCrLf, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
     }
-    PrintText(door, false, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
     const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
     const std::int32_t vote = RoundToInt32(NumericValue(entry));
     if (vote >= 1 && vote <= count) return static_cast<std::int16_t>(vote);
@@ -62,23 +65,28 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
 void ThankTheCaller(Door& door) {
   const bool ansi = door.caller.AnsiEnabled;
   if (ansi) {
-    PrintText(door, false, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
   } else {
-    PrintText(door, false, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
   }
 }
 
-// Where the poll's files are looked for and made: the directory the door runs in.
-std::string PollDirectory() { return CurrentDirectory(); }
+}  // namespace
 
-bool PollHasRecords(const std::string& base_name) {
-  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
+std::int16_t MenuColumn(std::size_t longest) {
+  const double free_columns = kScreenColumns - (static_cast<double>(longest) + 2);
+  const double column = std::ceil(free_columns / 2) - 1;
+  return static_cast<std::int16_t>(std::max(column, 1.0));
 }
 
-// The turn-away of a caller whose name the voter file holds, found at the
-// start or when another node recorded it while this caller chose.
-[[noreturn]] void EndForCallerWhoVoted(Door& door, const BoothPrompts& prompts, const PollConfig& config,
-                                       const std::vector<std::string>& items) {
+namespace {
+
+// A caller who has voted before sees the results (with /S, and when the poll
+// has its choices) or only the sysop hears of it; either way the run ends.
+// Found at the start, or when another node recorded the name while this
+// caller chose; items are the poll's entries, empty without /S.
+[[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                                const std::vector<std::string>& items) {
   const CallerInfo& caller = door.caller;
   const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
   // Without two choices there is no poll to show; the caller is turned
@@ -88,9 +96,16 @@ bool PollHasRecords(const std::string& base_name) {
     const auto count = static_cast<int>(items.size());
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
   } else {
-    LocalWrite(door.local, true, turned_away);
+    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
   }
   ExitDoor(door, exit_code::kBoothEnd);
+}
+
+// Where the poll's files are looked for and made: the directory the door runs in.
+std::string PollDirectory() { return CurrentDirectory(); }
+
+bool PollHasRecords(const std::string& base_name) {
+  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
 }
 
 // An empty base name (line 8): in a poll with votes the run goes on with the
@@ -127,6 +142,19 @@ std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, co
   return items;
 }
 
+// The ballot screen, and a word to the sysop when there is none to show.
+void ShowBallotScreen(Door& door, const PollConfig& config) {
+  const std::string ansi_screen = config.BaseName + ".ans";
+  const std::string plain_screen = config.BaseName + ".asc";
+  const auto show = [&door](const std::string& screen) {
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen);
+  };
+  if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
+  if (show(plain_screen) == TextFileShown::kMissing) {
+    door.platform.NoteForSysop("no ballot screen " + plain_screen + " in " + PollDirectory());
+  }
+}
+
 // The reports are written under the poll's lock too, so that with several
 // nodes voting at once the last report written shows every vote.
 VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
@@ -145,42 +173,26 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
       });
 }
 
-// The ballot screen, and a word to the sysop when there is none to show.
-void ShowBallotScreen(Door& door, const PollConfig& config) {
-  const std::string ansi_screen = config.BaseName + ".ans";
-  const std::string plain_screen = config.BaseName + ".asc";
-  if (door.caller.AnsiEnabled && ShowTextFile(door, true, false, ansi_screen) != TextFileShown::kMissing) return;
-  if (ShowTextFile(door, true, false, plain_screen) == TextFileShown::kMissing) {
-    door.platform.NoteForSysop("no ballot screen " + plain_screen + " in " + PollDirectory());
-  }
-}
-
 }  // namespace
 
-std::int16_t MenuColumn(std::size_t longest) {
-  const double free_columns = kScreenColumns - (static_cast<double>(longest) + 2);
-  const double column = std::ceil(free_columns / 2) - 1;
-  return static_cast<std::int16_t>(std::max(column, 1.0));
-}
-
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
-  CallerInfo& caller = door.caller;
-  auto next_line = [&door] { return NextConfigLine(door); };
+  const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
   CheckBaseName(door, prompts, config);
 
-  switch (CheckVoter(config.BaseName, caller.UserName)) {
+  switch (CheckVoter(config.BaseName, door.caller.UserName)) {
     case VoterCheck::kInterrupted:
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
-      EndForCallerWhoVoted(door, prompts, config,
-                           options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
+      TurnAwayVoter(door, prompts, config,
+                    options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
     case VoterCheck::kMayVote:
       break;
   }
 
   const std::vector<std::string> items = ReadChoices(door, prompts, config);
+
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
@@ -192,18 +204,19 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
     door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
   }
   ShowBallotScreen(door, config);
+
   const std::int16_t vote =
-      caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
-  VoteOutcome result;
+      door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
   // Thanked and stored under one hold of the poll's lock: of two nodes with
   // the same caller only one is thanked. The pause that lets the caller read
   // the thanks comes after, so no node waits for another's pause.
-  const bool stored = UnlessRecordedMeanwhile(config.BaseName, caller.UserName, [&] {
+  VoteOutcome result;
+  const bool stored = UnlessRecordedMeanwhile(config.BaseName, door.caller.UserName, [&] {
     ThankTheCaller(door);
     door.platform.Flush();
     result = StoreVote(door, config, items, vote);
   });
-  if (!stored) EndForCallerWhoVoted(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  if (!stored) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
   // A signal that came after Enter ends the run now that the vote is safe.
   EndOnSignal(door);
