@@ -239,5 +239,27 @@ TEST(TerminalSize, SizeChangesInTheBallotLeaveAFreshDrawAtTheNewSize) {
   EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
+// The sysop's only word of a caller turned away stays in view when the door
+// has ended and the shell goes on, whatever the terminal's size.
+TEST(TerminalSize, HasAlreadyVotedStaysOnTheScreenAfterTheEnd) {
+  for (const Size size : {Size{25, 80}, Size{24, 80}, Size{20, 60}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    ScratchDir dir;
+    WritePoll(dir);
+    dir.Write("poll.log", VoterFileBytes({{"Sysop", "01-01-2000", 1}}));
+    DoorProcess door(dir, {.args = {"poll.cfg", "/L"}, .sysop_rows = size.rows, .sysop_columns = size.columns});
+    SysopTerminal terminal(door, size);
+    EXPECT_EQ(door.WaitExit(), 0);
+    terminal.CatchUp();
+    terminal.emulator().Play("shell$ ");
+    int shown_on = 0;
+    for (int row = 1; row <= size.rows; ++row) {
+      if (terminal.emulator().RowText(row) == "Sysop has already voted...") shown_on = row;
+    }
+    ASSERT_NE(shown_on, 0) << "scrolled away";
+    EXPECT_EQ(terminal.emulator().RowText(shown_on + 1), "shell$");
+  }
+}
+
 }  // namespace
 }  // namespace pollwick::process_testing
