@@ -4,10 +4,10 @@
 // shows is read back through an independent emulator (libvterm).
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/watch/unix_socket.h"
 #include "tests/door_process.h"
 #include "tests/vterm/emulator.h"
 
@@ -41,11 +42,8 @@ std::string AsciiRow(const vterm_testing::Emulator& screen, int row) {
 }
 
 int Connect(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  const int fd = ConnectUnixSocket(path);
+  EXPECT_GE(fd, 0) << path << ": " << std::strerror(errno);
   return fd;
 }
 
