@@ -74,15 +74,6 @@ class WatchTest : public ::testing::Test {
     return false;
   }
 
-  // The caller's screen as a BBS caller's terminal shows it. A form feed
-  // clears it; a VT100 takes it as a line feed, so it is played as a clear.
-  static void PlayCaller(DoorProcess& door, vterm_testing::Emulator& screen) {
-    std::string bytes;
-    for (const char byte : door.caller().Received())
-      bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
-    screen.Play(bytes);
-  }
-
   ScratchDir dir_;
   PollSetup poll_;
 };
@@ -189,13 +180,9 @@ TEST_F(WatchTest, LateWatcherSeesTheConsoleAndItsF5EndsTheCall) {
   door.caller().Send("\x1b[B");
   PumpFor(kSettle);
 
-  // A BBS caller's terminal clears the screen on a form feed; a VT100 takes
-  // it as a line feed, so the caller's bytes are played with FF as a clear.
-  std::string caller_bytes;
-  for (const char byte : door.caller().Received())
-    caller_bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
-  vterm_testing::Emulator caller_screen(kRows, kColumns, false);
-  caller_screen.Play(caller_bytes);
+  // The caller's screen as a BBS caller's terminal shows it.
+  vterm_testing::Emulator caller_screen(kRows, kColumns, false, vterm_testing::FormFeed::kClearsScreen);
+  caller_screen.Play(door.caller().Received());
   vterm_testing::Emulator watcher_screen(kRows, kColumns);
   watcher_screen.Play(watcher.sysop().Received());
   // Rows 1-23 are the caller's; the watcher also has the status rows.
@@ -232,8 +219,8 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   {
     SCOPED_TRACE("60x20");
     terminal.CatchUp();
-    vterm_testing::Emulator caller_screen(kRows, kColumns, false);
-    PlayCaller(door, caller_screen);
+    vterm_testing::Emulator caller_screen(kRows, kColumns, false, vterm_testing::FormFeed::kClearsScreen);
+    caller_screen.Play(door.caller().Received());
     ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
     terminal.ExpectSameAsFreshDraw();
   }
@@ -245,8 +232,8 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   {
     SCOPED_TRACE("70x22");
     terminal.CatchUp();
-    vterm_testing::Emulator caller_screen(kRows, kColumns, false);
-    PlayCaller(door, caller_screen);
+    vterm_testing::Emulator caller_screen(kRows, kColumns, false, vterm_testing::FormFeed::kClearsScreen);
+    caller_screen.Play(door.caller().Received());
     ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
     terminal.ExpectSameAsFreshDraw();
   }
