@@ -124,7 +124,7 @@ std::string TodayDate() {
 std::vector<std::string> TerminalLines(std::string_view bytes, vterm_testing::FormFeed form_feed) {
   constexpr int kRows = 25;
   constexpr int kColumns = 80;
-  vterm_testing::Emulator terminal(kRows, kColumns, true, form_feed);
+  vterm_testing::Emulator terminal(kRows, kColumns, vterm_testing::Decoding::kUtf8, form_feed);
   terminal.Play(bytes);
   return terminal.Lines();
 }

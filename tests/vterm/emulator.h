@@ -52,14 +52,14 @@ inline std::string CellsText(const VTermScreenCell* cells, int count) {
 // What byte 12 does: a VT100 takes it as a line feed; the terminal of a BBS
 // caller (ANSI-BBS) clears the screen, played to libvterm as ESC[2J ESC[H.
 enum class FormFeed { kLineFeed, kClearsScreen };
+// A terminal that does not decode UTF-8 shows every byte as a character.
+enum class Decoding { kUtf8, kBytePerCharacter };
 
 class Emulator {
  public:
-  // utf8 false: bytes are taken one per character, as a terminal that does
-  // not decode UTF-8 shows them.
-  Emulator(int rows, int columns, bool utf8 = true, FormFeed form_feed = FormFeed::kLineFeed)
+  Emulator(int rows, int columns, Decoding decoding = Decoding::kUtf8, FormFeed form_feed = FormFeed::kLineFeed)
       : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns), form_feed_(form_feed) {
-    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+    vterm_set_utf8(vt_, decoding == Decoding::kUtf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = [] {
       VTermScreenCallbacks c{};

@@ -181,7 +181,8 @@ TEST_F(WatchTest, LateWatcherSeesTheConsoleAndItsF5EndsTheCall) {
   PumpFor(kSettle);
 
   // The caller's screen as a BBS caller's terminal shows it.
-  vterm_testing::Emulator caller_screen(kRows, kColumns, false, vterm_testing::FormFeed::kClearsScreen);
+  vterm_testing::Emulator caller_screen(kRows, kColumns, vterm_testing::Decoding::kBytePerCharacter,
+                                        vterm_testing::FormFeed::kClearsScreen);
   caller_screen.Play(door.caller().Received());
   vterm_testing::Emulator watcher_screen(kRows, kColumns);
   watcher_screen.Play(watcher.sysop().Received());
@@ -219,7 +220,8 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   {
     SCOPED_TRACE("60x20");
     terminal.CatchUp();
-    vterm_testing::Emulator caller_screen(kRows, kColumns, false, vterm_testing::FormFeed::kClearsScreen);
+    vterm_testing::Emulator caller_screen(kRows, kColumns, vterm_testing::Decoding::kBytePerCharacter,
+                                          vterm_testing::FormFeed::kClearsScreen);
     caller_screen.Play(door.caller().Received());
     ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
     terminal.ExpectSameAsFreshDraw();
@@ -232,7 +234,8 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   {
     SCOPED_TRACE("70x22");
     terminal.CatchUp();
-    vterm_testing::Emulator caller_screen(kRows, kColumns, false, vterm_testing::FormFeed::kClearsScreen);
+    vterm_testing::Emulator caller_screen(kRows, kColumns, vterm_testing::Decoding::kBytePerCharacter,
+                                          vterm_testing::FormFeed::kClearsScreen);
     caller_screen.Play(door.caller().Received());
     ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
     terminal.ExpectSameAsFreshDraw();
