@@ -1,16 +1,16 @@
-// The hook behind BeforeFileChange; empty unless a test build sets one.
+// The observer behind BeforeFileChange; none unless a test build sets one.
 #include "platform/files/file_change_hook.h"
 
 namespace pollwick {
 
 namespace {
-FileChangeHook g_hook = nullptr;
+FileChangeObserver* g_observer = nullptr;
 }  // namespace
 
-void SetFileChangeHook(FileChangeHook hook) { g_hook = hook; }
+void SetFileChangeObserver(FileChangeObserver* observer) { g_observer = observer; }
 
-void BeforeFileChange() {
-  if (g_hook != nullptr) g_hook();
+int BeforeFileChange(const FileChange& change) {
+  return g_observer == nullptr ? 0 : g_observer->BeforeFileChange(change);
 }
 
 }  // namespace pollwick

@@ -8,17 +8,24 @@
 
 namespace {
 
-long g_crash_at = 0;
-long g_changes = 0;
+class KillAtChange : public pollwick::FileChangeObserver {
+ public:
+  explicit KillAtChange(long crash_at) : crash_at_(crash_at) {}
+  int BeforeFileChange(const pollwick::FileChange&) override {
+    if (++changes_ == crash_at_) std::raise(SIGKILL);
+    return 0;
+  }
 
-void CountChange() {
-  if (++g_changes == g_crash_at) std::raise(SIGKILL);
-}
+ private:
+  long crash_at_;
+  long changes_ = 0;
+};
 
 const bool g_installed = [] {
   if (const char* value = std::getenv("POLLWICK_CRASH_AT")) {
-    g_crash_at = std::strtol(value, nullptr, 10);
-    if (g_crash_at > 0) pollwick::SetFileChangeHook(CountChange);
+    const long crash_at = std::strtol(value, nullptr, 10);
+    static KillAtChange observer(crash_at);
+    if (crash_at > 0) pollwick::SetFileChangeObserver(&observer);
   }
   return true;
 }();
