@@ -135,7 +135,12 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
   if (!committed) {
     const std::string tally_path = ResolvePath(TallyFileName(base_name));
     if (!journal.tally_existed) {
-      if (PathExists(tally_path)) DeleteFile("tally file", tally_path);
+      if (PathExists(tally_path)) {
+        DeleteFile("tally file", tally_path);
+        // Else the journal's removal could reach the disk first, and a power
+        // cut would bring back the count without its voter.
+        SyncDirectoryOf(tally_path);
+      }
     } else {
       const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
       tally.WriteAt(0, journal.tally_before);
