@@ -66,13 +66,9 @@ bool Findable(const std::string& name) {
 struct Killed {};
 int g_changes = 0;
 int g_kill_at = 0;  // 0: count only
-class CountOrKill : public FileChangeObserver {
- public:
-  int BeforeFileChange(const FileChange&) override {
-    if (++g_changes == g_kill_at) throw Killed{};
-    return 0;
-  }
-} g_count_or_kill;
+void CountOrKill() {
+  if (++g_changes == g_kill_at) throw Killed{};
+}
 
 struct PollFiles {
   std::optional<std::string> voters;
@@ -171,10 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<VoteOutcome> seen_locked;
   g_changes = 0;
   g_kill_at = 0;
-  SetFileChangeObserver(&g_count_or_kill);
+  SetFileChangeHook(CountOrKill);
   const VoteOutcome outcome =
       RecordVote(base, name, kDate, choice, choice_count, [&](const VoteOutcome& o) { seen_locked = o; });
-  SetFileChangeObserver(nullptr);
+  SetFileChangeHook(nullptr);
   const int changes = g_changes;
   const std::optional<std::string> voters_after = ReadBytes(voter_path);
   const std::optional<std::string> tally_after = ReadBytes(tally_path);
@@ -235,14 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PutPoll(dir, before_vote);
   g_changes = 0;
   g_kill_at = 1 + kill_pick % changes;
-  SetFileChangeObserver(&g_count_or_kill);
+  SetFileChangeHook(CountOrKill);
   bool killed = false;
   try {
     RecordVote(base, name, kDate, choice, choice_count);
   } catch (const Killed&) {
     killed = true;
   }
-  SetFileChangeObserver(nullptr);
+  SetFileChangeHook(nullptr);
   Require(killed);
   const bool journal_left = std::filesystem::exists(dir.PathOf("poll.jnl"));
   bool torn = false;

@@ -4,10 +4,31 @@
 namespace pollwick {
 
 namespace {
+
 FileChangeObserver* g_observer = nullptr;
+
+class HookCaller : public FileChangeObserver {
+ public:
+  int BeforeFileChange(const FileChange&) override {
+    hook_();
+    return 0;
+  }
+  void set_hook(FileChangeHook hook) { hook_ = hook; }
+
+ private:
+  FileChangeHook hook_ = nullptr;
+};
+
+HookCaller g_hook_caller;
+
 }  // namespace
 
 void SetFileChangeObserver(FileChangeObserver* observer) { g_observer = observer; }
+
+void SetFileChangeHook(FileChangeHook hook) {
+  g_hook_caller.set_hook(hook);
+  SetFileChangeObserver(hook == nullptr ? nullptr : &g_hook_caller);
+}
 
 int BeforeFileChange(const FileChange& change) {
   return g_observer == nullptr ? 0 : g_observer->BeforeFileChange(change);

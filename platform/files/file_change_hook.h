@@ -48,6 +48,10 @@ class FileChangeObserver {
 
 // nullptr removes the observer. The observer is not owned.
 void SetFileChangeObserver(FileChangeObserver* observer);
+// For a test that needs only the instants, not the changes: an observer that
+// calls hook before every change and lets it go ahead. nullptr removes it.
+using FileChangeHook = void (*)();
+void SetFileChangeHook(FileChangeHook hook);
 // 0 when no observer is installed, else the observer's answer.
 int BeforeFileChange(const FileChange& change);
 

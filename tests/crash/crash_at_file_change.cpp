@@ -8,24 +8,17 @@
 
 namespace {
 
-class KillAtChange : public pollwick::FileChangeObserver {
- public:
-  explicit KillAtChange(long crash_at) : crash_at_(crash_at) {}
-  int BeforeFileChange(const pollwick::FileChange&) override {
-    if (++changes_ == crash_at_) std::raise(SIGKILL);
-    return 0;
-  }
+long g_crash_at = 0;
+long g_changes = 0;
 
- private:
-  long crash_at_;
-  long changes_ = 0;
-};
+void CountChange() {
+  if (++g_changes == g_crash_at) std::raise(SIGKILL);
+}
 
 const bool g_installed = [] {
   if (const char* value = std::getenv("POLLWICK_CRASH_AT")) {
-    const long crash_at = std::strtol(value, nullptr, 10);
-    static KillAtChange observer(crash_at);
-    if (crash_at > 0) pollwick::SetFileChangeObserver(&observer);
+    g_crash_at = std::strtol(value, nullptr, 10);
+    if (g_crash_at > 0) pollwick::SetFileChangeHook(CountChange);
   }
   return true;
 }();
