@@ -311,6 +311,7 @@ struct Totals {
   std::size_t most_held = 0;
   int combinations = 0;
   int sampled_points = 0;
+  int sampled_combinations = 0;
   int states = 0;
 };
 
@@ -324,6 +325,7 @@ void CheckEveryCut(const DiskHistory& history, int first_point, const Expected& 
     ++totals.crash_points;
     totals.combinations += cut.tried;
     totals.sampled_points += cut.sampled ? 1 : 0;
+    totals.sampled_combinations += cut.sampled ? cut.tried : 0;
     totals.most_held = std::max(totals.most_held, cut.held);
     for (const PowerCutState& state : cut.states) {
       ++totals.states;
@@ -356,10 +358,10 @@ TEST_P(PowerCutVote, EveryDiskACutCanLeaveRecoversWholeAndTheNextVoteCounts) {
   }
   findings.Report(scenario.label);
   std::printf(
-      "%s: %d runs, %d crash points, at most %zu changes held, %d combinations tried (sampled at %d points), "
-      "%d distinct disks checked\n",
-      scenario.label, totals.runs, totals.crash_points, totals.most_held, totals.combinations, totals.sampled_points,
-      totals.states);
+      "%s: %d runs, %d crash points, at most %zu changes held, %d combinations tried (%d of them sampled, at %d "
+      "points), %d distinct disks checked\n",
+      scenario.label, totals.runs, totals.crash_points, totals.most_held, totals.combinations,
+      totals.sampled_combinations, totals.sampled_points, totals.states);
   EXPECT_GT(totals.states, totals.crash_points) << "no cut left more than one disk: nothing was held";
   if (kills) {
     EXPECT_GT(totals.runs, 10) << "the vote was killed at too few changes";
