@@ -66,9 +66,13 @@ void SetDevice(CallerInfo& caller, std::string device) {
   caller.CommPort = PortFrom(caller.CommDevice);
 }
 
+enum class Link { kPlain, kErrorCorrecting };
+
+Link LinkOf(bool error_correcting) { return error_correcting ? Link::kErrorCorrecting : Link::kPlain; }
+
 // An error-correcting link is marked even on a local speed of 0.
-std::string ConnectText(std::string speed, bool error_correcting) {
-  if (error_correcting) {
+std::string ConnectText(std::string speed, Link link) {
+  if (link == Link::kErrorCorrecting) {
     speed += "E";
   } else if (speed == "0") {
     speed = "LOCAL";
@@ -81,7 +85,7 @@ std::string ConnectText(std::string speed, bool error_correcting) {
 void ReadDoorSys(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDoorSysLines, "DOOR.SYS");
   SetDevice(caller, line[1]);
-  caller.ConnectText = ConnectText(line[2], line[38] == "Y");
+  caller.ConnectText = ConnectText(line[2], LinkOf(line[38] == "Y"));
   caller.UserName = ProperCaseName(line[10]);
   caller.Location = line[11];
   caller.MinutesLeft = MinutesFrom(NumericValue(line[19]));
@@ -93,7 +97,7 @@ void ReadDorInfo(CallerInfo& caller) {
   SetDevice(caller, line[4] + ":");
   const std::string& speed_line = line[5];
   caller.ConnectText =
-      ConnectText(speed_line.substr(0, speed_line.find(' ')), speed_line.find("-R") != std::string::npos);
+      ConnectText(speed_line.substr(0, speed_line.find(' ')), LinkOf(speed_line.find("-R") != std::string::npos));
   caller.UserName = ProperCaseName(line[7] + " " + line[8]);
   caller.Location = line[9];
   if (line[10] == "1") caller.AnsiEnabled = true;
@@ -138,7 +142,7 @@ void ReadDoor32Sys(CallerInfo& caller) {
   const bool local_logon = comm_type == kCommLocal && !CommDeviceNamed(1);
   SetDevice(caller, local_logon ? "COM0:" : "COM1:");
   caller.SocketHandle = comm_type == kCommTelnet ? RoundToInt32(NumericValue(line[2])) : -1;
-  caller.ConnectText = ConnectText(local_logon ? "0" : line[3], false);
+  caller.ConnectText = ConnectText(local_logon ? "0" : line[3], Link::kPlain);
   caller.UserName = ProperCaseName(line[6]);
   caller.Location = "(from parts unknown)";
   caller.MinutesLeft = Door32Minutes(line[9]);

@@ -180,16 +180,16 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
   // Bytes held back too long are given up before the new ones are read, so a
   // late byte never completes an Escape the sysop pressed on its own.
   if (now_ms - escape_since_ms_ >= kEscapeWaitMs) {
-    if (!pending_.empty()) Decode(now_ms, true);
+    if (!pending_.empty()) Decode(now_ms, Held::kGiveUp);
     after_cr_ = false;  // a CR LF pair arrives together; a late LF is an Enter of its own
   }
   pending_.append(bytes);
-  Decode(now_ms, false);
+  Decode(now_ms, Held::kWait);
   escape_since_ms_ = now_ms;
 }
 
 bool KeyDecoder::KeyReady(std::int64_t now_ms) {
-  if (!pending_.empty() && now_ms - escape_since_ms_ >= kEscapeWaitMs) Decode(now_ms, true);
+  if (!pending_.empty() && now_ms - escape_since_ms_ >= kEscapeWaitMs) Decode(now_ms, Held::kGiveUp);
   return !keys_.empty();
 }
 
@@ -205,7 +205,7 @@ std::int64_t KeyDecoder::MsUntilTimeout(std::int64_t now_ms) const {
   return std::max<std::int64_t>(0, escape_since_ms_ + kEscapeWaitMs - now_ms);
 }
 
-void KeyDecoder::Decode(std::int64_t /*now_ms*/, bool escape_timed_out) {
+void KeyDecoder::Decode(std::int64_t /*now_ms*/, Held held) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
     const std::string_view rest = std::string_view(pending_).substr(pos);
@@ -215,7 +215,7 @@ void KeyDecoder::Decode(std::int64_t /*now_ms*/, bool escape_timed_out) {
     if (byte == kEsc || static_cast<unsigned char>(byte) >= 0x80) {
       Match m = byte == kEsc ? MatchEscape(rest) : MatchUtf8(rest);
       if (m.kind == Match::Kind::kIncomplete) {
-        if (!escape_timed_out) break;
+        if (held == Held::kWait) break;
         // Given up: an Escape on its own, or the first byte of a broken character.
         m = byte == kEsc ? LoneEscape() : Drop(1);
       }
