@@ -38,11 +38,14 @@ TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   ASSERT_TRUE(door.WaitForSysop(fitted(3)));
   door.sysop().Send("\r");
   ASSERT_TRUE(door.WaitForSysop("Thank you for voting!"));
+  PumpUntilQuiet();
+  // Taken before the end, which erases the status line for the shell.
+  const std::string screen = door.sysop().Received();
   EXPECT_EQ(door.WaitExit(), 0);
 
   // The sysop's terminal shows the ANSI screen, the list from row 8 with its
   // brackets in column 29, the thanks on row 21 and the status line below.
-  const std::vector<std::string> lines = TerminalLines(door.sysop().Received());
+  const std::vector<std::string> lines = TerminalLines(screen);
   ASSERT_GE(lines.size(), 25u);
   EXPECT_EQ(lines[0], "SYSOP PREVIEW SCREEN");
   for (std::size_t item = 1; item <= 4; ++item) {
