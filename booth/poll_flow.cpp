@@ -199,8 +199,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
 
   // The caller is thanked only for a vote that the files can take.
   CheckVoteCanBeRecorded(config);
-  if (!PathExists(ResolvePath(VoterFileName(config.BaseName))) &&
-      !PathExists(ResolvePath(TallyFileName(config.BaseName)))) {
+  if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
     door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
   }
   ShowBallotScreen(door, config);

@@ -130,9 +130,8 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
   // Nothing of the poll yet: no voter, and no other node at work (its lock
   // file would be there), so nothing is made before the later checks pass.
-  const bool new_poll = !PathExists(ResolvePath(LockFileName(base_name))) &&
-                        !PathExists(ResolvePath(VoterFileName(base_name))) &&
-                        !PathExists(ResolvePath(JournalFileName(base_name)));
+  const bool new_poll = !FindPath(LockFileName(base_name)).exists && !FindPath(VoterFileName(base_name)).exists &&
+                        !FindPath(JournalFileName(base_name)).exists;
   if (new_poll) return VoterCheck::kMayVote;
   const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
   if (!lock.Held()) return VoterCheck::kInterrupted;

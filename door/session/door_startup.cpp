@@ -12,7 +12,6 @@
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
 #include "door/startup/drop_file_check.h"
-#include "door/text/is_valid_file.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 
@@ -89,9 +88,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   StampEntryTime(caller, door.platform.SystemClock());
   const std::string config_name = ConfigFileName(command_tail);
   const std::string problem = config_name.empty() ? std::string() : FileProblem(config_name);
-  // Asked even when the answer is known: an empty file is removed on the way.
-  const bool usable = IsValidFile(config_name);
-  if (!problem.empty() || !usable) {
+  if (config_name.empty() || !UsableFile(config_name, problem)) {
     // A name given and not found is a failure the BBS must see; no name at all
     // is a question about the syntax.
     if (config_name.empty()) ShowUsage(door, caller_on_stdio ? UsageNote(config_name, problem) : std::string());

@@ -3,7 +3,6 @@
 #include "door/startup/drop_file_check.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -14,18 +13,29 @@ namespace pollwick {
 
 std::string FileProblem(const std::string& name) {
   if (!IsAcceptedFileName(name)) return "not a usable file name";
-  const std::string path = ResolvePath(name);
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return "no such file";
-  if (error) return "cannot be read: " + error.message();
-  if (status.type() == std::filesystem::file_type::directory) return "is a directory";
-  if (!RegularFileSize(path)) return "is not a regular file";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::string("cannot be read: ") + std::strerror(errno);
-  std::fclose(file);
-  if (RegularFileSize(path).value_or(0) == 0) return "is empty";
+  const FoundPath found = FindPath(name);
+  if (!found.exists) return "no such file";
+  const auto size = RegularFileSize(found.path);
+  if (!size) {
+    // Only a file that cannot be used is looked at again, for the reason.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(found.path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return "no such file";
+    if (error) return "cannot be read: " + error.message();
+    if (status.type() == std::filesystem::file_type::directory) return "is a directory";
+    return "is not a regular file";
+  }
+  if (const int refused = ReadAccessError(found.path); refused != 0) {
+    return std::string("cannot be read: ") + std::strerror(refused);
+  }
+  if (*size == 0) return kEmptyFileProblem;
   return {};
+}
+
+bool UsableFile(const std::string& name, const std::string& problem) {
+  // An empty file counts as missing and goes, as IsValidFile has it.
+  if (problem == kEmptyFileProblem) DeleteFile("the empty file", ResolvePath(name));
+  return problem.empty();
 }
 
 std::string DropFileProblem(const std::string& name) {

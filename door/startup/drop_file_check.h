@@ -10,6 +10,10 @@ namespace pollwick {
 // "no such file", "is a directory", "is empty", "cannot be read: <reason>",
 // or a refused name.
 std::string FileProblem(const std::string& name);
+inline constexpr char kEmptyFileProblem[] = "is empty";
+// What IsValidFile answers, given the file's problem: true when there is
+// none; an empty file is deleted on the way.
+bool UsableFile(const std::string& name, const std::string& problem);
 // The same for configuration line 1, which may also name no file at all.
 std::string DropFileProblem(const std::string& name);
 
