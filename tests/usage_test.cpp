@@ -64,5 +64,15 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Usage,
                                            UsageCase{"EmptyConfigurationFile", {"poll.cfg"}, true, 10, "is empty"}),
                          [](const auto& test_case) { return std::string(test_case.param.label); });
 
+// The version, as the build's one number sets it (also in the status line's title).
+TEST(Version, IsPrintedOnStandardOutput) {
+  ScratchDir dir;
+  DoorProcess door(dir, {.args = {"--version"}});
+  EXPECT_EQ(door.WaitExit(), 0);
+  PumpUntilQuiet();
+  EXPECT_EQ(door.sysop().Received(), "pollwick 2.00\r\n");  // the pty turns LF into CR LF
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace pollwick::process_testing
