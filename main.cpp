@@ -1,5 +1,5 @@
 // pollwick <config filename> [/L] [/U] [/S] [/R], pollwick --watch SOCKET, or
-// pollwick --version.
+// pollwick --version, or pollwick --new BASE "TITLE" "CHOICE" ... (a new poll).
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
 // 10 fatal error (reported on the sysop's channel), 128 + n for signal n.
@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "booth/new_poll.h"
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
 #include "door/session/door.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   using namespace pollwick;
   InstallSignalHandlers();
   if (argc == 3 && std::string(argv[1]) == "--watch") return RunWatchClient(argv[2]);
+  if (argc >= 2 && std::string(argv[1]) == "--new") return RunNewPoll({argv + 2, argv + argc});
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::printf("pollwick %s\n", kPollwickVersion);
     return exit_code::kBoothEnd;

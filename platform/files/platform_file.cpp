@@ -35,6 +35,8 @@ int OpenFlags(PlatformFile::Mode mode) {
       return O_RDWR;
     case PlatformFile::Mode::kReplacing:
       return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    case PlatformFile::Mode::kCreatingNew:
+      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return O_RDONLY;
 }

@@ -17,6 +17,7 @@ class PlatformFile {
     kReadWriteCreating,  // a missing file is created empty
     kReadWrite,          // the file must exist
     kReplacing,          // write only, created or emptied; never through a link
+    kCreatingNew,        // write only; a file (or link) of that name already there is refused
   };
 
   enum class LockWait {
