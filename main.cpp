@@ -8,6 +8,7 @@
 #include <string>
 
 #include "booth/new_poll.h"
+#include "booth/poll_check.h"
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
 #include "door/session/door.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   using namespace pollwick;
   InstallSignalHandlers();
   if (argc == 3 && std::string(argv[1]) == "--watch") return RunWatchClient(argv[2]);
+  if (argc >= 2 && std::string(argv[1]) == "--check") return RunCheck({argv + 2, argv + argc});
   if (argc >= 2 && std::string(argv[1]) == "--new") return RunNewPoll({argv + 2, argv + argc});
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::printf("pollwick %s\n", kPollwickVersion);

@@ -9,8 +9,9 @@
 
 namespace pollwick {
 
-void FillDoorSettings(Door& door) {
-  DoorSettings& settings = door.settings;
+void FillDoorSettings(Door& door) { FillDoorSettings(door.settings); }
+
+void FillDoorSettings(DoorSettings& settings) {
   settings.ProgramTitle = kProgramTitle;
   settings.ConsoleColors = {7, 0};
   settings.StatusLineColors = {0, 7};

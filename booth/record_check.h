@@ -4,12 +4,14 @@
 #pragma once
 
 #include "booth/poll_config.h"
+#include "platform/base/findings.h"
 
 namespace pollwick {
 
-// Writes nothing that stays: a missing file is tested by creating one of the
-// door's temporaries in its directory and removing it. The first fault is a
-// DoorFailure naming the file.
-void CheckVoteCanBeRecorded(const PollConfig& config);
+// Writes nothing: an existing file is opened for writing and closed, a
+// missing one's directory is shown to take an unnamed file. Each file is a
+// finding: ok, or a fault naming it (the door's findings end the run at the
+// first).
+void CheckVoteCanBeRecorded(const PollConfig& config, Findings& findings);
 
 }  // namespace pollwick

@@ -30,18 +30,25 @@ std::string PauseForMore(Door& door) {
   return key;
 }
 
-TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name) {
-  // IsValidFile's tests, with the one look at the file the size needs anyway
-  // and the one open the reading needs.
-  if (!IsAcceptedFileName(file_name)) return TextFileShown::kMissing;
+TextFileLookup LookUpTextFile(const std::string& file_name, CheckMode mode) {
+  // IsValidFile's tests, with the one look at the file the size needs anyway.
+  if (!IsAcceptedFileName(file_name)) return {TextFileFound::kMissing, file_name};
   const FoundPath found = FindPath(file_name);
   const auto size = found.exists ? RegularFileSize(found.path) : std::nullopt;
-  if (!size) return TextFileShown::kMissing;
+  if (!size) return {TextFileFound::kMissing, found.path};
   if (*size == 0) {
-    DeleteFile("the empty file", found.path);
-    return TextFileShown::kMissing;
+    if (mode == CheckMode::kRun) DeleteFile("the empty file", found.path);
+    return {TextFileFound::kEmpty, found.path};
   }
-  if (*size > kLargestTextFile) {
+  if (*size > kLargestTextFile) return {TextFileFound::kTooLarge, found.path};
+  return {TextFileFound::kThere, found.path};
+}
+
+TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name) {
+  // The one open the reading needs follows the look.
+  const TextFileLookup found = LookUpTextFile(file_name, CheckMode::kRun);
+  if (found.found == TextFileFound::kMissing || found.found == TextFileFound::kEmpty) return TextFileShown::kMissing;
+  if (found.found == TextFileFound::kTooLarge) {
     if (start == ScreenStart::kCleared) ClearScreen(door);
     return TextFileShown::kTooLarge;
   }

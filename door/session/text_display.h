@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/base/findings.h"
+
 namespace pollwick {
 
 struct Door;
@@ -25,6 +27,16 @@ enum class TextFileShown {
   kMissing,   // missing, empty (and removed) or not readable: the screen is left as it was
   kTooLarge,  // above kLargestTextFile: cleared when asked, nothing shown
 };
+
+enum class TextFileFound { kThere, kMissing, kEmpty, kTooLarge };
+struct TextFileLookup {
+  TextFileFound found;
+  std::string path;  // the file found (letter case as on disk), or the name looked for
+};
+// What ShowTextFile finds before it reads: a refused name, no regular file,
+// an empty one (deleted on the way in kRun mode; shown as missing), or one
+// above kLargestTextFile. A file there may still prove unreadable.
+TextFileLookup LookUpTextFile(const std::string& file_name, CheckMode mode);
 
 TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name);
 // The key that ended the pause: Enter (see IsEnterKey), "s" or "S".

@@ -67,7 +67,7 @@ bool HasUtf8Switch(std::string_view command_tail) { return HasSwitch(command_tai
 
 bool HasRebuildSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/R"); }
 
-std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
+std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path, CheckMode mode) {
   if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));
   }
@@ -79,7 +79,7 @@ std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::st
 
   caller.DropFilePath = drop_file;
   const std::string problem = DropFileProblem(drop_file);
-  if (!UsableFile(caller.DropFilePath, problem)) {
+  if (!UsableFile(caller.DropFilePath, problem, mode)) {
     caller.LocalMode = true;
     return problem.empty() ? "not usable" : problem;
   }
@@ -96,6 +96,13 @@ std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::st
   const std::int32_t speed = RoundToInt32(NumericValue(speed_line));
   caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;
   return {};
+}
+
+void SetTimeLimit(CallerInfo& caller, const DoorSettings& settings) {
+  const std::int16_t cap = settings.DoorMinutesCap;
+  if (cap > 0 && caller.MinutesLeft > cap) caller.MinutesLeft = cap;
+  caller.SecondsLeft = static_cast<std::int32_t>(caller.MinutesLeft) * 60 + 59;
+  if (caller.LocalMode) SetLocalDefaults(caller, settings);
 }
 
 void SetLocalDefaults(CallerInfo& caller, const DoorSettings& settings) {

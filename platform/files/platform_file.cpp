@@ -116,9 +116,13 @@ void PlatformFile::Sync() const {
   if (::fsync(fd_) != 0) Fail("flush", errno);
 }
 
-bool PlatformFile::LockExclusive(LockWait wait) const {
+bool PlatformFile::LockExclusive(LockWait wait) const { return Lock(F_WRLCK, wait); }
+
+bool PlatformFile::LockShared(LockWait wait) const { return Lock(F_RDLCK, wait); }
+
+bool PlatformFile::Lock(short type, LockWait wait) const {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far it grows

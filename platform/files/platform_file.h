@@ -49,9 +49,13 @@ class PlatformFile {
   // when any descriptor of the file in this process is closed. False when
   // the wait gave up on a signal.
   bool LockExclusive(LockWait wait = LockWait::kThroughSignals) const;
+  // The same for a shared (read) lock, which only keeps an exclusive one
+  // off; the file need only be open for reading.
+  bool LockShared(LockWait wait = LockWait::kThroughSignals) const;
 
  private:
   [[noreturn]] void Fail(const std::string& action, int error) const;
+  bool Lock(short type, LockWait wait) const;
 
   std::string what_;
   std::string path_;

@@ -30,7 +30,9 @@ constexpr std::size_t kReadChunk = 256;
 
 [[noreturn]] void Fail(const std::string& what, int error) { throw DoorFailure(what + ": " + std::strerror(error)); }
 
-void CheckDirectory(const std::string& dir) {
+}  // namespace
+
+void CheckWatchDirectory(const std::string& dir) {
   struct stat info {};
   if (dir.empty()) throw DoorFailure("watch directory (" + std::string(kWatchVariable) + ") is empty");
   if (stat(dir.c_str(), &info) != 0) Fail("watch directory " + dir, errno);
@@ -42,8 +44,6 @@ void CheckDirectory(const std::string& dir) {
                       ")");
   }
 }
-
-}  // namespace
 
 struct WatchServer::Watcher {
   int fd = -1;
@@ -61,7 +61,7 @@ std::string WatchDirectory() {
 }
 
 WatchServer::WatchServer(const std::string& dir, int node) {
-  CheckDirectory(dir);
+  CheckWatchDirectory(dir);
   path_ = dir + (dir.back() == '/' ? "" : "/") + "pollwick-node" + std::to_string(node) + "-" +
           std::to_string(getpid()) + ".sock";
   const std::optional<sockaddr_un> address = UnixSocketAddress(path_);

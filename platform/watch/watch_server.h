@@ -57,5 +57,8 @@ class WatchServer {
 
 // The value of POLLWICK_WATCH, or "" when it is not set.
 std::string WatchDirectory();
+// A DoorFailure naming the directory when the door may not put its socket
+// there (missing, not a directory, not the door's user's own).
+void CheckWatchDirectory(const std::string& dir);
 
 }  // namespace pollwick
