@@ -47,6 +47,13 @@ std::string LinuxClock::TimeOfDay() { return LocalTimeText("%H:%M:%S"); }
 
 std::string LinuxClock::Date() { return LocalTimeText("%m-%d-%Y"); }
 
+std::string LinuxClock::Timestamp() {
+  // strftime writes the offset as +HHMM; ISO 8601's extended form has a colon.
+  std::string text = LocalTimeText("%Y-%m-%dT%H:%M:%S%z");
+  if (text.size() >= 2) text.insert(text.size() - 2, ":");
+  return text;
+}
+
 void LinuxClock::PauseSeconds(int seconds) {
   if (seconds <= 0) return;
   timespec left{seconds, 0};
