@@ -80,7 +80,7 @@ std::string Chart(const WebResults& results) {
 
 std::string Table(const WebResults& results) {
   std::string out =
-      "<table>\n<caption>Votes per choice</caption>\n<thead><tr><th scope=\"col\">No.</th><th "
+      "<table>\n<caption>Votes per choice</caption>\n<thead><tr><th scope=\"col\" class=\"n\">No.</th><th "
       "scope=\"col\">Choice</th><th scope=\"col\" class=\"n\">Votes</th><th scope=\"col\" "
       "class=\"n\">Share</th></tr></thead>\n<tbody>\n";
   for (const WebChoice& choice : results.choices) {
