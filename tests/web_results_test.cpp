@@ -76,6 +76,16 @@ CommandResult RunShell(const std::string& command) {
 
 bool OnPath(const std::string& program) { return RunShell("command -v " + program + " >/dev/null 2>&1").status == 0; }
 
+// A missing tool skips a check, except as root, where scripts/ensure-deps
+// --tests installs it: a run there must not pass by leaving the check out.
+#define REQUIRE_TOOLS(available, why)                                                             \
+  do {                                                                                            \
+    if (!(available)) {                                                                           \
+      if (::geteuid() == 0) FAIL() << why << "; as root scripts/ensure-deps --tests installs it"; \
+      GTEST_SKIP() << why;                                                                        \
+    }                                                                                             \
+  } while (false)
+
 // "name value" lines as a map.
 std::map<std::string, std::string> NamedValues(const std::string& lines) {
   std::map<std::string, std::string> values;
@@ -108,7 +118,7 @@ constexpr char kReadJson[] =
     "print(\"tenths\", *[round(c[\"share\"] * 10) for c in d[\"choices\"]])\n";
 
 TEST(WebResults, EveryVoteAndRPublishJsonWithTheTallysNumbersAndAPageWithoutNames) {
-  if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed: the JSON is not read (Debian package python3)";
+  REQUIRE_TOOLS(OnPath("python3"), "python3 is not installed: the JSON is not read (Debian package python3)");
   ScratchDir dir;
   const PollSetup poll = WebPoll();
   ThreeVotes(dir, poll);
@@ -177,10 +187,9 @@ std::string ChromiumCommand(const std::string& profile) {
 }
 
 TEST(WebResults, BrowserShowsThePageWholeOnAPhoneAndOnADesktop) {
-  if (!OnPath("chromium") || !OnPath("python3")) {
-    GTEST_SKIP() << "chromium or python3 is not installed: the page is not opened in a browser "
-                    "(Debian packages chromium, fonts-dejavu-core, python3; scripts/ensure-deps --tests as root)";
-  }
+  REQUIRE_TOOLS(OnPath("chromium") && OnPath("python3"),
+                "chromium or python3 is not installed: the page is not opened in a browser (Debian packages "
+                "chromium, fonts-dejavu-core, python3)");
   ScratchDir dir;
   const PollSetup poll = WebPoll();
   ThreeVotes(dir, poll);
