@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "platform/base/utf8.h"
+
 namespace pollwick {
 
 namespace {
@@ -132,24 +134,6 @@ class JsonCursor {
     const std::uint32_t second = Hex4();
     if (second < 0xDC00 || second > 0xDFFF) throw Malformed{};
     return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
-  }
-
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   void SkipContainer(int depth) {
