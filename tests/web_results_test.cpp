@@ -1,7 +1,7 @@
 // POLLWICK_WEB: three callers vote and the poll's web page and JSON follow
 // each vote. The JSON is read with Python's JSON library, the page in a real
-// headless chromium (skipped where it is not installed); a missing web
-// directory stops the run before the ballot.
+// headless chromium; a missing web directory stops the run before the ballot,
+// one lost during the call is reported as a report is, and /R mends it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -117,7 +117,7 @@ constexpr char kReadJson[] =
     "print(\"votes\", *[c[\"votes\"] for c in d[\"choices\"]])\n"
     "print(\"tenths\", *[round(c[\"share\"] * 10) for c in d[\"choices\"]])\n";
 
-TEST(WebResults, EveryVoteAndRPublishJsonWithTheTallysNumbersAndAPageWithoutNames) {
+TEST(WebResults, EveryVotePublishesJsonWithTheTallysNumbersAndNoVotersName) {
   REQUIRE_TOOLS(OnPath("python3"), "python3 is not installed: the JSON is not read (Debian package python3)");
   ScratchDir dir;
   const PollSetup poll = WebPoll();
@@ -148,16 +148,40 @@ TEST(WebResults, EveryVoteAndRPublishJsonWithTheTallysNumbersAndAPageWithoutName
     EXPECT_EQ(page->find(name), std::string::npos) << name;
     EXPECT_EQ(json_bytes->find(name), std::string::npos) << name;
   }
+}
 
-  // /R publishes them again from the poll's files.
-  fs::remove(dir.PathOf("web/poll.html"));
-  fs::remove(dir.PathOf("web/poll.json"));
+// The web directory goes away while the caller is at the ballot: the vote
+// and the reports are stored, the error line says so and names the page;
+// /R publishes the page once the directory is back.
+TEST(WebResults, PageFailingAfterTheVoteIsReportedAsAReportsAndRebuiltWithR) {
+  ScratchDir dir;
+  const PollSetup poll = WebPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("CHAIN.TXT", ChainTxtLines(kVoters[0], false));
+  fs::create_directory(dir.PathOf("web"));
+  {
+    DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty, .environment = WebEnvironment(dir)});
+    ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
+    fs::remove_all(dir.PathOf("web"));
+    PumpFor(kPromptSettle);
+    door.caller().Send("3\r");
+    EXPECT_EQ(door.WaitExit(), 10);
+    const std::string& error = door.Stderr();
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << "not one line: " << Printable(error);
+    EXPECT_NE(error.find("the vote was recorded"), std::string::npos) << Printable(error);
+    EXPECT_NE(error.find(dir.PathOf("web/poll.html")), std::string::npos) << Printable(error);
+  }
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({0, 0, 1}));
+  EXPECT_TRUE(dir.Exists(poll.log_plain));
+
+  fs::create_directory(dir.PathOf("web"));
   DoorProcess rebuild(dir, {.args = {"poll.cfg", "/R"}, .environment = WebEnvironment(dir)});
   EXPECT_EQ(rebuild.WaitExit(), 0);
   EXPECT_EQ(rebuild.Stderr(), "");
+  const std::optional<std::string> json = dir.Read("web/poll.json");
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->find("\"votes\": 1, \"share\": 100.0}"), std::string::npos) << *json;
   EXPECT_TRUE(dir.Exists("web/poll.html"));
-  const CommandResult again = RunShell("python3 " + dir.PathOf("read_json.py") + " " + dir.PathOf("web/poll.json"));
-  EXPECT_EQ(NamedValues(again.out).at("votes"), "2 1 0");
 }
 
 TEST(WebResults, MissingWebDirectoryStopsTheRunBeforeTheBallotWithNothingWritten) {
