@@ -44,9 +44,9 @@ std::string LinuxClock::Date() { return LocalTimeText("%m-%d-%Y"); }
 
 std::string LinuxClock::Timestamp() {
   // strftime writes the offset as +HHMM; ISO 8601's extended form has a colon.
-  std::string text = LocalTimeText("%Y-%m-%dT%H:%M:%S%z");
-  if (text.size() >= 2) text.insert(text.size() - 2, ":");
-  return text;
+  const std::string text = LocalTimeText("%Y-%m-%dT%H:%M:%S%z");
+  const std::size_t minutes = text.size() - 2;
+  return text.substr(0, minutes) + ":" + text.substr(minutes);
 }
 
 void LinuxClock::PauseSeconds(int seconds) {
