@@ -49,10 +49,15 @@ std::string ReadableTime(const std::string& iso) {
   return text;
 }
 
+// An empty title line would leave the page without a heading to find it by.
+std::string Heading(const WebResults& results) {
+  return HtmlEscaped(results.title.empty() ? "Poll results" : results.title);
+}
+
 std::string Head(const WebResults& results) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         HtmlEscaped(results.title) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n";
+         Heading(results) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n";
 }
 
 std::string Bar(const WebChoice& choice, int largest) {
@@ -102,8 +107,8 @@ std::string Footer(const WebResults& results) {
 }  // namespace
 
 std::string ResultsPage(const WebResults& results) {
-  return Head(results) + "<body>\n<main>\n<h1>" + HtmlEscaped(results.title) + "</h1>\n" + Chart(results) +
-         Table(results) + Footer(results) + "</main>\n</body>\n</html>\n";
+  return Head(results) + "<body>\n<main>\n<h1>" + Heading(results) + "</h1>\n" + Chart(results) + Table(results) +
+         Footer(results) + "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace pollwick

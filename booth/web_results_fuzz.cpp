@@ -88,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(IsValidUtf8(page));
   const std::string escaped = HtmlEscaped(results.title);
   Require(escaped.find_first_of("<>\"'") == std::string::npos);
-  Require(page.find("<h1>" + escaped + "</h1>") != std::string::npos);
+  Require(results.title.empty() || page.find("<h1>" + escaped + "</h1>") != std::string::npos);
   return 0;
 }

@@ -84,6 +84,8 @@ TEST(WebResultsTest, PageHasABarTitleAndTableRowPerChoiceAndNoExternalResource) 
   for (const char* external : {"src=", "href=", "url(", "@import", "<script", "<link"}) {
     EXPECT_EQ(page.find(external), std::string::npos) << external;
   }
+  const std::string untitled = ResultsPage(MakeWebResults(Config("", ""), kItems, {0, 0, 0}, "x"));
+  EXPECT_NE(untitled.find("<h1>Poll results</h1>"), std::string::npos);
 }
 
 TEST(WebTextTest, LinksArePercentEncodedByteForByte) {
