@@ -45,10 +45,5 @@ echo "$depends" | grep -q 'libc6' || fail "the dependencies were not computed"
 dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb -x"
 printed=$("$out/root/usr/bin/pollwick" --version 2>&1)
 echo "pollwick --version: $printed"
-if [ "$printed" = "pollwick $version" ]; then
-  echo "the package holds pollwick $version"
-  exit 0
-fi
-# Until the door answers --version, the version it shows its callers will do.
-grep -qa "Pollwick v$version" "$out/root/usr/bin/pollwick" || fail "the binary's version is not $version"
-echo "the package holds pollwick $version (from its title; --version not answered)"
+[ "$printed" = "pollwick $version" ] || fail "the unpacked binary does not print pollwick $version"
+echo "the package holds pollwick $version"

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::NewPollLine;
 
 constexpr Milliseconds kPromptSettle{150};
 const std::vector<std::string> kVoters = {"Ada Lovelace", "Bob Dobbs", "Cy Young"};
@@ -36,8 +38,16 @@ PollSetup WebPoll() {
 
 std::vector<std::string> WebEnvironment(const ScratchDir& dir) { return {"POLLWICK_WEB=" + dir.PathOf("web")}; }
 
-// One plain caller votes at the numbered prompt.
+// The configuration and the plain ballot screen (7 rows), so the sysop's
+// channel carries only what the test looks for.
+void WritePoll(const ScratchDir& dir, const PollSetup& poll) {
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("poll.asc", std::vector<std::string>(7, "Vote for the best BBS"));
+}
+
+// One plain caller votes at the numbered prompt; the first vote starts the poll.
 void VoteAs(const ScratchDir& dir, const std::string& name, int choice) {
+  const bool first = !dir.Exists("poll.tab");
   dir.WriteLines("CHAIN.TXT", ChainTxtLines(name, false));
   DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty, .environment = WebEnvironment(dir)});
   ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
@@ -45,12 +55,12 @@ void VoteAs(const ScratchDir& dir, const std::string& name, int choice) {
   door.caller().Send(std::to_string(choice) + "\r");
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), first ? NewPollLine(dir.path()) : "");
 }
 
 // Votes 1, 1, 2: counts 2, 1, 0.
 void ThreeVotes(const ScratchDir& dir, const PollSetup& poll) {
-  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  WritePoll(dir, poll);
   fs::create_directory(dir.PathOf("web"));
   VoteAs(dir, kVoters[0], 1);
   VoteAs(dir, kVoters[1], 1);
@@ -156,7 +166,7 @@ TEST(WebResults, EveryVotePublishesJsonWithTheTallysNumbersAndNoVotersName) {
 TEST(WebResults, PageFailingAfterTheVoteIsReportedAsAReportsAndRebuiltWithR) {
   ScratchDir dir;
   const PollSetup poll = WebPoll();
-  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  WritePoll(dir, poll);
   dir.WriteLines("CHAIN.TXT", ChainTxtLines(kVoters[0], false));
   fs::create_directory(dir.PathOf("web"));
   {
@@ -166,7 +176,10 @@ TEST(WebResults, PageFailingAfterTheVoteIsReportedAsAReportsAndRebuiltWithR) {
     PumpFor(kPromptSettle);
     door.caller().Send("3\r");
     EXPECT_EQ(door.WaitExit(), 10);
-    const std::string& error = door.Stderr();
+    // The note of the new poll, then the one error line.
+    const std::string note = NewPollLine(dir.path());
+    ASSERT_EQ(door.Stderr().substr(0, note.size()), note);
+    const std::string error = door.Stderr().substr(note.size());
     EXPECT_EQ(error.find('\n'), error.size() - 1) << "not one line: " << Printable(error);
     EXPECT_NE(error.find("the vote was recorded"), std::string::npos) << Printable(error);
     EXPECT_NE(error.find(dir.PathOf("web/poll.html")), std::string::npos) << Printable(error);
@@ -187,7 +200,7 @@ TEST(WebResults, PageFailingAfterTheVoteIsReportedAsAReportsAndRebuiltWithR) {
 TEST(WebResults, MissingWebDirectoryStopsTheRunBeforeTheBallotWithNothingWritten) {
   ScratchDir dir;
   const PollSetup poll = WebPoll();
-  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  WritePoll(dir, poll);
   dir.WriteLines("CHAIN.TXT", ChainTxtLines(kVoters[0], false));
   DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty, .environment = WebEnvironment(dir)});
   EXPECT_EQ(door.WaitExit(), 10);
