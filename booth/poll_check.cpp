@@ -16,6 +16,7 @@
 #include "booth/program_entry.h"
 #include "booth/record_check.h"
 #include "booth/voter_records.h"
+#include "booth/web_publish.h"
 #include "door/ansi/local_ansi.h"
 #include "door/session/text_display.h"
 #include "door/startup/comm_device.h"
@@ -305,7 +306,9 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   if (report.Stopped()) return;
   CheckPollFiles(poll.BaseName, items, report);
   report.Section("files a vote writes");
-  CheckVoteCanBeRecorded(poll, report);
+  const std::string web_directory = WebDirectoryFromEnvironment();
+  if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
+  CheckVoteCanBeRecorded(poll, web_directory, report);
   CheckNewPoll(poll.BaseName, report);
   CheckBallotScreens(poll.BaseName, report);
 }

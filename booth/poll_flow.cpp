@@ -18,6 +18,7 @@
 #include "booth/reports.h"
 #include "booth/results.h"
 #include "booth/vote_store.h"
+#include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_findings.h"
@@ -130,10 +131,12 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   }
 }
 
-// The reports are written under the poll's lock too, so that with several
-// nodes voting at once the last report written shows every vote.
-VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
-  const std::string date = door.platform.SystemClock().Date();
+// The reports and web files are written under the poll's lock too, so that
+// with several nodes voting at once the last ones written show every vote.
+VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
+                      const std::string& web_directory) {
+  Clock& clock = door.platform.SystemClock();
+  const std::string date = clock.Date();
   return RecordVote(
       config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
       [&](const VoteOutcome& outcome) {
@@ -144,6 +147,11 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
           WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
         } catch (const DoorFailure& failure) {
           throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+        }
+        try {
+          PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+        } catch (const DoorFailure& failure) {
+          throw DoorFailure(std::string("the vote was recorded, but the web page was not: ") + failure.what());
         }
       });
 }
@@ -174,7 +182,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const std::int16_t menu_column = MenuColumn(longest);
 
   // The caller is thanked only for a vote that the files can take.
-  CheckVoteCanBeRecorded(config, findings);
+  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
   CheckNewPoll(config.BaseName, findings);
   ShowBallotScreen(door, config);
 
@@ -187,7 +195,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const bool stored = UnlessRecordedMeanwhile(config.BaseName, door.caller.UserName, [&] {
     ThankTheCaller(door);
     door.platform.Flush();
-    result = StoreVote(door, config, items, vote);
+    result = StoreVote(door, config, items, vote, options.WebDirectory);
   });
   if (!stored) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);

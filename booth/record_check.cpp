@@ -1,12 +1,15 @@
 // The writability checks before the ballot, in the order the recording needs
-// the files: lock, voter file, tally file, journal, then the four reports.
+// the files: lock, voter file, tally file, journal, the four reports, then
+// the web page and JSON.
 #include "booth/record_check.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "booth/poll_files.h"
 #include "booth/reports.h"
+#include "booth/web_publish.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
@@ -71,33 +74,61 @@ void CheckWritable(const std::string& what, const FoundPath& found, NewFileCheck
   new_files.findings().Ok(what + " " + found.path + ": there, and can be written");
 }
 
-// A report is replaced by renaming a new file over it: a directory there
-// would fail only after the vote, and a device would itself be replaced.
-void CheckReport(const ReportPath& report, NewFileCheck& new_files) {
+// A file that is replaced by renaming a new one over it: a directory there
+// would fail only after the vote, and a device would itself be replaced. Its
+// directory must take the new file. path_of gives its path (an empty report
+// line is a fault of its own).
+void CheckReplaceable(const std::string& what, const std::function<std::string()>& path_of, NewFileCheck& new_files) {
   std::string path;
   try {
-    path = WriteThroughTarget(ResolveReportPath(report));
+    path = WriteThroughTarget(path_of());
   } catch (const DoorFailure& failure) {
     new_files.findings().Fault(failure.what());
     return;
   }
   if (PathExists(path) && !RegularFileSize(path)) {
-    new_files.findings().Fault("cannot replace report " + path + ": not a regular file");
+    new_files.findings().Fault("cannot replace " + what + " " + path + ": not a regular file");
     return;
   }
-  new_files.Check("report", path);
+  new_files.Check(what, path);
 }
+
+void CheckWebFiles(const std::string& web_directory, const std::string& base_name, NewFileCheck& new_files) {
+  if (web_directory.empty()) return;
+  CheckReplaceable(
+      "web page", [&] { return WebPagePath(web_directory, base_name); }, new_files);
+  CheckReplaceable(
+      "web JSON", [&] { return WebJsonPath(web_directory, base_name); }, new_files);
+}
+
+// Where a fault ends the work at once.
+class FirstFaultThrows final : public Findings {
+ public:
+  void Report(Mark mark, const std::string& text) override {
+    if (mark == Mark::kFault) throw DoorFailure(text);
+  }
+};
 
 }  // namespace
 
-void CheckVoteCanBeRecorded(const PollConfig& config, Findings& findings) {
+void CheckWebFilesCanBeWritten(const std::string& web_directory, const std::string& base_name) {
+  FirstFaultThrows findings;
+  NewFileCheck new_files(findings);
+  CheckWebFiles(web_directory, base_name, new_files);
+}
+
+void CheckVoteCanBeRecorded(const PollConfig& config, const std::string& web_directory, Findings& findings) {
   const std::string& base = config.BaseName;
   NewFileCheck new_files(findings);
   CheckWritable("lock file", FindPath(LockFileName(base)), new_files);
   CheckWritable("voter file", FindPath(VoterFileName(base)), new_files);
   CheckWritable("tally file", FindPath(TallyFileName(base)), new_files);
   new_files.Check("journal file", ResolvePath(JournalFileName(base)));
-  for (const ReportPath& report : ReportPaths(config)) CheckReport(report, new_files);
+  for (const ReportPath& report : ReportPaths(config)) {
+    CheckReplaceable(
+        "report", [&report] { return ResolveReportPath(report); }, new_files);
+  }
+  CheckWebFiles(web_directory, base, new_files);
 }
 
 }  // namespace pollwick

@@ -3,6 +3,8 @@
 // written and every report's directory takes a new file.
 #pragma once
 
+#include <string>
+
 #include "booth/poll_config.h"
 #include "platform/base/findings.h"
 
@@ -11,7 +13,14 @@ namespace pollwick {
 // Writes nothing: an existing file is opened for writing and closed, a
 // missing one's directory is shown to take an unnamed file. Each file is a
 // finding: ok, or a fault naming it (the door's findings end the run at the
-// first).
-void CheckVoteCanBeRecorded(const PollConfig& config, Findings& findings);
+// first). web_directory (POLLWICK_WEB, "" for none) must take the poll's web
+// page and JSON as well.
+void CheckVoteCanBeRecorded(const PollConfig& config, const std::string& web_directory, Findings& findings);
+
+// The web page and JSON of the poll base_name in web_directory: the directory
+// exists and takes a new file, and neither name is a directory or a device.
+// Nothing is checked when web_directory is "". The first fault is a
+// DoorFailure naming the file.
+void CheckWebFilesCanBeWritten(const std::string& web_directory, const std::string& base_name);
 
 }  // namespace pollwick

@@ -33,6 +33,7 @@ struct Fixture {
   // The check's note and fault lines ("note  ..." or "fault ..."), {DIR} as above.
   std::vector<std::string> marked;
   int door_exit;
+  std::vector<std::string> environment{};  // NAME=value for both runs, {DIR} as above
 };
 
 void PrintTo(const Fixture& f, std::ostream* out) { *out << f.label; }
@@ -132,6 +133,13 @@ const Fixture kFixtures[] = {
      Act::kNothing,
      {"fault cannot create a file for the report bulletins/results.txt: No such file or directory"},
      10},
+    {"WebDirectoryMissing",
+     GoodPoll,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault cannot create a file for the web page {DIR}/web/poll.html: No such file or directory"},
+     10,
+     {"POLLWICK_WEB={DIR}/web"}},
 };
 
 std::string WithDirectory(std::string text, const std::string& dir) {
@@ -161,8 +169,17 @@ struct Checked {
   std::string caller_got;
 };
 
-Checked RunCheck(const ScratchDir& dir, const std::string& config) {
-  DoorProcess check(dir, {.args = {"--check", config}, .caller = CallerLine::kPty});
+std::vector<std::string> Environment(const Fixture& f, const std::string& dir) {
+  std::vector<std::string> environment;
+  for (const std::string& variable : f.environment) environment.push_back(WithDirectory(variable, dir));
+  return environment;
+}
+
+Checked RunCheck(const ScratchDir& dir, const Fixture& f) {
+  const std::string run_dir = dir.path().string();
+  DoorProcess check(dir, {.args = {"--check", WithDirectory(f.config, run_dir)},
+                          .caller = CallerLine::kPty,
+                          .environment = Environment(f, run_dir)});
   Checked result{check.WaitExit(), {}, {}, {}};
   PumpUntilQuiet();
   std::string out = check.sysop().Received();
@@ -187,7 +204,7 @@ TEST_P(PollCheck, MarksTheMistakeAndChangesNothing) {
   f.prepare(dir, poll);
   const std::string run_dir = dir.path().string();
   const auto before = Snapshot(dir);
-  const Checked checked = RunCheck(dir, WithDirectory(f.config, run_dir));
+  const Checked checked = RunCheck(dir, f);
 
   std::vector<std::string> expected;
   int faults = 0;
@@ -213,9 +230,11 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
   poll.choices = {"Yes", "No"};
   f.prepare(dir, poll);
   const std::string run_dir = dir.path().string();
-  const Checked checked = RunCheck(dir, WithDirectory(f.config, run_dir));
+  const Checked checked = RunCheck(dir, f);
 
-  DoorProcess door(dir, {.args = {WithDirectory(f.config, run_dir)}, .caller = CallerLine::kPty});
+  DoorProcess door(
+      dir,
+      {.args = {WithDirectory(f.config, run_dir)}, .caller = CallerLine::kPty, .environment = Environment(f, run_dir)});
   if (f.act == Act::kVote && door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
   if (f.act == Act::kAnyKey && door.WaitForCaller("Press a key")) door.caller().Send("x");
   EXPECT_EQ(door.WaitExit(), f.door_exit);
