@@ -1,5 +1,6 @@
 // pollwick <config filename> [/L] [/U] [/S] [/R], pollwick --watch SOCKET, or
-// pollwick --version, or pollwick --new BASE "TITLE" "CHOICE" ... (a new poll).
+// pollwick --version, pollwick --check CONFIG... (the door's checks, read-only),
+// or pollwick --new BASE "TITLE" "CHOICE" ... (a new poll).
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
 // 10 fatal error (reported on the sysop's channel), 128 + n for signal n.

@@ -194,14 +194,19 @@ Checked RunCheck(const ScratchDir& dir, const Fixture& f) {
   return result;
 }
 
+// A Yes/No poll with the fixture's mistake.
+void Prepare(const ScratchDir& dir, const Fixture& f) {
+  PollSetup poll;
+  poll.choices = {"Yes", "No"};
+  f.prepare(dir, poll);
+}
+
 class PollCheck : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(PollCheck, MarksTheMistakeAndChangesNothing) {
   const Fixture& f = GetParam();
   ScratchDir dir;
-  PollSetup poll;
-  poll.choices = {"Yes", "No"};
-  f.prepare(dir, poll);
+  Prepare(dir, f);
   const std::string run_dir = dir.path().string();
   const auto before = Snapshot(dir);
   const Checked checked = RunCheck(dir, f);
@@ -226,9 +231,7 @@ TEST_P(PollCheck, MarksTheMistakeAndChangesNothing) {
 TEST_P(PollCheck, AgreesWithTheDoorsRun) {
   const Fixture& f = GetParam();
   ScratchDir dir;
-  PollSetup poll;
-  poll.choices = {"Yes", "No"};
-  f.prepare(dir, poll);
+  Prepare(dir, f);
   const std::string run_dir = dir.path().string();
   const Checked checked = RunCheck(dir, f);
 
