@@ -81,7 +81,7 @@ TEST_P(AlreadyVoted, CallerSeesNothingAfterTheClearScreenAndThePollStaysAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, AlreadyVoted,
-                         ::testing::Values(AlreadyVotedCase{"Ansi", true, "\x1b[0m\x0c"},
+                         ::testing::Values(AlreadyVotedCase{"Ansi", true, "\x1b[0m\x0c\x1b[2J\x1b[H"},
                                            AlreadyVotedCase{"Plain", false, "\x0c"}),
                          [](const auto& test_case) { return std::string(test_case.param.label); });
 
@@ -119,9 +119,9 @@ TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
   const std::string message = std::string(fault.message);
   std::string expected;
   if (fault.ansi) {
-    expected = "\x1b[0m\x0c" + Color(12, 0) + "\x1b[5m" + "ERROR!! " + Color(15, 0) + message + "\r\n" +
-               "\r\nPlease inform the sysop!\r\n" + Color(7, 0) + "[" + Color(15, 0) + "Press a key" + Color(7, 0) +
-               "]";
+    expected = "\x1b[0m" + std::string(kAnsiClear) + Color(12, 0) + "\x1b[5m" + "ERROR!! " + Color(15, 0) + message +
+               "\r\n" + "\r\nPlease inform the sysop!\r\n" + Color(7, 0) + "[" + Color(15, 0) + "Press a key" +
+               Color(7, 0) + "]";
   } else {
     expected =
         "\x0c"

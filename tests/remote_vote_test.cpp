@@ -117,7 +117,8 @@ TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {
       {"2", 2, 3},        // the digit keys of a numeric keypad
       {"8", 3, 2},
   };
-  std::string expected = "\x1b[0m\x0c\x0c" + CrLfLines(screen) + list + highlighted(1);
+  std::string expected =
+      "\x1b[0m" + std::string(kAnsiClear) + std::string(kAnsiClear) + CrLfLines(screen) + list + highlighted(1);
   for (const Move& move : moves) {
     door.caller().Send(move.key);
     const std::string repaint = normal(move.from) + highlighted(move.to);

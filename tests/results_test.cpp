@@ -89,7 +89,7 @@ TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
     return Color(15, 0) + number + Color(11, 0) + entry + Color(14, 0) + "     1" + share + "  " + Color(9, 0) +
            Bar('\xDB', 30) + "\r\n";
   };
-  const std::string expected = "\x1b[0m\x0c" + std::string("\x0c") + poll.title + "\r\n\r\n" +
+  const std::string expected = "\x1b[0m" + std::string(kAnsiClear) + std::string(kAnsiClear) + poll.title + "\r\n\r\n" +
                                row("1)  ", " Yes   ", "   33.4%") + row("2)  ", " No    ", "   33.3%") +
                                row("3)  ", " Maybe ", "   33.3%") + "\r\n" + Color(7, 0) + "[" + Color(15, 0) +
                                "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0);
@@ -141,10 +141,10 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
     return Color(15, 0) + number + Color(11, 0) + entry + Color(14, 0) + count + share + "  " + Color(9, 0) +
            Bar('\xDB', bar) + "\r\n";
   };
-  const std::string results = "\x0c" + poll.title + "\r\n\r\n" + row("1)  ", " Yes   ", "     2", "   28.6%", 20) +
-                              row("2)  ", " No    ", "     2", "   28.6%", 20) +
-                              row("3)  ", " Maybe ", "     3", "   42.8%", 30) + "\r\n" + Color(7, 0) + "[" +
-                              Color(15, 0) + "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0);
+  const std::string results =
+      std::string(kAnsiClear) + poll.title + "\r\n\r\n" + row("1)  ", " Yes   ", "     2", "   28.6%", 20) +
+      row("2)  ", " No    ", "     2", "   28.6%", 20) + row("3)  ", " Maybe ", "     3", "   42.8%", 30) + "\r\n" +
+      Color(7, 0) + "[" + Color(15, 0) + "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0);
   const std::string& received = door.caller().Received();
   const std::string thanked = "\x1b[21;30H" + Color(14, 0) + "Thank you for voting!";
   const std::size_t after_vote = received.find(thanked);

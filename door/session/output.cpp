@@ -12,15 +12,21 @@ namespace pollwick {
 void PrintText(Door& door, bool newline, std::string_view text) {
   std::string whole(text);
   if (newline) whole += CrLf;
+  PrintTextWithCallerBytes(door, whole, {});
+}
+
+void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only) {
   if (!door.line.IsOpen()) {
-    LocalWrite(door.local, false, whole);
+    LocalWrite(door.local, false, text);
     return;
   }
   EndOnSignal(door);
   if (!door.line.CarrierPresent()) CarrierLost(door);
   // The bytes go out in one write; the local copy has already seen each one.
-  LocalWrite(door.local, false, whole);
-  door.line.Write(whole);
+  LocalWrite(door.local, false, text);
+  std::string bytes(text);
+  bytes += caller_only;
+  door.line.Write(bytes);
 }
 
 }  // namespace pollwick

@@ -9,5 +9,9 @@ namespace pollwick {
 struct Door;
 
 void PrintText(Door& door, bool newline, std::string_view text);
+// As PrintText of `text`, with `caller_only` sent to the caller right after
+// it in the same write: bytes that make the caller's terminal do what the
+// console model already did with `text`.
+void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only);
 
 }  // namespace pollwick
