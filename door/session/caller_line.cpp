@@ -39,6 +39,7 @@ void CallerLine::WaitForInput(Platform& platform) {
 }
 
 void CallerLine::TakeInKeys(std::int64_t now_ms) {
+  if (!keys_.empty()) return;
   for (std::string& key : splitter_.Split(ReadWaiting(), now_ms)) keys_.push_back(std::move(key));
 }
 
@@ -49,9 +50,9 @@ std::string CallerLine::NextKey() {
   return key;
 }
 
-void CallerLine::FlushKeys() {
+void CallerLine::FlushKeys(std::int64_t now_ms) {
   keys_.clear();
-  splitter_.Clear();
+  splitter_.Clear(now_ms);
   ReadWaiting();
 }
 

@@ -44,12 +44,14 @@ class CallerLine {
   // keyboard's keys join as they are read; the caller's are split out of what
   // each read brings, a sequence cut between reads held a short while.
   void QueueKey(std::string key) { keys_.push_back(std::move(key)); }
-  // Reads what waits on the line (read at now_ms) into the queue.
+  // Reads what waits on the line (read at now_ms) into the queue, once the
+  // queue is empty: while keys wait, new bytes wait in the receive buffer,
+  // which drops what does not fit, so a paste or a flood costs no memory.
   void TakeInKeys(std::int64_t now_ms);
   // The oldest queued key; "" when none.
   std::string NextKey();
-  // Empties the queue and the line: nothing typed so far reaches a prompt.
-  void FlushKeys();
+  // Empties the queue and the line at now_ms: nothing typed so far reaches a prompt.
+  void FlushKeys(std::int64_t now_ms);
   // Leaves DTR on, so that the modem keeps the call for the BBS. Safe to call
   // more than once.
   void Close();

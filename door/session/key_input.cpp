@@ -50,7 +50,7 @@ std::string WaitForKeys(Door& door) {
 void FlushInput(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   while (keyboard.KeyWaiting()) keyboard.ReadKey();
-  door.line.FlushKeys();
+  door.line.FlushKeys(door.platform.SystemClock().SteadyMs());
 }
 
 bool IsEnterKey(std::string_view key) { return key == kEnterKey; }

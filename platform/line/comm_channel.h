@@ -13,8 +13,8 @@ class CommChannel {
   // Moves whatever the system has received into the receive buffer and answers
   // how many bytes wait there. Never blocks.
   virtual int BytesWaiting() = 0;
-  // Takes up to n waiting bytes, oldest first. A pending receive error (buffer
-  // overflow, framing or overrun) is reported instead, as a DoorFailure.
+  // Takes up to n waiting bytes, oldest first. A pending receive error
+  // (framing or overrun) is reported instead, as a DoorFailure.
   virtual std::string Read(int n) = 0;
   // Sends every byte before returning; a device that does not take them within
   // the handshake time-out is a DoorFailure.

@@ -14,16 +14,13 @@ namespace pollwick {
 namespace {
 constexpr int kReadChunk = 4096;
 // Bounds one fill when the far end sends faster than we take: 16 chunks are far
-// more than the ring holds, so the overflow is already known.
+// more than the ring holds, and a flood must not keep one fill going.
 constexpr int kMaxChunksPerFill = 16;
 }  // namespace
 
 void ReceiveBuffer::Append(std::string_view bytes) {
   for (char byte : bytes) {
-    if (count_ == kReceiveBufferSize) {
-      pending_ = PendingError::kOverflow;
-      return;
-    }
+    if (count_ == kReceiveBufferSize) return;
     ring_[static_cast<std::size_t>((oldest_ + count_) % kReceiveBufferSize)] = byte;
     ++count_;
   }
@@ -32,10 +29,6 @@ void ReceiveBuffer::Append(std::string_view bytes) {
 std::string ReceiveBuffer::Take(int n) {
   const PendingError error = pending_;
   pending_ = PendingError::kNone;
-  if (error == PendingError::kOverflow) {
-    throw DoorFailure("serial receive buffer overflow on " + device_ + ": more than " +
-                      std::to_string(kReceiveBufferSize) + " bytes arrived unread");
-  }
   if (error == PendingError::kDeviceError) {
     throw DoorFailure("device I/O error on " + device_ + ": framing or overrun error in received data");
   }
