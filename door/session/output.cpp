@@ -9,21 +9,21 @@
 
 namespace pollwick {
 
-void PrintText(Door& door, bool newline, std::string_view text) {
+void PrintText(Door& door, LineEnd end, std::string_view text) {
   std::string whole(text);
-  if (newline) whole += CrLf;
+  if (end == LineEnd::kCrLf) whole += CrLf;
   PrintTextWithCallerBytes(door, whole, {});
 }
 
 void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only) {
   if (!door.line.IsOpen()) {
-    LocalWrite(door.local, false, text);
+    LocalWrite(door.local, LineEnd::kNone, text);
     return;
   }
   EndOnSignal(door);
   if (!door.line.CarrierPresent()) CarrierLost(door);
   // The bytes go out in one write; the local copy has already seen each one.
-  LocalWrite(door.local, false, text);
+  LocalWrite(door.local, LineEnd::kNone, text);
   std::string bytes(text);
   bytes += caller_only;
   door.line.Write(bytes);

@@ -4,11 +4,13 @@
 
 #include <string_view>
 
+#include "door/text/line_end.h"
+
 namespace pollwick {
 
 struct Door;
 
-void PrintText(Door& door, bool newline, std::string_view text);
+void PrintText(Door& door, LineEnd end, std::string_view text);
 // As PrintText of `text`, with `caller_only` sent to the caller right after
 // it in the same write: bytes that make the caller's terminal do what the
 // console model already did with `text`.
