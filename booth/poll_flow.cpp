@@ -77,8 +77,9 @@ std::int16_t MenuColumn(std::size_t longest) {
 
 namespace {
 
-// A caller who has voted before sees the results (with /S, and when the poll
-// has its choices) or only the sysop hears of it; either way the run ends.
+// A caller who has voted before is told so, as the sysop is, and sees the
+// results below it (with /S, and when the poll has its choices); the words
+// stay a moment before the run ends, as after a vote.
 [[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollOptions& options,
                                 const PollConfig& config, const std::function<std::string()>& next_line) {
   const CallerInfo& caller = door.caller;
@@ -87,12 +88,14 @@ namespace {
   // away as without the switch.
   const std::vector<std::string> items = options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
   if (items.size() >= 2) {
-    // The results clear the screen: the sysop's message goes above them.
+    // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
   } else {
-    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
+    PrintText(door, LineEnd::kCrLf, turned_away);
   }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

@@ -129,7 +129,8 @@ TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
 
-  expected += Locate(21, 30) + Color(14, 0) + "Thank you for voting!";
+  // The door ends with the caller's terminal in its normal colours.
+  expected += Locate(21, 30) + Color(14, 0) + "Thank you for voting!" + "\x1b[0m";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   // The name is recased after first and last name are joined: "Mary-ann
   // O'hara" voted for 2 today.

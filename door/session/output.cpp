@@ -9,13 +9,11 @@
 
 namespace pollwick {
 
-void PrintText(Door& door, LineEnd end, std::string_view text) {
-  std::string whole(text);
-  if (end == LineEnd::kCrLf) whole += CrLf;
-  PrintTextWithCallerBytes(door, whole, {});
-}
+namespace {
 
-void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only) {
+enum class Sending { kEveryByte, kWhatFitsNow };
+
+void Send(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
   if (!door.line.IsOpen()) {
     LocalWrite(door.local, LineEnd::kNone, text);
     return;
@@ -26,7 +24,25 @@ void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_vie
   LocalWrite(door.local, LineEnd::kNone, text);
   std::string bytes(text);
   bytes += caller_only;
-  door.line.Write(bytes);
+  if (sending == Sending::kWhatFitsNow) {
+    door.line.WriteIfRoom(bytes);
+  } else {
+    door.line.Write(bytes);
+  }
 }
+
+}  // namespace
+
+void PrintText(Door& door, LineEnd end, std::string_view text) {
+  std::string whole(text);
+  if (end == LineEnd::kCrLf) whole += CrLf;
+  Send(door, whole, {}, Sending::kEveryByte);
+}
+
+void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only) {
+  Send(door, text, caller_only, Sending::kEveryByte);
+}
+
+void PrintTextWithoutWaiting(Door& door, std::string_view text) { Send(door, text, {}, Sending::kWhatFitsNow); }
 
 }  // namespace pollwick

@@ -194,6 +194,15 @@ void FdChannel::SendAll(std::string_view bytes, const std::function<bool()>& lin
   if (WriteAllBytes(out_fd_, bytes, watch) == WriteOutcome::kPeerGone) peer_gone_ = true;
 }
 
+void FdChannel::WriteIfRoom(std::string_view bytes) {
+  if (!Attached() || peer_gone_ || bytes.empty()) return;
+  const std::string out = OutgoingForm(bytes);
+  NonBlockingScope non_blocking(out_fd_);
+  // One try: what the line does not take now is dropped.
+  const ssize_t put = write(out_fd_, out.data(), out.size());
+  if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) peer_gone_ = true;
+}
+
 bool FdChannel::CarrierUntilHangUp() {
   if (!Attached() || peer_gone_) return false;
   // A pty whose master closed, or a terminal after a hang-up, reports POLLHUP
