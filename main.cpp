@@ -10,11 +10,23 @@
 #include "booth/report_rebuild.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
+#include "door/session/sysop_note.h"
 #include "door/startup/door_config.h"
 #include "platform/base/fatal_error.h"
 #include "platform/linux_platform.h"
 #include "platform/os/signals.h"
 #include "platform/watch/watch_client.h"
+
+namespace {
+
+// One line on the sysop's channel.
+void TellSysop(const std::string& line) { std::fprintf(stderr, "pollwick: %s\n", line.c_str()); }
+
+void TellSysopTheNotes() {
+  for (const std::string& note : pollwick::TakeSysopNotes()) TellSysop(note);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace pollwick;
@@ -25,10 +37,13 @@ int main(int argc, char** argv) {
     // Before the platform exists: /R draws nothing and reads no key.
     try {
       LinuxClock clock;
-      if (!RebuildReports(ConfigFileName(tail), clock)) return 128 + PendingSignal();
+      const bool rebuilt = RebuildReports(ConfigFileName(tail), clock);
+      TellSysopTheNotes();
+      if (!rebuilt) return 128 + PendingSignal();
       return exit_code::kBoothEnd;
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "pollwick: %s\n", error.what());
+      TellSysopTheNotes();
+      TellSysop(error.what());
       return kFailureExitCode;
     }
   }
@@ -50,9 +65,10 @@ int main(int argc, char** argv) {
   // The door's last screen stays visible; the shell continues below it.
   platform.Flush();
   platform.RestoreTerminal();
-  if (!sysop_note.empty()) std::fprintf(stderr, "pollwick: %s\n", sysop_note.c_str());
+  TellSysopTheNotes();
+  if (!sysop_note.empty()) TellSysop(sysop_note);
   if (!failure.empty()) {
-    std::fprintf(stderr, "pollwick: %s\n", failure.c_str());
+    TellSysop(failure);
     code = kFailureExitCode;
   }
   return code;

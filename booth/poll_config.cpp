@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "door/session/sysop_note.h"
+
 namespace pollwick {
 
 namespace {
@@ -16,7 +18,7 @@ bool IsBaseNameChar(char c) { return kBaseNameChars.find(c) != std::string_view:
 
 }  // namespace
 
-PollConfig ReadPollConfig(const std::function<std::string()>& next_line) {
+PollConfig ReadPollConfig(const std::function<std::string()>& next_line, TextForm form) {
   PollConfig config;
   config.Reserved5 = next_line();
   config.Reserved6 = next_line();
@@ -26,8 +28,8 @@ PollConfig ReadPollConfig(const std::function<std::string()>& next_line) {
   config.TabulationPlainPath = next_line();
   config.VotingLogAnsiPath = next_line();
   config.VotingLogPlainPath = next_line();
-  config.TitleLine = next_line();
-  config.FooterLine = next_line();
+  config.TitleLine = TextIn(form, next_line());
+  config.FooterLine = TextIn(form, next_line());
   return config;
 }
 
@@ -35,15 +37,20 @@ bool IsValidBaseName(std::string_view base_name) {
   return std::all_of(base_name.begin(), base_name.end(), IsBaseNameChar);
 }
 
-std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line) {
+std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line, TextForm form) {
   std::vector<std::string> lines;
-  for (int i = 0; i < kChoiceLines; ++i) lines.push_back(next_line());
+  for (int i = 0; i < kChoiceLines; ++i) lines.push_back(TextIn(form, next_line()));
   const auto count = std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty(); });
   // A gap among the lines still counts the lines after it, but the entries come
   // from the first lines: a gap becomes an entry of two blanks.
   std::vector<std::string> items;
   for (std::ptrdiff_t i = 0; i < count; ++i) items.push_back(" " + lines[static_cast<std::size_t>(i)] + " ");
   return items;
+}
+
+void NoteReadAsUtf8(const std::string& config_path) {
+  NoteForSysop("config file " + config_path +
+               ": read as UTF-8; its title, footer and choices are shown and stored in code page 437");
 }
 
 }  // namespace pollwick

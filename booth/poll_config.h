@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/text/utf8_text.h"
+
 namespace pollwick {
 
 inline constexpr char kInvalidBaseNameMessage[] = "Invalid filename on line 8 of Pollwick config file!";
@@ -35,8 +37,9 @@ struct PollConfig {
   std::string FooterLine;  // empty: the reports have no footer
 };
 
-// Lines 5-14, with ten calls of next_line in file order.
-PollConfig ReadPollConfig(const std::function<std::string()>& next_line);
+// Lines 5-14, with ten calls of next_line in file order. Read as UTF-8, the
+// title and footer become CP437; the base name and the paths stay bytes.
+PollConfig ReadPollConfig(const std::function<std::string()>& next_line, TextForm form = TextForm::kCp437);
 
 // True when every character is one a base name may hold. The set has no full
 // stop, colon or backslash, so a base name carries no extension, drive or
@@ -46,6 +49,11 @@ bool IsValidBaseName(std::string_view base_name);
 // Lines 15-24, with ten calls of next_line. The number of choices is the number
 // of non-empty lines (blanks count as text); they are taken from the first lines
 // in file order, each as " " + text + " ".
-std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line);
+// Read as UTF-8, the choices become CP437.
+std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line,
+                                         TextForm form = TextForm::kCp437);
+
+// Tells the sysop that the configuration file was read as UTF-8.
+void NoteReadAsUtf8(const std::string& config_path);
 
 }  // namespace pollwick

@@ -86,7 +86,8 @@ namespace {
   const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
   // Without two choices there is no poll to show; the caller is turned
   // away as without the switch.
-  const std::vector<std::string> items = options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
+  const std::vector<std::string> items =
+      options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{};
   if (items.size() >= 2) {
     // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
@@ -104,7 +105,8 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   if (door.caller.AnsiEnabled && IsValidFile(ansi_screen)) {
     ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, ansi_screen);
   } else {
-    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, config.BaseName + ".asc");
+    // A plain screen may be saved as UTF-8; ANSI art is code page 437.
+    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, config.BaseName + ".asc", ScreenText::kCp437OrUtf8);
   }
 }
 
@@ -130,7 +132,8 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line);
+  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  if (door.config.Form() == TextForm::kUtf8) NoteReadAsUtf8(door.config.Path());
   if (!IsValidBaseName(config.BaseName)) {
     ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
   }
@@ -145,7 +148,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       break;
   }
 
-  const std::vector<std::string> items = ReadChoiceItems(next_line);
+  const std::vector<std::string> items = ReadChoiceItems(next_line, door.config.Form());
   if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
 
   std::size_t longest = 0;

@@ -1,13 +1,18 @@
 // Paged display of text files.
 #include "door/session/text_display.h"
 
+#include <string>
+#include <vector>
+
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/key_input.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
+#include "door/session/sysop_note.h"
 #include "door/text/is_valid_file.h"
 #include "door/text/line_end.h"
+#include "door/text/utf8_text.h"
 #include "platform/files/files.h"
 #include "platform/files/text_file.h"
 
@@ -30,13 +35,26 @@ std::string PauseForMore(Door& door) {
   return key;
 }
 
-void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name) {
+namespace {
+
+void ReadAsUtf8IfItIs(std::vector<std::string>& lines, const std::string& file_name) {
+  std::string whole;
+  for (const std::string& line : lines) whole += line + "\n";
+  if (TextFormOf(whole) != TextForm::kUtf8) return;
+  for (std::string& line : lines) line = Utf8ToCp437(line);
+  NoteForSysop("screen file " + file_name + ": read as UTF-8 and shown in code page 437");
+}
+
+}  // namespace
+
+void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name, ScreenText text) {
   if (!IsValidFile(file_name)) return;
   if (start == ScreenStart::kCleared) ClearScreen(door);
   const auto size = RegularFileSize(ResolvePath(file_name));
   if (!size || *size > kLargestTextFile) return;
-  const auto lines = ReadTextLines(file_name);
+  auto lines = ReadTextLines(file_name);
   if (!lines) return;
+  if (text == ScreenText::kCp437OrUtf8) ReadAsUtf8IfItIs(*lines, file_name);
   // Each line goes out with its CR LF as always; whole lines are gathered into
   // writes of several KB, each with its own signal and carrier test, and a
   // write ends where the listing pauses.
