@@ -203,6 +203,22 @@ TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
   EXPECT_EQ(door.Stderr(), "");
 }
 
+// A fatal error once the caller's line is open still leaves the caller's
+// terminal in its normal colours, as every ending does.
+TEST(CallEnding, FailureAfterTheLineOpenedEndsInTheNormalColours) {
+  ScratchDir dir;
+  PollSetup poll = ShortPoll();
+  poll.tabulation_plain = "no/such/directory/results.txt";
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Fay Ault", "Hometown", true));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  EXPECT_EQ(door.WaitExit(), 10);
+  PumpUntilQuiet();
+  EXPECT_TRUE(SameBytes(door.caller().Received(), "\x1b[0m" + std::string(kAnsiClear) + "\x1b[0m"));
+  EXPECT_NE(door.Stderr().find("no/such/directory"), std::string::npos) << door.Stderr();
+}
+
 struct StdioHangUpCase {
   const char* label;
   bool controlling_tty;  // the hang-up then also comes as SIGHUP
