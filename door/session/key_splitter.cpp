@@ -22,18 +22,13 @@ constexpr std::string_view kEnter{"\r"};
 
 bool IsBodyByte(char c) { return IsParameterByte(c) || IsIntermediateByte(c); }
 
-// The bytes at the front of s (ESC, then no key) that belong to the broken
-// sequence: up to the byte that broke it, which stays a key of its own, or
-// through a final byte that makes no key. A lone Escape is 1.
-std::size_t BrokenLength(std::string_view s) {
+// The introducer at the front of s (ESC, then no key): ESC "[" or ESC "O",
+// and the Linux console's ESC "[" "["; the rest of the sequence is left to
+// the tail, which takes it the same however the reads cut it. A lone Escape
+// is 1.
+std::size_t BrokenStart(std::string_view s) {
   if (s[1] != '[' && s[1] != 'O') return 1;
-  std::size_t i = 2;
-  if (s[1] == '[' && s.size() > 2 && s[2] == '[') {
-    i = 3;  // the Linux console's F1-F5 end in a letter at once
-  } else {
-    while (i < s.size() && (s[1] == '[' ? IsBodyByte(s[i]) : IsParameterByte(s[i]))) ++i;
-  }
-  return i < s.size() && IsFinalByte(s[i]) ? i + 1 : i;
+  return s[1] == '[' && s.size() > 2 && s[2] == '[' ? 3 : 2;
 }
 
 }  // namespace
@@ -43,8 +38,6 @@ void KeySplitter::DropHeld(std::int64_t now_ms) {
     tail_ = Tail::kIntroducer;
   } else if (held_ == "\x1b[") {
     tail_ = Tail::kControlStart;
-  } else if (held_ == "\x1b[[") {
-    tail_ = Tail::kLinuxFinal;
   } else {
     tail_ = Tail::kBody;
   }
@@ -62,15 +55,13 @@ bool KeySplitter::TakeIntoTail(char byte) {
       if (byte == 'O') tail_ = Tail::kBody;
       return tail_ != Tail::kNone;
     case Tail::kControlStart:
-      if (byte == '[') {
-        tail_ = Tail::kLinuxFinal;
+      if (byte == '[') {  // the Linux console's F1-F5
+        tail_ = Tail::kBody;
         return true;
       }
       break;
     case Tail::kBody:
       break;
-    case Tail::kLinuxFinal:
-      return IsFinalByte(byte);
   }
   if (IsBodyByte(byte)) {
     tail_ = Tail::kBody;
@@ -96,7 +87,12 @@ std::size_t KeySplitter::TakeSequence(std::string_view rest, std::int64_t now_ms
     case KeySequence::Kind::kBroken:
       break;
   }
-  return BrokenLength(rest);
+  const std::size_t start = BrokenStart(rest);
+  if (start > 1) {
+    tail_ = Tail::kBody;
+    tail_since_ms_ = now_ms;
+  }
+  return start;
 }
 
 std::vector<std::string> KeySplitter::Split(std::string_view bytes, std::int64_t now_ms) {

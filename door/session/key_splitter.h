@@ -37,9 +37,9 @@ class KeySplitter {
  private:
   // Where the dropped sequence had got to, so that its rest is known: the
   // introducer ("[" or "O") after a lone Escape, the first byte after ESC
-  // "[" (where the Linux console's second "[" may come), parameters and
-  // intermediates up to one final byte, or the final letter of ESC "[" "[".
-  enum class Tail { kNone, kIntroducer, kControlStart, kBody, kLinuxFinal };
+  // "[" (where the Linux console's second "[" may come), or parameters and
+  // intermediates up to one final byte.
+  enum class Tail { kNone, kIntroducer, kControlStart, kBody };
 
   // Drops the held bytes; the rest of their sequence will follow them.
   void DropHeld(std::int64_t now_ms);
