@@ -18,10 +18,14 @@ inline constexpr char kTooFewChoicesMessage[] = "Less than two voting choices ar
 // configuration file's name.
 inline constexpr char kInvalidBaseNameNote[] = "line 8: the base name of the poll's files is not a usable file name";
 inline constexpr char kTooFewChoicesNote[] = "lines 15-24: fewer than two voting choices";
+inline constexpr char kEmptyBaseNameNote[] = "line 8: the base name of the poll's files is empty";
+// The caller's text for a blank choice line among the choices, with its line number.
+std::string BlankChoiceMessage(int line_number);
 
 // A poll needs at least this many choices.
 inline constexpr int kMinimumChoices = 2;
 // Lines 15-24.
+inline constexpr int kFirstChoiceLine = 15;
 inline constexpr int kChoiceLines = 10;
 
 struct PollConfig {
@@ -52,8 +56,16 @@ bool IsValidBaseName(std::string_view base_name);
 // Read as UTF-8, the choices become CP437.
 std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line,
                                          TextForm form = TextForm::kCp437);
+// The same in two steps: the ten lines as they stand (in CP437), then the entries.
+std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line,
+                                         TextForm form = TextForm::kCp437);
+std::vector<std::string> ChoiceItemsFrom(const std::vector<std::string>& lines);
+// The configuration line number (15-24) of the first choice line that holds
+// no character at all and has a choice after it, 0 for none. (A line of
+// blanks is a choice; blank lines after the last choice do no harm.)
+int BlankChoiceLine(const std::vector<std::string>& lines);
 
-// Tells the sysop that the configuration file was read as UTF-8.
-void NoteReadAsUtf8(const std::string& config_path);
+// The sysop's line saying that the configuration file was read as UTF-8.
+std::string ReadAsUtf8Note(const std::string& config_path);
 
 }  // namespace pollwick

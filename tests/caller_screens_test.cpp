@@ -160,7 +160,9 @@ TEST_P(CallerScreens, CallerSeesWhatTheSysopSeesAtTheBallotTheResultsAndTheEnd) 
   EXPECT_EQ(door_->WaitExit(), 0);
   if (watcher_) watcher_->WaitExit();
   ExpectSameScreens("at the end");
-  if (ansi_) EXPECT_EQ(CallerBytes().substr(CallerBytes().size() - 4), "\x1b[0m") << "the end leaves the colours clean";
+  if (ansi_) {
+    EXPECT_EQ(CallerBytes().substr(CallerBytes().size() - 4), "\x1b[0m") << "the end leaves the colours clean";
+  }
 }
 
 std::vector<ScreenCase> Cases() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
@@ -32,7 +33,8 @@ TEST(Utf8Config, TextsAreReadAsUtf8AndPathsAsBytes) {
   EXPECT_EQ(report->find("\xC3"), std::string::npos) << "UTF-8 bytes in the report: " << Printable(*report);
   EXPECT_EQ(door.Stderr(),
             "pollwick: config file poll.cfg: read as UTF-8; its title, footer and choices are shown and stored in code "
-            "page 437\n");
+            "page 437\n" +
+                test_support::NewPollLine(dir.path()) + test_support::NoScreenLine(dir.path(), "poll.asc"));
 }
 
 }  // namespace

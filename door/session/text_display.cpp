@@ -9,7 +9,6 @@
 #include "door/session/key_input.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
-#include "door/session/sysop_note.h"
 #include "door/text/is_valid_file.h"
 #include "door/text/line_end.h"
 #include "door/text/utf8_text.h"
@@ -37,24 +36,36 @@ std::string PauseForMore(Door& door) {
 
 namespace {
 
-void ReadAsUtf8IfItIs(std::vector<std::string>& lines, const std::string& file_name) {
+void ReadAsUtf8IfItIs(Door& door, std::vector<std::string>& lines, const std::string& file_name) {
   std::string whole;
   for (const std::string& line : lines) whole += line + "\n";
   if (TextFormOf(whole) != TextForm::kUtf8) return;
   for (std::string& line : lines) line = Utf8ToCp437(line);
-  NoteForSysop("screen file " + file_name + ": read as UTF-8 and shown in code page 437");
+  door.platform.NoteForSysop("screen file " + file_name + ": read as UTF-8 and shown in code page 437");
 }
 
 }  // namespace
 
-void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name, ScreenText text) {
-  if (!IsValidFile(file_name)) return;
+TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name,
+                           ScreenText text) {
+  // IsValidFile's tests, with the one look at the file the size needs anyway
+  // and the one open the reading needs.
+  if (!IsAcceptedFileName(file_name)) return TextFileShown::kMissing;
+  const FoundPath found = FindPath(file_name);
+  const auto size = found.exists ? RegularFileSize(found.path) : std::nullopt;
+  if (!size) return TextFileShown::kMissing;
+  if (*size == 0) {
+    DeleteFile("the empty file", found.path);
+    return TextFileShown::kMissing;
+  }
+  if (*size > kLargestTextFile) {
+    if (start == ScreenStart::kCleared) ClearScreen(door);
+    return TextFileShown::kTooLarge;
+  }
+  auto lines = ReadTextLines(found.path);
+  if (!lines) return TextFileShown::kMissing;  // not readable: as good as missing
+  if (text == ScreenText::kCp437OrUtf8) ReadAsUtf8IfItIs(door, *lines, file_name);
   if (start == ScreenStart::kCleared) ClearScreen(door);
-  const auto size = RegularFileSize(ResolvePath(file_name));
-  if (!size || *size > kLargestTextFile) return;
-  auto lines = ReadTextLines(file_name);
-  if (!lines) return;
-  if (text == ScreenText::kCp437OrUtf8) ReadAsUtf8IfItIs(*lines, file_name);
   // Each line goes out with its CR LF as always; whole lines are gathered into
   // writes of several KB, each with its own signal and carrier test, and a
   // write ends where the listing pauses.
@@ -70,6 +81,7 @@ void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::strin
     }
     if (pause_now && !IsEnterKey(PauseForMore(door))) break;
   }
+  return TextFileShown::kShown;
 }
 
 }  // namespace pollwick

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "door/ansi/local_ansi.h"
-#include "door/session/sysop_note.h"
 #include "tests/support/console_state.h"
 #include "tests/support/sim_door.h"
 
@@ -75,12 +74,13 @@ TEST_F(TextDisplayTest, PlainScreenSavedAsUtf8IsShownInCp437) {
   };
   for (const Case& c : cases) {
     SimCommChannel& caller = MakeRemote();
+    const std::size_t noted_before = platform.SysopNotes().size();
     WriteFile("screen.asc", c.file);
     ShowTextFile(door, ScreenStart::kAsIs, Paging::kNonStop, "screen.asc", c.text);
     EXPECT_EQ(caller.Received(), c.shown) << c.name;
-    const std::vector<std::string> notes = TakeSysopNotes();
-    EXPECT_EQ(notes.size(), c.noted ? 1u : 0u) << c.name;
-    if (c.noted && !notes.empty()) EXPECT_NE(notes[0].find("screen.asc"), std::string::npos) << notes[0];
+    const std::vector<std::string>& notes = platform.SysopNotes();
+    EXPECT_EQ(notes.size(), noted_before + (c.noted ? 1u : 0u)) << c.name;
+    if (c.noted && !notes.empty()) EXPECT_NE(notes.back().find("screen.asc"), std::string::npos) << notes.back();
   }
 }
 
