@@ -146,6 +146,7 @@ std::vector<CutCase> CutCases() {
   std::vector<CutCase> cases;
   for (const CallerLine line : {CallerLine::kPty, CallerLine::kStdio}) {
     const std::string on = line == CallerLine::kPty ? "Serial" : "Stdio";
+    cases.push_back({on + "ArrowCut10msCounts", line, true, "\x1b[", Milliseconds{10}, "B\r", 2});
     cases.push_back({on + "ArrowCut100msCounts", line, true, "\x1b[", Milliseconds{100}, "B\r", 2});
     cases.push_back({on + "InsertCut100msIsOneKey", line, false, "\x1b[2", Milliseconds{100}, "~5\r", 5});
     cases.push_back({on + "InsertCut1000msLeaksNothing", line, false, "\x1b[2", Milliseconds{1000}, "~5\r", 5});
