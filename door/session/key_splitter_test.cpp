@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"rxvt Shift key ends in $", {{"\x1b[2$3", 0}}, {"\x1b[2$", "3"}},
         SplitCase{"lone Escape is dropped alone", {{"\x1bx\x1b\x1b[A", 0}}, {"x", "\x1b[A"}},
         SplitCase{"sequence broken by CR is dropped", {{"\x1b[12\r", 0}}, {"\r"}},
+        SplitCase{"cut after ESC", {{"\x1b", 0}, {"[B", 10}}, {"\x1b[B"}},
+        SplitCase{"cut after ESC [", {{"2\x1b[", 0}, {"B\r", 10}}, {"2", "\x1b[B", "\r"}},
         SplitCase{"cut in the parameters", {{"\x1b[1", 0}, {"5", 10}, {"~", 20}}, {"\x1b[15~"}},
         SplitCase{"wait counts from the last read", {{"\x1b", 0}, {"[", kWait - 1}, {"B", 2 * kWait - 2}}, {"\x1b[B"}},
         SplitCase{"held just short of the wait", {{"\x1b[", 0}, {"", kWait - 1}}, {}},
