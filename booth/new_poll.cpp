@@ -8,7 +8,7 @@
 #include "booth/ballot_screens.h"
 #include "booth/poll_config.h"
 #include "booth/poll_files.h"
-#include "platform/base/cp437.h"
+#include "door/text/utf8_text.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
@@ -30,29 +30,15 @@ constexpr const char* kReportSuffixes[] = {"-tally.ans", "-tally.txt", "-log.ans
 
 bool IsControl(unsigned char byte) { return byte < 32 || byte == 127; }
 
-// What a sysop types is UTF-8; the door's files hold code page 437. A
-// character without a CP437 form, a broken sequence or a control (a line end
-// in a choice would split the configuration) becomes "?".
+// What a sysop types is UTF-8; the door's files hold code page 437 (a
+// character without a CP437 form becomes "?"). A control byte becomes "?"
+// too: a line end in a choice would split the configuration.
 std::string Cp437Text(std::string_view utf8) {
-  std::string out;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const int more = Utf8ContinuationCount(lead);
-    std::size_t length = 1;
-    std::optional<std::uint8_t> byte;
-    if (more == 0) {
-      byte = lead;
-    } else if (more > 0 && at + static_cast<std::size_t>(more) < utf8.size()) {
-      length = static_cast<std::size_t>(more) + 1;
-      for (std::size_t i = 1; i < length; ++i) {
-        if (!IsUtf8Continuation(static_cast<unsigned char>(utf8[at + i]))) length = 1;
-      }
-      if (length > 1) byte = Cp437FromUtf8(utf8.substr(at, length));
-    }
-    out += (byte && !IsControl(*byte)) ? static_cast<char>(*byte) : '?';
-    at += length;
+  std::string text = Utf8ToCp437(utf8);
+  for (char& ch : text) {
+    if (IsControl(static_cast<unsigned char>(ch))) ch = '?';
   }
-  return out;
+  return text;
 }
 
 std::string ExistingFileRefusal(const std::string& base_name) {

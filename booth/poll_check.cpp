@@ -25,6 +25,7 @@
 #include "door/startup/drop_file.h"
 #include "door/startup/drop_file_check.h"
 #include "door/startup/startup_checks.h"
+#include "door/text/utf8_text.h"
 #include "platform/base/ascii.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -39,6 +40,7 @@ namespace {
 
 constexpr int kConfigLines = 24;
 constexpr int kListTopRow = 8;
+constexpr int kTitleLine = 13;
 
 // A word after the first that, upper-cased, is made only of switches.
 bool IsSwitchWord(std::string word) {
@@ -99,7 +101,9 @@ void ListConfigLines(const std::string& name, Findings& report) {
   for (int line = 1; line <= last; ++line) {
     std::string label = "line " + std::to_string(line) + " (" + LineMeaning(line);
     if (line >= kFirstChoiceLine) label += " " + std::to_string(line - kFirstChoiceLine + 1);
-    report.Ok(label + "): " + (lines[line - 1].empty() ? "(empty)" : ShownText(lines[line - 1])));
+    // Text lines as the door uses them; paths and the base name as bytes.
+    const std::string text = line >= kTitleLine ? TextIn(config.Form(), lines[line - 1]) : lines[line - 1];
+    report.Ok(label + "): " + (text.empty() ? "(empty)" : ShownText(text)));
   }
 }
 
@@ -233,9 +237,11 @@ void CheckPollFiles(const std::string& base, const std::vector<std::string>& ite
 // The rows a screen fills on the 80x25 console, played through the door's
 // own interpreter as ShowTextFile sends it: the last row the cursor reached,
 // less one when the screen ended with a line end at the start of a row.
-int ScreenRows(const std::string& path) {
-  const auto lines = ReadTextLines(path);
+int ScreenRows(const std::string& path, const std::string& name, Findings& report) {
+  auto lines = ReadTextLines(path);
   if (!lines) return -1;
+  // A plain screen may be saved as UTF-8; ANSI art is code page 437.
+  if (name.ends_with(".asc") && ScreenLinesReadAsUtf8(*lines)) report.Note(ScreenReadAsUtf8Note(name));
   Console console;
   LocalAnsi local(console);
   int last_row = 1;
@@ -256,7 +262,7 @@ void CheckScreen(const std::string& who, const std::string& name, Findings& repo
                 " bytes, so the door shows a cleared screen instead");
     return;
   }
-  const int rows = ScreenRows(found.path);
+  const int rows = ScreenRows(found.path, name, report);
   if (rows < 0) {
     report.Note(who + " get " + found.path + ": cannot be read, so the door shows no screen");
     return;
@@ -290,12 +296,13 @@ void CheckBallotScreens(const std::string& base, Findings& report) {
 void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report) {
   report.Section("poll");
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
-  const PollConfig poll = ReadPollConfig(next_line);
+  const PollConfig poll = ReadPollConfig(next_line, config.Form());
+  CheckConfigTextForm(name, config.Form(), report);
   if (const auto fault = CheckBaseName(name, poll, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
-  const std::vector<std::string> lines = ReadChoiceLines(next_line);
+  const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
   const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report);
   if (fault) report.Fault(SetupFaultLine(name, fault->sysop_note));
   const std::vector<std::string> items = ChoiceItemsFrom(lines);

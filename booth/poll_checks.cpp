@@ -23,6 +23,10 @@ bool PollHasRecords(const std::string& base_name) {
   return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
 }
 
+void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings) {
+  if (form == TextForm::kUtf8) findings.Note(ReadAsUtf8Note(config_path));
+}
+
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings) {
   if (!IsValidBaseName(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kInvalidBaseNameNote};
   if (!config.BaseName.empty()) return std::nullopt;

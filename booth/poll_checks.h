@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "booth/poll_config.h"
+#include "door/text/utf8_text.h"
 #include "platform/base/findings.h"
 
 namespace pollwick {
@@ -24,6 +25,10 @@ std::string SetupFaultLine(const std::string& config_path, const std::string& sy
 
 // The poll already holds votes (its voter file has a record).
 bool PollHasRecords(const std::string& base_name);
+
+// A configuration read as UTF-8 (text lines turned into code page 437) is
+// a note naming it.
+void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings);
 
 // Line 8. An empty base name in a poll with votes is a note (the run goes on
 // with the hidden files); in a new poll it is the fault returned.

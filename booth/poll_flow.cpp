@@ -84,10 +84,11 @@ std::int16_t MenuColumn(std::size_t longest) {
 
 namespace {
 
-// A caller who has voted before sees the results (with /S, and when the poll
-// has its choices) or only the sysop hears of it; either way the run ends.
-// Found at the start, or when another node recorded the name while this
-// caller chose; items are the poll's entries, empty without /S.
+// A caller who has voted before is told so, as the sysop is, and sees the
+// results below it (with /S, and when the poll has its choices); the words
+// stay a moment before the run ends, as after a vote. Found at the start, or
+// when another node recorded the name while this caller chose; items are the
+// poll's entries, empty without /S.
 [[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                                 const std::vector<std::string>& items) {
   const CallerInfo& caller = door.caller;
@@ -95,12 +96,14 @@ namespace {
   // Without two choices there is no poll to show; the caller is turned
   // away as without the switch.
   if (items.size() >= 2) {
-    // The results clear the screen: the sysop's message goes above them.
+    // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
   } else {
-    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
+    PrintText(door, LineEnd::kCrLf, turned_away);
   }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 
@@ -113,7 +116,7 @@ void ActOn(Door& door, const BoothPrompts& prompts, const std::optional<SetupFau
 // poll with votes the entries stay as the stored votes number them.
 std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                                      Findings& findings) {
-  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); });
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
   ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config.BaseName, lines, findings));
   return ChoiceItemsFrom(lines);
 }
@@ -123,7 +126,9 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   const std::string ansi_screen = config.BaseName + ".ans";
   const std::string plain_screen = config.BaseName + ".asc";
   const auto show = [&door](const std::string& screen) {
-    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen);
+    // A plain screen may be saved as UTF-8; ANSI art is code page 437.
+    const ScreenText text = screen.ends_with(".asc") ? ScreenText::kCp437OrUtf8 : ScreenText::kCp437;
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen, text);
   };
   if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
   if (show(plain_screen) == TextFileShown::kMissing) {
@@ -160,8 +165,9 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line);
+  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
   DoorFindings findings(door.platform);
+  CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
   ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
 
   switch (CheckVoter(config.BaseName, door.caller.UserName)) {
@@ -170,7 +176,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
       TurnAwayVoter(door, prompts, config,
-                    options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
+                    options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
     case VoterCheck::kMayVote:
       break;
   }

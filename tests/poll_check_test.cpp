@@ -87,13 +87,16 @@ void EmptyBaseName(const ScratchDir& dir, PollSetup& poll) {
 
 void MistypedDropFile(const ScratchDir& dir, PollSetup& poll) {
   poll.drop_file = "NODE1/DOOR.SYS";
-  WritePoll(dir, poll);
-  WithVotes(dir, poll);
-  WriteScreens(dir, poll.base_name);
+  GoodPoll(dir, poll);
 }
 
 void ReportDirectoryMissing(const ScratchDir& dir, PollSetup& poll) {
   poll.tabulation_plain = "bulletins/results.txt";
+  GoodPoll(dir, poll);
+}
+
+void ChoiceSavedAsUtf8(const ScratchDir& dir, PollSetup& poll) {
+  poll.choices = {"Yes", "Nö"};
   GoodPoll(dir, poll);
 }
 
@@ -133,6 +136,12 @@ const Fixture kFixtures[] = {
      Act::kNothing,
      {"fault cannot create a file for the report bulletins/results.txt: No such file or directory"},
      10},
+    {"ConfigurationSavedAsUtf8",
+     ChoiceSavedAsUtf8,
+     "poll.cfg",
+     Act::kVote,
+     {"note  config file poll.cfg: read as UTF-8; its title, footer and choices are shown and stored in code page 437"},
+     0},
     {"WebDirectoryMissing",
      GoodPoll,
      "poll.cfg",
