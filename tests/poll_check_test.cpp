@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct Fixture {
   std::vector<std::string> marked;
   int door_exit;
   std::vector<std::string> environment{};  // NAME=value for both runs, {DIR} as above
+  std::optional<std::string> device{};     // POLLWICK_COM1 in place of the caller's pty
 };
 
 void PrintTo(const Fixture& f, std::ostream* out) { *out << f.label; }
@@ -149,6 +151,22 @@ const Fixture kFixtures[] = {
      {"fault cannot create a file for the web page {DIR}/web/poll.html: No such file or directory"},
      10,
      {"POLLWICK_WEB={DIR}/web"}},
+    {"SerialDeviceMissing",
+     GoodPoll,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault cannot open serial device /dev/ttyPOLLWICK9: No such file or directory"},
+     10,
+     {},
+     "/dev/ttyPOLLWICK9"},
+    {"TcpAddressWithoutPort",
+     GoodPoll,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault caller's line tcp:localhost: malformed (expected tcp:HOST:PORT)"},
+     10,
+     {},
+     "tcp:localhost"},
 };
 
 std::string WithDirectory(std::string text, const std::string& dir) {
@@ -188,6 +206,7 @@ Checked RunCheck(const ScratchDir& dir, const Fixture& f) {
   const std::string run_dir = dir.path().string();
   DoorProcess check(dir, {.args = {"--check", WithDirectory(f.config, run_dir)},
                           .caller = CallerLine::kPty,
+                          .device = f.device,
                           .environment = Environment(f, run_dir)});
   Checked result{check.WaitExit(), {}, {}, {}};
   PumpUntilQuiet();
@@ -244,9 +263,10 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
   const std::string run_dir = dir.path().string();
   const Checked checked = RunCheck(dir, f);
 
-  DoorProcess door(
-      dir,
-      {.args = {WithDirectory(f.config, run_dir)}, .caller = CallerLine::kPty, .environment = Environment(f, run_dir)});
+  DoorProcess door(dir, {.args = {WithDirectory(f.config, run_dir)},
+                         .caller = CallerLine::kPty,
+                         .device = f.device,
+                         .environment = Environment(f, run_dir)});
   if (f.act == Act::kVote && door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
   if (f.act == Act::kAnyKey && door.WaitForCaller("Press a key")) door.caller().Send("x");
   EXPECT_EQ(door.WaitExit(), f.door_exit);
