@@ -198,6 +198,55 @@ TEST(Door32Vote, TelnetCallerHangingUpIsALostCarrier) {
   ExpectNothingVoted(dir, poll);
 }
 
+TEST(Door32Vote, AListeningSocketAsTheHandleIsAFatalErrorNamingLine2) {
+  ScratchDir dir;
+  PollSetup poll = PlainPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR32.SYS", Door32Lines("2", std::to_string(kInheritedDescriptor), "Jane Doe", false));
+  int listener = -1;
+  std::string address;
+  ASSERT_NO_FATAL_FAILURE(BindLoopbackPort(listener, address));
+  ASSERT_EQ(listen(listener, 1), 0);
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = listener});
+  EXPECT_EQ(door.WaitExit(), 10);
+  close(listener);
+  EXPECT_NE(door.Stderr().find("DOOR32.SYS: line 2 names socket 5, which is listening"), std::string::npos)
+      << door.Stderr();
+  EXPECT_FALSE(dir.Exists("error.log"));
+  ExpectNothingVoted(dir, poll);
+}
+
+TEST(Door32Vote, StandardErrorIsNeverTheCallersSocket) {
+  ScratchDir dir;
+  PollSetup poll = PlainPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  // Handle 2 while standard error is a connection, as under a service
+  // manager: the caller is on port 1, and the connection gets nothing.
+  dir.WriteLines("DOOR32.SYS", Door32Lines("2", "2", "JANE DOE", false));
+  TcpPair connection;
+  Stream sysop_log(connection.caller);
+  DoorProcess door(dir, {.args = {"-c", "exec \"$0\" \"$@\" 2>&5 5>&-", kDoorBinary, "poll.cfg"},
+                         .program = "/bin/sh",
+                         .caller = CallerLine::kPty,
+                         .inherited = connection.door});
+  close(connection.door);
+  connection.door = -1;
+  for (const char* entry : {"0", "2"}) {
+    ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
+    PumpFor(kPromptSettle);
+    door.caller().Send(entry);
+    ASSERT_TRUE(door.WaitForCaller(entry));
+    door.caller().Send("\r");
+  }
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_TRUE(SameBytes(door.caller().Received(), PlainBallotBytes(poll)));
+  ExpectOneVote(dir, poll, "Jane Doe", 2);
+  PumpUntilQuiet();
+  EXPECT_EQ(sysop_log.Received(), "");
+}
+
 TEST(Door32Vote, StdioCallerWithLowerCaseFileAndLinuxLineEndsVotes) {
   ScratchDir dir;
   PollSetup poll = PlainPoll();

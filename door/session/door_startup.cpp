@@ -3,6 +3,9 @@
 // then the drop file.
 #include "door/session/door_startup.h"
 
+#include <memory>
+#include <string>
+
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
@@ -35,6 +38,23 @@ std::string UsageNote(const std::string& config_name) {
               (IsAcceptedFileName(config_name) ? "missing or empty" : "not a name the door accepts");
   }
   return problem + "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]";
+}
+
+// The handle a DOOR32.SYS names is the caller's socket only when it is a
+// connection of this process; anything else that is no listening socket
+// leaves the caller on port 1.
+std::unique_ptr<CommChannel> OpenHandedSocket(Door& door) {
+  const int handle = door.caller.SocketHandle;
+  switch (door.platform.ExamineHandedSocket(handle)) {
+    case HandedSocket::kCallerConnection:
+      return door.platform.OpenSocket(handle);
+    case HandedSocket::kListening:
+      throw DoorFailure("drop file " + door.caller.DropFilePath + ": line 2 names socket " + std::to_string(handle) +
+                        ", which is listening for connections, not a caller's connection");
+    case HandedSocket::kOther:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -73,9 +93,8 @@ void DoorStartup(Door& door, std::string_view command_tail) {
 
   if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
   if (caller.CommPort > 0) {
-    // A socket the drop file names that is not one of ours: the caller is on port 1.
     std::unique_ptr<CommChannel> channel;
-    if (caller.SocketHandle >= 0) channel = door.platform.OpenSocket(caller.SocketHandle);
+    if (caller.SocketHandle >= 0) channel = OpenHandedSocket(door);
     if (!channel) {
       const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
       const CommDeviceSpec spec = ParseCommDevice(device);

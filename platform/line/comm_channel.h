@@ -7,6 +7,13 @@
 
 namespace pollwick {
 
+// What a descriptor that a drop file names as the caller's socket is to the door.
+enum class HandedSocket {
+  kCallerConnection,  // a connected stream socket of this process, with a peer
+  kListening,         // a socket waiting for connections: no caller is on it
+  kOther,             // anything else (closed, no socket, not connected, standard error)
+};
+
 class CommChannel {
  public:
   virtual ~CommChannel() = default;

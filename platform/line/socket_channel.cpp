@@ -61,13 +61,22 @@ int ConnectWithin(int fd, const addrinfo& target, int timeout_ms) {
 
 }  // namespace
 
-bool IsOpenSocket(int fd) {
-  if (fd < 0) return false;
+HandedSocket ExamineHandedSocket(int fd) {
+  if (fd < 0 || fd == STDERR_FILENO) return HandedSocket::kOther;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return HandedSocket::kOther;
   int type = 0;
   socklen_t length = sizeof type;
-  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return HandedSocket::kOther;
+  int listening = 0;
+  length = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0) {
+    return HandedSocket::kListening;
+  }
+  sockaddr_storage peer{};
+  length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return HandedSocket::kOther;
+  return HandedSocket::kCallerConnection;
 }
 
 std::unique_ptr<SocketChannel> SocketChannel::Inherited(int fd, int write_stall_ms) {

@@ -17,8 +17,8 @@ namespace pollwick {
 // The prefix of a POLLWICK_COMn value that names an address to connect to.
 inline constexpr std::string_view kTcpPrefix = "tcp:";
 
-// fd is an open stream socket of this process.
-bool IsOpenSocket(int fd);
+// Standard error is the sysop's, even when a service manager made it a socket.
+HandedSocket ExamineHandedSocket(int fd);
 
 class SocketChannel final : public FdChannel {
  public:
