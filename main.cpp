@@ -11,6 +11,7 @@
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/startup/door_config.h"
+#include "platform/base/control_bytes.h"
 #include "platform/base/fatal_error.h"
 #include "platform/linux_platform.h"
 #include "platform/os/signals.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
       if (!RebuildReports(ConfigFileName(tail), clock)) return 128 + PendingSignal();
       return exit_code::kBoothEnd;
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "pollwick: %s\n", error.what());
+      std::fprintf(stderr, "pollwick: %s\n", QuotedForSysop(error.what()).c_str());
       return kFailureExitCode;
     }
   }
@@ -50,9 +51,9 @@ int main(int argc, char** argv) {
   // The door's last screen stays visible; the shell continues below it.
   platform.Flush();
   platform.RestoreTerminal();
-  if (!sysop_note.empty()) std::fprintf(stderr, "pollwick: %s\n", sysop_note.c_str());
+  if (!sysop_note.empty()) std::fprintf(stderr, "pollwick: %s\n", QuotedForSysop(sysop_note).c_str());
   if (!failure.empty()) {
-    std::fprintf(stderr, "pollwick: %s\n", failure.c_str());
+    std::fprintf(stderr, "pollwick: %s\n", QuotedForSysop(failure).c_str());
     code = kFailureExitCode;
   }
   return code;
