@@ -11,6 +11,10 @@ namespace pollwick {
 void CallerLine::Open(std::unique_ptr<CommChannel> channel) {
   channel_ = std::move(channel);
   closed_ = false;
+  channel_->GiveUpSendingWhen([this] {
+    cut_short_ = time_is_up_ && time_is_up_();
+    return cut_short_;
+  });
 }
 
 bool CallerLine::CarrierPresent() { return IsOpen() && channel_->CarrierPresent(); }
@@ -23,12 +27,23 @@ std::string CallerLine::ReadWaiting() {
   return utf8_ ? utf8_->FromCaller(channel_->Read(waiting)) : channel_->Read(waiting);
 }
 
-void CallerLine::Write(std::string_view bytes) {
-  if (!IsOpen() || bytes.empty()) return;
+CallerLine::Sent CallerLine::Write(std::string_view bytes) {
+  if (!IsOpen() || bytes.empty()) return Sent::kWhole;
+  cut_short_ = false;
   if (utf8_) {
     channel_->Write(utf8_->ToCaller(bytes));
   } else {
     channel_->Write(bytes);
+  }
+  return cut_short_ ? Sent::kCutAtTheTimeLimit : Sent::kWhole;
+}
+
+void CallerLine::WriteWithoutWaiting(std::string_view bytes) {
+  if (!IsOpen() || bytes.empty()) return;
+  if (utf8_) {
+    channel_->WriteWithoutWaiting(utf8_->ToCaller(bytes));
+  } else {
+    channel_->WriteWithoutWaiting(bytes);
   }
 }
 

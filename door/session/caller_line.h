@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,14 @@ class CallerLine {
   int BytesWaiting();
   // Every waiting byte, oldest first; "" when none waits or the line is not open.
   std::string ReadWaiting();
+  // While a write waits for room on a full line, time_is_up is asked between
+  // the waits; when it answers true the rest of that write is dropped.
+  void StopSendingWhen(std::function<bool()> time_is_up) { time_is_up_ = std::move(time_is_up); }
+  enum class Sent { kWhole, kCutAtTheTimeLimit };
   // Sends the bytes in one write; nothing goes out when the line is not open.
-  void Write(std::string_view bytes);
+  Sent Write(std::string_view bytes);
+  // Sends what the line takes at once and drops the rest.
+  void WriteWithoutWaiting(std::string_view bytes);
   // Blocks in the platform's wait until the caller's bytes or a local key may
   // be waiting, a signal arrives, or a fraction of a second has passed; not
   // at all while a key is queued, and no longer than a held sequence may wait.
@@ -57,6 +64,8 @@ class CallerLine {
  private:
   std::unique_ptr<CommChannel> channel_;
   bool closed_ = false;
+  std::function<bool()> time_is_up_;
+  bool cut_short_ = false;
   std::optional<Utf8Form> utf8_;
   KeySplitter splitter_;
   std::deque<std::string> keys_;

@@ -10,6 +10,7 @@
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
+#include "door/session/session_time.h"
 #include "door/session/status_line.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
@@ -100,7 +101,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
       const CommDeviceSpec spec = ParseCommDevice(device);
       channel = door.platform.OpenComm(spec.port, spec.speed);
     }
-    door.line.Open(std::move(channel));
+    OpenCallerLine(door, std::move(channel));
   }
 
   if (caller.AnsiEnabled) {
@@ -110,6 +111,11 @@ void DoorStartup(Door& door, std::string_view command_tail) {
     door.console().SetColors(colors.foreground, colors.background);
   }
   ClearScreen(door);
+}
+
+void OpenCallerLine(Door& door, std::unique_ptr<CommChannel> channel) {
+  door.line.Open(std::move(channel));
+  door.line.StopSendingWhen([&door] { return TimeIsUp(door); });
 }
 
 std::string NextConfigLine(Door& door) { return door.config.NextLine(); }

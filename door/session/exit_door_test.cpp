@@ -25,7 +25,9 @@ class ForcedEndingTest : public SimDoorTest {
   }
 };
 
-TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) {
+// The time and idle limits end the run at once: a pause would let a caller
+// who stopped reading hold the door past its limit.
+TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsAndExitsWithItsCodeWithoutAPause) {
   struct Case {
     const char* name;
     std::function<void(Door&)> end;
@@ -35,8 +37,8 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) 
     int code;
   };
   const Case cases[] = {
-      {"time limit", TimeExpired, "You're outta time for today!", "time expired", 2, 1},
-      {"idle limit", IdleTimeout, "Apparently you've fallen asleep!", "keyboard input timeout exceeded", 2, 2},
+      {"time limit", TimeExpired, "You're outta time for today!", "time expired", 0, 1},
+      {"idle limit", IdleTimeout, "Apparently you've fallen asleep!", "keyboard input timeout exceeded", 0, 2},
       {"carrier lost", CarrierLost, "", "no carrier", 0, 3},
       {"booth end", [](Door& d) { ExitDoor(d, 0); }, "", "", 0, 0},
       {"sysop's kick", [](Door& d) { ExitDoor(d, 4); }, "", "", 0, 4},
@@ -55,12 +57,23 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) 
   }
 }
 
-TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeThePause) {
+TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeTheLogEntry) {
   SimCommChannel& caller = MakeRemote();
-  int paused_when_sent = -1;
-  caller.on_write = [&](char) { paused_when_sent = platform.clock().PausedSeconds(); };
+  std::string log_when_sent = "not sent";
+  caller.on_write = [&](char) { log_when_sent = ReadFile("error.log"); };
   ExitCodeOf([&] { TimeExpired(door); });
-  EXPECT_EQ(paused_when_sent, 0);
+  EXPECT_EQ(log_when_sent, "");
+}
+
+TEST_F(ForcedEndingTest, AMessageTheFullLineCannotTakeIsDroppedAndTheRunEndsAnyway) {
+  for (const auto& end : {TimeExpired, IdleTimeout}) {
+    std::remove("error.log");
+    SimCommChannel& caller = MakeRemote();
+    caller.Block();  // no while_blocked: waiting for room would be a stall
+    EXPECT_EQ(ExitCodeOf([&] { end(door); }), end == TimeExpired ? 1 : 2);
+    EXPECT_EQ(caller.Received(), "");
+    EXPECT_NE(ReadFile("error.log"), "");
+  }
 }
 
 TEST_F(ForcedEndingTest, TheLogIsCreatedOnceAndThenOnlyGrows) {

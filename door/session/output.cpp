@@ -6,21 +6,41 @@
 
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
+#include "door/session/session_time.h"
 
 namespace pollwick {
+
+namespace {
+
+// False when there is no caller: the console alone shows the text.
+bool CallerStillThere(Door& door) {
+  if (!door.line.IsOpen()) return false;
+  EndOnSignal(door);
+  if (!door.line.CarrierPresent()) CarrierLost(door);
+  return true;
+}
+
+}  // namespace
 
 void PrintText(Door& door, bool newline, std::string_view text) {
   std::string whole(text);
   if (newline) whole += CrLf;
-  if (!door.line.IsOpen()) {
+  if (!CallerStillThere(door)) {
     LocalWrite(door.local, false, whole);
     return;
   }
-  EndOnSignal(door);
-  if (!door.line.CarrierPresent()) CarrierLost(door);
   // The bytes go out in one write; the local copy has already seen each one.
   LocalWrite(door.local, false, whole);
-  door.line.Write(whole);
+  if (door.line.Write(whole) == CallerLine::Sent::kCutAtTheTimeLimit) {
+    CheckTimeLimit(door);
+    TimeExpired(door);  // the line stopped because the time is up
+  }
+}
+
+void PrintTextWithoutWaiting(Door& door, std::string_view text) {
+  const bool remote = CallerStillThere(door);
+  LocalWrite(door.local, false, text);
+  if (remote) door.line.WriteWithoutWaiting(text);
 }
 
 }  // namespace pollwick

@@ -16,7 +16,6 @@ namespace pollwick {
 namespace {
 
 constexpr std::int32_t kSecondsPerDay = 86400;
-constexpr int kForcedEndPauseSeconds = 2;
 
 // Seconds from `from` to `to`, across midnight when `to` is earlier.
 std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
@@ -25,31 +24,46 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
   return 0;
 }
 
-// The caller is told, the log gets its entry, and the message stays on the
-// screen for a moment before the door ends.
+// The caller is told as far as the line takes it at once, the log gets its
+// entry, and the door ends at once: a caller who stops reading must not hold
+// it past its limit.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  PrintText(door, false, shown);
+  PrintTextWithoutWaiting(door, shown);
   LogError(door, logged);
   door.platform.Flush();
-  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
   ExitDoor(door, code);
 }
 
-}  // namespace
+// Whole minutes left at time of day `now`.
+std::int32_t MinutesLeftAt(const CallerInfo& caller, std::int32_t now) {
+  return (caller.SecondsLeft - SecondsSince(caller.EntryTime, now)) / 60;
+}
 
-std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay()); }
-
-void CheckSessionTime(Door& door) {
+void CheckTimeLimitAt(Door& door, std::int32_t now) {
   CallerInfo& caller = door.caller;
-  const std::int32_t now = SecondsOfDay(door);
-  const std::int32_t elapsed = SecondsSince(caller.EntryTime, now);
-  const std::int32_t minutes = (caller.SecondsLeft - elapsed) / 60;
+  const std::int32_t minutes = MinutesLeftAt(caller, now);
   if (caller.MinutesLeft > minutes) {
     // Held in 16 bits: a count that wrapped would hand the caller 32767 minutes.
     caller.MinutesLeft = static_cast<std::int16_t>(std::max<std::int32_t>(minutes, INT16_MIN));
     DrawStatusLine(door);
   }
   if (caller.MinutesLeft <= 0) TimeExpired(door);
+}
+
+}  // namespace
+
+std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay()); }
+
+void CheckTimeLimit(Door& door) { CheckTimeLimitAt(door, SecondsOfDay(door)); }
+
+bool TimeIsUp(Door& door) {
+  return std::min<std::int32_t>(door.caller.MinutesLeft, MinutesLeftAt(door.caller, SecondsOfDay(door))) <= 0;
+}
+
+void CheckSessionTime(Door& door) {
+  const std::int32_t now = SecondsOfDay(door);
+  CheckTimeLimitAt(door, now);
+  const CallerInfo& caller = door.caller;
   const std::int16_t limit = door.settings.IdleTimeoutSeconds;
   if (limit != 0 && now != caller.LastActivity) {
     const std::int32_t idle = SecondsSince(caller.LastActivity, now);

@@ -2,6 +2,7 @@
 // until the door asks for them; sending is complete when Write returns.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ class CommChannel {
   // Sends every byte before returning; a device that does not take them within
   // the handshake time-out is a DoorFailure.
   virtual void Write(std::string_view bytes) = 0;
+  // While a Write waits for room, give_up is asked between the waits; when it
+  // answers true the rest of that write is dropped and Write returns.
+  virtual void GiveUpSendingWhen(std::function<bool()> give_up) = 0;
+  // Sends what the line takes at once and drops the rest: the last words to a
+  // caller whose line may be full.
+  virtual void WriteWithoutWaiting(std::string_view bytes) = 0;
   // Data carrier detect on a real port; "the other side is still there" on a
   // pseudo-terminal, pipe or socket.
   virtual bool CarrierPresent() = 0;

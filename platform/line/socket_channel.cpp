@@ -132,22 +132,42 @@ void SocketChannel::Fill() {
   if (!Attached() || PeerGone()) return;
   const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
   if (Buffer().FillFrom(InputDescriptor(), incoming) == ReceiveBuffer::FillResult::kPeerGone) NotePeerGone();
-  SendReplies();
+  // Answers never wait for room: a caller who floods requests and reads slowly
+  // must not hold the door in its check for keys.
+  owed_ += telnet_->TakeReplies();
+  SendOwedWithoutWaiting();
 }
 
-void SocketChannel::SendReplies() {
-  const std::string replies = telnet_->TakeReplies();
-  if (!replies.empty() && !PeerGone()) SendAll(replies);
+std::string SocketChannel::StreamOut(std::string_view data) {
+  std::string out;
+  out.swap(owed_);
+  out += telnet_ ? TelnetFilter::Outgoing(data) : std::string(data);
+  return out;
+}
+
+void SocketChannel::SendOwedWithoutWaiting() {
+  if (owed_.empty() || PeerGone()) return;
+  owed_.erase(0, SendWhatFits(owed_));
+}
+
+void SocketChannel::KeepCommandWhole(const std::string& out, std::size_t sent) {
+  if (!telnet_ || PeerGone() || sent >= out.size()) return;
+  const std::size_t end = TelnetFilter::CommandEnd(out, sent);
+  owed_ = out.substr(sent, end - sent) + owed_;
+  SendOwedWithoutWaiting();
 }
 
 void SocketChannel::Write(std::string_view bytes) {
   if (!Attached()) throw DoorFailure(name_ + " written after it was closed");
-  if (PeerGone() || bytes.empty()) return;
-  if (telnet_) {
-    SendAll(TelnetFilter::Outgoing(bytes));
-  } else {
-    SendAll(bytes);
-  }
+  if (PeerGone() || (bytes.empty() && owed_.empty())) return;
+  const std::string out = StreamOut(bytes);
+  KeepCommandWhole(out, SendAll(out));
+}
+
+void SocketChannel::WriteWithoutWaiting(std::string_view bytes) {
+  if (!Attached() || PeerGone()) return;
+  const std::string out = StreamOut(bytes);
+  KeepCommandWhole(out, SendWhatFits(out));
 }
 
 void SocketChannel::Close() {

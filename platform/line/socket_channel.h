@@ -42,16 +42,24 @@ class SocketChannel final : public FdChannel {
   SocketChannel& operator=(const SocketChannel&) = delete;
 
   void Write(std::string_view bytes) override;
+  void WriteWithoutWaiting(std::string_view bytes) override;
   bool CarrierPresent() override { return CarrierUntilHangUp(); }
   void Close() override;
 
  private:
   void Fill() override;
-  void SendReplies();
+  // The telnet stream as it must go out next: answers still owed, then data.
+  std::string StreamOut(std::string_view data);
+  // What a cut write left of the command it was in goes out before anything
+  // else, so the other side never reads data as part of a command.
+  void KeepCommandWhole(const std::string& out, std::size_t sent);
+  void SendOwedWithoutWaiting();
 
   std::string name_;
   bool owned_;
   std::optional<TelnetFilter> telnet_;
+  // Telnet bytes the line has not taken yet, whole commands at its end.
+  std::string owed_;
 };
 
 }  // namespace pollwick

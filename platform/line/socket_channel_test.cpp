@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -165,6 +166,50 @@ TEST(SocketChannel, ReceiveBufferAndStallLimitHoldAsOnATty) {
   } catch (const DoorFailure& failure) {
     EXPECT_THAT(failure.what(), HasSubstr("output stalled"));
   }
+}
+
+// Fills what the kernel holds for the caller, who reads nothing yet; answers
+// how many bytes that took.
+std::size_t FillTheLine(int door_fd) {
+  const int flags = fcntl(door_fd, F_GETFL);
+  fcntl(door_fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string chunk(4096, 'f');
+  std::size_t filled = 0;
+  ssize_t put;
+  while ((put = write(door_fd, chunk.data(), chunk.size())) > 0) filled += static_cast<std::size_t>(put);
+  fcntl(door_fd, F_SETFL, flags);
+  return filled;
+}
+
+TEST(SocketChannel, OnAFullLineRequestsAreAnsweredWithoutWaitingAndWholeBeforeTheNextText) {
+  SocketPair pair;
+  auto channel = SocketChannel::Inherited(pair.door(), 200);
+  const std::size_t filled = FillTheLine(pair.door());
+  SendAll(pair.caller(), "\xFF\xFD\x18k");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForBytes(*channel, 1), 1) << "a full line held the check for keys";
+  EXPECT_LT(test_support::MsSince(start), 150);
+  // Once the caller reads, the answer goes out before the next text.
+  std::string received = ReceiveFrom(pair.caller(), filled, 300);
+  channel->Write("x");
+  received += ReceiveFrom(pair.caller(), 4, 300);
+  EXPECT_EQ(received.size(), filled + 4);
+  EXPECT_EQ(received.substr(filled), "\xFF\xFC\x18x");
+}
+
+TEST(SocketChannel, AWriteWaitingForRoomStopsWhenTheDoorGivesUpAndNothingWaitsAfterwards) {
+  SocketPair pair;
+  auto channel = SocketChannel::Inherited(pair.door(), 5000);
+  FillTheLine(pair.door());
+  int asked = 0;
+  channel->GiveUpSendingWhen([&] { return ++asked == 3; });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(channel->Write(std::string(1 << 20, 'w')));
+  EXPECT_EQ(asked, 3);
+  EXPECT_LT(test_support::MsSince(start), 2000) << "no stall: the write stopped when asked";
+  start = std::chrono::steady_clock::now();
+  channel->WriteWithoutWaiting("You're outta time for today!");
+  EXPECT_LT(test_support::MsSince(start), 100);
 }
 
 TEST(SocketChannel, OnlyAConnectedStreamSocketIsTheCallersConnection) {

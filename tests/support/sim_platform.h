@@ -62,6 +62,8 @@ class SimCommChannel : public CommChannel {
   int BytesWaiting() override { return incoming_.Count(); }
   std::string Read(int n) override { return incoming_.Take(n); }
   void Write(std::string_view bytes) override;
+  void GiveUpSendingWhen(std::function<bool()> give_up) override { give_up_ = std::move(give_up); }
+  void WriteWithoutWaiting(std::string_view bytes) override;
   bool CarrierPresent() override { return carrier_; }
   void Close() override { closed_ = true; }
   int WaitDescriptor() const override { return -1; }
@@ -75,6 +77,13 @@ class SimCommChannel : public CommChannel {
   const std::vector<std::size_t>& WriteSizes() const { return write_sizes_; }
   // Called before each byte the door sends, with the byte.
   std::function<void(char)> on_write;
+  // The line takes nothing more until Unblock: a write waits for room, asking
+  // the door's give-up test and then running while_blocked at each wait (with
+  // no while_blocked the line counts as stalled, a DoorFailure). A write that
+  // does not wait drops what the line does not take.
+  void Block() { blocked_ = true; }
+  void Unblock() { blocked_ = false; }
+  std::function<void()> while_blocked;
 
  private:
   ReceiveBuffer incoming_{"the simulated line"};
@@ -82,6 +91,8 @@ class SimCommChannel : public CommChannel {
   std::vector<std::size_t> write_sizes_;
   bool carrier_ = true;
   bool closed_ = false;
+  bool blocked_ = false;
+  std::function<bool()> give_up_;
 };
 
 class SimPlatform : public Platform {
