@@ -22,15 +22,15 @@ bool CallerStillThere(Door& door) {
 
 }  // namespace
 
-void PrintText(Door& door, bool newline, std::string_view text) {
+void PrintText(Door& door, LineEnd end, std::string_view text) {
   std::string whole(text);
-  if (newline) whole += CrLf;
+  if (end == LineEnd::kCrLf) whole += CrLf;
   if (!CallerStillThere(door)) {
-    LocalWrite(door.local, false, whole);
+    LocalWrite(door.local, LineEnd::kNone, whole);
     return;
   }
   // The bytes go out in one write; the local copy has already seen each one.
-  LocalWrite(door.local, false, whole);
+  LocalWrite(door.local, LineEnd::kNone, whole);
   if (door.line.Write(whole) == CallerLine::Sent::kCutAtTheTimeLimit) {
     CheckTimeLimit(door);
     TimeExpired(door);  // the line stopped because the time is up
@@ -39,7 +39,7 @@ void PrintText(Door& door, bool newline, std::string_view text) {
 
 void PrintTextWithoutWaiting(Door& door, std::string_view text) {
   const bool remote = CallerStillThere(door);
-  LocalWrite(door.local, false, text);
+  LocalWrite(door.local, LineEnd::kNone, text);
   if (remote) door.line.WriteWithoutWaiting(text);
 }
 

@@ -80,7 +80,8 @@ HandedSocket ExamineHandedSocket(int fd) {
 }
 
 std::unique_ptr<SocketChannel> SocketChannel::Inherited(int fd, int write_stall_ms) {
-  return std::make_unique<SocketChannel>(fd, "socket " + std::to_string(fd), Form::kTelnet, false, write_stall_ms);
+  return std::make_unique<SocketChannel>(fd, "socket " + std::to_string(fd), Form::kTelnet, AtClose::kLeaveOpen,
+                                         write_stall_ms);
 }
 
 std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address, int write_stall_ms) {
@@ -115,11 +116,11 @@ std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address
   // be as the other lines are: blocking.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SendWithoutDelay(fd);
-  return std::make_unique<SocketChannel>(fd, address, Form::kRaw, true, write_stall_ms);
+  return std::make_unique<SocketChannel>(fd, address, Form::kRaw, AtClose::kCloseSocket, write_stall_ms);
 }
 
-SocketChannel::SocketChannel(int fd, std::string name, Form form, bool owned, int write_stall_ms)
-    : FdChannel(name, name, write_stall_ms), name_(std::move(name)), owned_(owned) {
+SocketChannel::SocketChannel(int fd, std::string name, Form form, AtClose at_close, int write_stall_ms)
+    : FdChannel(name, name, write_stall_ms), name_(std::move(name)), at_close_(at_close) {
   if (form == Form::kTelnet) telnet_.emplace();
   Attach(fd, fd);
 }
@@ -131,7 +132,7 @@ void SocketChannel::Fill() {
   }
   if (!Attached() || PeerGone()) return;
   const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
-  if (Buffer().FillFrom(InputDescriptor(), incoming) == ReceiveBuffer::FillResult::kPeerGone) NotePeerGone();
+  if (FillFromDescriptor(Buffer(), InputDescriptor(), incoming) == FillResult::kPeerGone) NotePeerGone();
   // Answers never wait for room: a caller who floods requests and reads slowly
   // must not hold the door in its check for keys.
   owed_ += telnet_->TakeReplies();
@@ -174,7 +175,7 @@ void SocketChannel::Close() {
   if (!Attached()) return;
   const int fd = InputDescriptor();
   Detach();
-  if (owned_) ::close(fd);
+  if (at_close_ == AtClose::kCloseSocket) ::close(fd);
 }
 
 }  // namespace pollwick
