@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/base/control_bytes.h"
 #include "platform/base/fatal_error.h"
 #include "platform/keys/host_keyboard.h"
 #include "platform/os/signals.h"
@@ -69,7 +70,8 @@ std::string LeaveSequence() {
 int RunWatchClient(const std::string& socket_path) {
   const int fd = ConnectUnixSocket(socket_path);
   if (fd < 0) {
-    std::fprintf(stderr, "pollwick: watch socket %s: %s\n", socket_path.c_str(), std::strerror(errno));
+    const int error = errno;
+    std::fprintf(stderr, "pollwick: watch socket %s: %s\n", QuotedForSysop(socket_path).c_str(), std::strerror(error));
     return kFailureExitCode;
   }
   HostKeyboard keyboard(STDIN_FILENO);
