@@ -13,14 +13,19 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // The line editor throws away keys typed before it is ready.
 constexpr Milliseconds kPromptSettle{150};
@@ -189,7 +194,7 @@ TEST(Door32Vote, TelnetCallerOnTheBbsSocketVotes) {
   // The name keeps its one byte 255 in the voter file.
   ExpectOneVote(dir, poll, "Zo\xFF Public", 2);
   EXPECT_FALSE(dir.Exists("error.log"));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(Door32Vote, TelnetCallerHangingUpIsALostCarrier) {
@@ -235,7 +240,8 @@ TEST(Door32Vote, StandardErrorIsNeverTheCallersSocket) {
   PollSetup poll = PlainPoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   // Handle 2 while standard error is a connection, as under a service
-  // manager: the caller is on port 1, and the connection gets nothing.
+  // manager: the caller is on port 1, and the connection gets the sysop's
+  // lines alone.
   dir.WriteLines("DOOR32.SYS", Door32Lines("2", "2", "JANE DOE", false));
   TcpPair connection;
   Stream sysop_log(connection.caller);
@@ -257,7 +263,11 @@ TEST(Door32Vote, StandardErrorIsNeverTheCallersSocket) {
   EXPECT_TRUE(SameBytes(door.caller().Received(), PlainBallotBytes(poll)));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
   PumpUntilQuiet();
-  EXPECT_EQ(sysop_log.Received(), "");
+  std::istringstream lines(sysop_log.Received());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("pollwick: ")) << Printable(sysop_log.Received());
+  }
+  EXPECT_EQ(sysop_log.Received().find("Select a Number"), std::string::npos);
 }
 
 TEST(Door32Vote, StdioCallerWithLowerCaseFileAndLinuxLineEndsVotes) {
@@ -285,7 +295,7 @@ TEST(Door32Vote, StdioCallerWithLowerCaseFileAndLinuxLineEndsVotes) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(SameBytes(door.caller().Received(), PlainBallotBytes(poll)));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(Door32Vote, CallerOnATcpPortTheBbsListensOnIsRaw) {
@@ -314,7 +324,7 @@ TEST(Door32Vote, CallerOnATcpPortTheBbsListensOnIsRaw) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(SameBytes(caller.Received(), PlainBallotBytes(poll)));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(Door32Vote, RefusedTcpPortIsAFatalErrorNamingIt) {
@@ -375,7 +385,7 @@ TEST(Door32Vote, Utf8CallerGetsTheBallotScreenAsUnicodeAndVotes) {
                                highlighted(2) + locate(21, 30) + Color(14, 0) + "Thank you for voting!";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 // Every option requested both ways, as a flooding client sends them.
@@ -402,18 +412,17 @@ std::vector<int> RefusalsPerOption(std::string_view received) {
   return refusals;
 }
 
-// A caller with 2 minutes in the drop file (119 s for the door, the last
-// minute gone after 60 s) floods option requests and takes 4 KB every 10 s,
-// far less than the ballot screen: the door, still sending it, ends at the
-// time limit all the same.
+// A caller with 2 minutes in the drop file (119 s for the door) floods option
+// requests and takes 4 KB every 10 s, less than the ballot screen by the time
+// limit: the door, still sending it, ends at the time limit all the same.
 TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
   using Clock = std::chrono::steady_clock;
   ScratchDir dir;
   PollSetup poll = PlainPoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
-  dir.WriteLines("poll.asc", std::vector<std::string>(800, std::string(62, '=')));  // 51 KB
+  dir.WriteLines("poll.asc", std::vector<std::string>(930, std::string(62, '=')));  // 59.5 KB
   dir.WriteLines("DOOR32.SYS", Door32Lines("2", std::to_string(kInheritedDescriptor), "Jane Doe", false, "2"));
-  TcpPair line(4096);  // the kernel holds a few KB for the caller, not megabytes
+  TcpPair line(2048);  // the kernel holds a few KB for the caller, not megabytes
   const std::string flood = RequestFlood();
   std::string received;
   auto read_some = [&](std::size_t most) {
@@ -424,8 +433,8 @@ TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimi
 
   const auto start = Clock::now();
   DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
-  auto last_read = start - std::chrono::seconds(5);  // reads at 5, 15, 25 ... s
-  while (!door.Ended() && Clock::now() - start < std::chrono::seconds(80)) {
+  auto last_read = start;  // reads at 10, 20 ... 110 s: 44 KB by the limit
+  while (!door.Ended() && Clock::now() - start < std::chrono::seconds(140)) {
     ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (Clock::now() - last_read >= std::chrono::seconds(10)) {
       read_some(4096);
@@ -435,10 +444,10 @@ TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimi
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_EQ(door.WaitExit(), 1) << door.Stderr();
-  // The limit comes 59 to 60 s after the start (whole seconds of the clock);
-  // the door is out within a second of it.
-  EXPECT_GE(seconds, 59.0);
-  EXPECT_LE(seconds, 61.5);
+  // The limit comes 118 to 119 s after the start (whole seconds of the
+  // clock); the door is out within a second of it.
+  EXPECT_GE(seconds, 118.0);
+  EXPECT_LE(seconds, 120.5);
   std::cout << "the door ended " << seconds << " s after it started\n";
 
   const std::optional<std::string> log = dir.Read("error.log");

@@ -15,11 +15,12 @@ struct Door;
 // command_tail: the arguments after the program name, joined by blanks.
 void DoorStartup(Door& door, std::string_view command_tail);
 // The caller's line on the channel, its writes stopped at the time limit.
-void OpenCallerLine(Door& door, std::unique_ptr<CommChannel> channel);
+void UseCallerChannel(Door& door, std::unique_ptr<CommChannel> channel);
 // The next unread configuration line, "" once the file is at its end.
 std::string NextConfigLine(Door& door);
-// The usage screen on the local console, then the end of the run with code 0;
-// a sysop_note also goes to standard error once the terminal is restored.
-[[noreturn]] void ShowUsage(Door& door, const std::string& sysop_note = {});
+// The usage screen on the local console, then the end of the run with the
+// code (0 when no configuration file was named); a sysop_note also goes to the
+// sysop's channel once the terminal is restored.
+[[noreturn]] void ShowUsage(Door& door, const std::string& sysop_note = {}, int code = 0);
 
 }  // namespace pollwick

@@ -34,20 +34,18 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
   ExitDoor(door, code);
 }
 
-// Whole minutes left at time of day `now`.
-std::int32_t MinutesLeftAt(const CallerInfo& caller, std::int32_t now) {
-  return (caller.SecondsLeft - SecondsSince(caller.EntryTime, now)) / 60;
-}
-
 void CheckTimeLimitAt(Door& door, std::int32_t now) {
   CallerInfo& caller = door.caller;
-  const std::int32_t minutes = MinutesLeftAt(caller, now);
+  const std::int32_t elapsed = SecondsSince(caller.EntryTime, now);
+  const std::int32_t minutes = (caller.SecondsLeft - elapsed) / 60;
   if (caller.MinutesLeft > minutes) {
     // Held in 16 bits: a count that wrapped would hand the caller 32767 minutes.
     caller.MinutesLeft = static_cast<std::int16_t>(std::max<std::int32_t>(minutes, INT16_MIN));
     DrawStatusLine(door);
   }
-  if (caller.MinutesLeft <= 0) TimeExpired(door);
+  // The granted time is given whole: a caller granted 1 minute keeps the
+  // line for its 59 seconds, though the count shows 0 all along.
+  if (elapsed >= caller.SecondsLeft) TimeExpired(door);
 }
 
 }  // namespace
@@ -56,9 +54,7 @@ std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.pl
 
 void CheckTimeLimit(Door& door) { CheckTimeLimitAt(door, SecondsOfDay(door)); }
 
-bool TimeIsUp(Door& door) {
-  return std::min<std::int32_t>(door.caller.MinutesLeft, MinutesLeftAt(door.caller, SecondsOfDay(door))) <= 0;
-}
+bool TimeIsUp(Door& door) { return SecondsSince(door.caller.EntryTime, SecondsOfDay(door)) >= door.caller.SecondsLeft; }
 
 void CheckSessionTime(Door& door) {
   const std::int32_t now = SecondsOfDay(door);

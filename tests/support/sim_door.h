@@ -35,7 +35,7 @@ class SimDoorTest : public ::testing::Test {
 
   // Puts a caller on port 1, with the simulated channel as the far end.
   SimCommChannel& MakeRemote() {
-    OpenCallerLine(door, platform.OpenComm(1, 38400));
+    UseCallerChannel(door, platform.OpenComm(1, 38400));
     door.caller.CommPort = 1;
     return *platform.caller();
   }
