@@ -103,20 +103,26 @@ TEST(CallerText, ControlBytesInTheNameReachNoFileAndTheCleanNameIsTheVoter) {
 }
 
 TEST(CallerText, AFatalLineSpellsOutTheControlBytesItQuotes) {
-  ScratchDir dir;
-  const PollSetup poll = TwoChoicePoll();
-  dir.WriteLines("poll.cfg", poll.ConfigLines());
-  // A port line with a window title and a clear screen after the colon.
-  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:\x1b]2;x\x07\x1b[2J", "Jane Doe", "Here", false));
+  for (const bool stderr_on_caller : {false, true}) {
+    SCOPED_TRACE(stderr_on_caller ? "standard error is the caller's line: pollwick.log" : "standard error");
+    ScratchDir dir;
+    const PollSetup poll = TwoChoicePoll();
+    dir.WriteLines("poll.cfg", poll.ConfigLines());
+    // A port line with a window title and a clear screen after the colon.
+    dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:\x1b]2;x\x07\x1b[2J", "Jane Doe", "Here", false));
 
-  DoorProcess door(dir, {.args = {"poll.cfg"}});
-  EXPECT_EQ(door.WaitExit(), 10);
-  const std::string& line = door.Stderr();
-  EXPECT_NE(line.find("COM1:\\x1B]2;x\\x07\\x1B[2J"), std::string::npos) << Printable(line);
-  ASSERT_FALSE(line.empty());
-  EXPECT_EQ(line.back(), '\n');
-  EXPECT_EQ(StrayControlByte(std::string_view(line).substr(0, line.size() - 1), false), "") << Printable(line);
-  ExpectNothingVoted(dir, poll);
+    DoorProcess door(dir, {.args = {"poll.cfg"},
+                           .caller = stderr_on_caller ? CallerLine::kStdio : CallerLine::kNone,
+                           .stderr_on_caller = stderr_on_caller});
+    EXPECT_EQ(door.WaitExit(), 10);
+    const std::string line = stderr_on_caller ? dir.Read("pollwick.log").value_or("") : door.Stderr();
+    EXPECT_NE(line.find("COM1:\\x1B]2;x\\x07\\x1B[2J"), std::string::npos) << Printable(line);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(StrayControlByte(std::string_view(line).substr(0, line.size() - 1), false), "") << Printable(line);
+    if (stderr_on_caller) EXPECT_EQ(door.caller().Received().find("\x1b]"), std::string::npos);
+    ExpectNothingVoted(dir, poll);
+  }
 }
 
 }  // namespace
