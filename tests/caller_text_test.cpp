@@ -120,7 +120,9 @@ TEST(CallerText, AFatalLineSpellsOutTheControlBytesItQuotes) {
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.back(), '\n');
     EXPECT_EQ(StrayControlByte(std::string_view(line).substr(0, line.size() - 1), false), "") << Printable(line);
-    if (stderr_on_caller) EXPECT_EQ(door.caller().Received().find("\x1b]"), std::string::npos);
+    if (stderr_on_caller) {
+      EXPECT_EQ(door.caller().Received().find("\x1b]"), std::string::npos);
+    }
     ExpectNothingVoted(dir, poll);
   }
 }

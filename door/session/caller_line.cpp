@@ -11,6 +11,7 @@ namespace pollwick {
 void CallerLine::Open(std::unique_ptr<CommChannel> channel) {
   channel_ = std::move(channel);
   closed_ = false;
+  carrier_lost_ = false;
   channel_->GiveUpSendingWhen([this] {
     cut_short_ = time_is_up_ && time_is_up_();
     return cut_short_;
@@ -37,15 +38,6 @@ CallerLine::Sent CallerLine::Write(std::string_view bytes) {
   return cut_short_ ? Sent::kCutAtTheTimeLimit : Sent::kWhole;
 }
 
-void CallerLine::WriteWithoutWaiting(std::string_view bytes) {
-  if (!IsOpen() || bytes.empty()) return;
-  if (utf8_) {
-    channel_->WriteWithoutWaiting(utf8_->ToCaller(bytes));
-  } else {
-    channel_->WriteWithoutWaiting(bytes);
-  }
-}
-
 void CallerLine::WaitForInput(Platform& platform) {
   const std::int64_t held_ms = splitter_.MsUntilDue(platform.SystemClock().SteadyMs());
   platform.WaitForInput(IsOpen() ? channel_.get() : nullptr, static_cast<int>(held_ms));
@@ -56,13 +48,20 @@ LineKeys CallerLine::ReadKeys(std::int64_t now_ms) {
   return LineKeys{waiting > 0, splitter_.Split(Read(waiting), now_ms)};
 }
 
-void CallerLine::Flush() {
-  splitter_.Clear();
+void CallerLine::Flush(std::int64_t now_ms) {
+  splitter_.Clear(now_ms);
   Read(BytesWaiting());
 }
 
-void CallerLine::Close() {
-  if (IsOpen()) channel_->Close();
+void CallerLine::WriteIfRoom(std::string_view bytes) {
+  if (!IsOpen() || carrier_lost_ || bytes.empty()) return;
+  channel_->WriteIfRoom(utf8_ ? utf8_->ToCaller(bytes) : std::string(bytes));
+}
+
+void CallerLine::Close(std::string_view last_bytes) {
+  if (!IsOpen()) return;
+  if (!last_bytes.empty() && channel_->CarrierPresent()) WriteIfRoom(last_bytes);
+  channel_->Close();
   closed_ = true;
 }
 

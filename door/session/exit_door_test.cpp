@@ -25,8 +25,11 @@ class ForcedEndingTest : public SimDoorTest {
   }
 };
 
-// The time and idle limits end the run at once: a pause would let a caller
-// who stopped reading hold the door past its limit.
+// A time-out message starts on a line of its own; an ANSI caller gets the
+// normal colours before it and as the last bytes of every ending, except
+// after a lost carrier, when nothing more is sent. The time and idle limits
+// end the run at once: a pause would let a caller who stopped reading hold
+// the door past its limit.
 TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsAndExitsWithItsCodeWithoutAPause) {
   struct Case {
     const char* name;
@@ -37,24 +40,41 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsAndExitsWithItsCodeWithoutA
     int code;
   };
   const Case cases[] = {
-      {"time limit", TimeExpired, "You're outta time for today!", "time expired", 0, 1},
-      {"idle limit", IdleTimeout, "Apparently you've fallen asleep!", "keyboard input timeout exceeded", 0, 2},
+      {"time limit", TimeExpired, "\r\nYou're outta time for today!", "time expired", 0, 1},
+      {"idle limit", IdleTimeout, "\r\nApparently you've fallen asleep!", "keyboard input timeout exceeded", 0, 2},
       {"carrier lost", CarrierLost, "", "no carrier", 0, 3},
       {"booth end", [](Door& d) { ExitDoor(d, 0); }, "", "", 0, 0},
       {"sysop's kick", [](Door& d) { ExitDoor(d, 4); }, "", "", 0, 4},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::remove("error.log");
-    platform.clock().Set(14, 3, 27);
-    SimCommChannel& caller = MakeRemote();
-    const int paused_before = platform.clock().PausedSeconds();
-    EXPECT_EQ(ExitCodeOf([&] { c.end(door); }), c.code);
-    EXPECT_EQ(caller.Received(), c.shown);
-    EXPECT_EQ(ReadFile("error.log"), c.logged.empty() ? "" : Entry("Sysop", c.logged));
-    EXPECT_EQ(platform.clock().PausedSeconds() - paused_before, c.paused_seconds);
-    EXPECT_TRUE(caller.Closed()) << "every end closes the channel";
+  for (const bool ansi : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ansi ? ", ANSI" : ", plain"));
+      std::remove("error.log");
+      platform.clock().Set(14, 3, 27);
+      SimCommChannel& caller = MakeRemote();
+      door.caller.AnsiEnabled = ansi;
+      const int paused_before = platform.clock().PausedSeconds();
+      EXPECT_EQ(ExitCodeOf([&] { c.end(door); }), c.code);
+      std::string shown = c.shown;
+      if (ansi && !shown.empty()) shown = "\x1b[0m" + shown;
+      if (ansi && c.code != 3) shown += "\x1b[0m";
+      EXPECT_EQ(caller.Received(), shown);
+      EXPECT_EQ(ReadFile("error.log"), c.logged.empty() ? "" : Entry("Sysop", c.logged));
+      EXPECT_EQ(platform.clock().PausedSeconds() - paused_before, c.paused_seconds);
+      EXPECT_TRUE(caller.Closed()) << "every end closes the channel";
+    }
   }
+}
+
+// A caller who stopped reading cannot hold up the end: the closing words
+// that the line does not take at once are dropped.
+TEST_F(ForcedEndingTest, ClosingBytesTheLineDoesNotTakeAreDropped) {
+  SimCommChannel& caller = MakeRemote();
+  door.caller.AnsiEnabled = true;
+  caller.StopTakingOutputAtOnce();
+  EXPECT_EQ(ExitCodeOf([&] { IdleTimeout(door); }), 2);
+  EXPECT_EQ(caller.Received(), "");
+  EXPECT_EQ(ReadFile("error.log"), Entry("Sysop", "keyboard input timeout exceeded"));
 }
 
 TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeTheLogEntry) {
@@ -63,17 +83,6 @@ TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeTheLogEntry) {
   caller.on_write = [&](char) { log_when_sent = ReadFile("error.log"); };
   ExitCodeOf([&] { TimeExpired(door); });
   EXPECT_EQ(log_when_sent, "");
-}
-
-TEST_F(ForcedEndingTest, AMessageTheFullLineCannotTakeIsDroppedAndTheRunEndsAnyway) {
-  for (const auto& end : {TimeExpired, IdleTimeout}) {
-    std::remove("error.log");
-    SimCommChannel& caller = MakeRemote();
-    caller.Block();  // no while_blocked: waiting for room would be a stall
-    EXPECT_EQ(ExitCodeOf([&] { end(door); }), end == TimeExpired ? 1 : 2);
-    EXPECT_EQ(caller.Received(), "");
-    EXPECT_NE(ReadFile("error.log"), "");
-  }
 }
 
 TEST_F(ForcedEndingTest, TheLogIsCreatedOnceAndThenOnlyGrows) {

@@ -12,12 +12,25 @@ namespace pollwick {
 
 namespace {
 
-// False when there is no caller: the console alone shows the text.
-bool CallerStillThere(Door& door) {
-  if (!door.line.IsOpen()) return false;
+enum class Sending { kEveryByte, kWhatFitsNow };
+
+void Send(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
+  if (!door.line.IsOpen()) {
+    LocalWrite(door.local, LineEnd::kNone, text);
+    return;
+  }
   EndOnSignal(door);
   if (!door.line.CarrierPresent()) CarrierLost(door);
-  return true;
+  // The bytes go out in one write; the local copy has already seen each one.
+  LocalWrite(door.local, LineEnd::kNone, text);
+  std::string bytes(text);
+  bytes += caller_only;
+  if (sending == Sending::kWhatFitsNow) {
+    door.line.WriteIfRoom(bytes);
+  } else if (door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit) {
+    CheckTimeLimit(door);
+    TimeExpired(door);  // the line stopped because the time is up
+  }
 }
 
 }  // namespace
@@ -25,22 +38,13 @@ bool CallerStillThere(Door& door) {
 void PrintText(Door& door, LineEnd end, std::string_view text) {
   std::string whole(text);
   if (end == LineEnd::kCrLf) whole += CrLf;
-  if (!CallerStillThere(door)) {
-    LocalWrite(door.local, LineEnd::kNone, whole);
-    return;
-  }
-  // The bytes go out in one write; the local copy has already seen each one.
-  LocalWrite(door.local, LineEnd::kNone, whole);
-  if (door.line.Write(whole) == CallerLine::Sent::kCutAtTheTimeLimit) {
-    CheckTimeLimit(door);
-    TimeExpired(door);  // the line stopped because the time is up
-  }
+  Send(door, whole, {}, Sending::kEveryByte);
 }
 
-void PrintTextWithoutWaiting(Door& door, std::string_view text) {
-  const bool remote = CallerStillThere(door);
-  LocalWrite(door.local, LineEnd::kNone, text);
-  if (remote) door.line.WriteWithoutWaiting(text);
+void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only) {
+  Send(door, text, caller_only, Sending::kEveryByte);
 }
+
+void PrintTextWithoutWaiting(Door& door, std::string_view text) { Send(door, text, {}, Sending::kWhatFitsNow); }
 
 }  // namespace pollwick

@@ -13,8 +13,13 @@ struct Door;
 // A text the line has not taken whole when the time limit comes ends the run
 // there (TimeExpired).
 void PrintText(Door& door, LineEnd end, std::string_view text);
-// The last words of a forced ending: the console shows them, the caller gets
-// what the line takes at once, since no wait is allowed any more.
+// As PrintText of `text`, with `caller_only` sent to the caller right after
+// it in the same write: bytes that make the caller's terminal do what the
+// console model already did with `text`.
+void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only);
+// As PrintText without a line end, for the words that end a call: the
+// caller gets what the line takes at once, so a caller who stopped reading
+// cannot hold up the end.
 void PrintTextWithoutWaiting(Door& door, std::string_view text);
 
 }  // namespace pollwick

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
@@ -26,9 +27,10 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
 
 // The caller is told as far as the line takes it at once, the log gets its
 // entry, and the door ends at once: a caller who stops reading must not hold
-// it past its limit.
+// it past its limit. The words start on a line of their own in the normal
+// colours, whatever the prompt they interrupt left behind.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  PrintTextWithoutWaiting(door, shown);
+  PrintTextWithoutWaiting(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown);
   LogError(door, logged);
   door.platform.Flush();
   ExitDoor(door, code);

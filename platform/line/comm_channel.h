@@ -21,8 +21,8 @@ class CommChannel {
   // Moves whatever the system has received into the receive buffer and answers
   // how many bytes wait there. Never blocks.
   virtual int BytesWaiting() = 0;
-  // Takes up to n waiting bytes, oldest first. A pending receive error (buffer
-  // overflow, framing or overrun) is reported instead, as a DoorFailure.
+  // Takes up to n waiting bytes, oldest first. A pending receive error
+  // (framing or overrun) is reported instead, as a DoorFailure.
   virtual std::string Read(int n) = 0;
   // Sends every byte before returning; a device that does not take them within
   // the handshake time-out is a DoorFailure.
@@ -30,9 +30,10 @@ class CommChannel {
   // While a Write waits for room, give_up is asked between the waits; when it
   // answers true the rest of that write is dropped and Write returns.
   virtual void GiveUpSendingWhen(std::function<bool()> give_up) = 0;
-  // Sends what the line takes at once and drops the rest: the last words to a
-  // caller whose line may be full.
-  virtual void WriteWithoutWaiting(std::string_view bytes) = 0;
+  // Sends what the line takes at once and drops the rest: for the last bytes
+  // of a call, which must not hold up its end. Nothing once the other side
+  // has gone.
+  virtual void WriteIfRoom(std::string_view bytes) = 0;
   // Data carrier detect on a real port; "the other side is still there" on a
   // pseudo-terminal, pipe or socket.
   virtual bool CarrierPresent() = 0;

@@ -26,7 +26,7 @@ constexpr int kWriteSliceMs = 250;
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 constexpr int kReadChunk = 4096;
 // Bounds one fill when the far end sends faster than we take: 16 chunks are far
-// more than the ring holds, so the overflow is already known.
+// more than the ring holds, and a flood must not keep one fill going.
 constexpr int kMaxChunksPerFill = 16;
 
 enum class WriteOutcome {
@@ -205,7 +205,8 @@ std::size_t FdChannel::SendWhatFits(std::string_view bytes) {
   return sent;
 }
 
-void FdChannel::WriteWithoutWaiting(std::string_view bytes) { SendWhatFits(bytes); }
+// What the line does not take now is dropped.
+void FdChannel::WriteIfRoom(std::string_view bytes) { SendWhatFits(OutgoingForm(bytes)); }
 
 bool FdChannel::CarrierUntilHangUp() {
   if (!Attached() || peer_gone_) return false;

@@ -32,7 +32,7 @@ class FdChannel : public CommChannel {
   std::string Read(int n) override;
   int WaitDescriptor() const override { return in_fd_; }
   void GiveUpSendingWhen(std::function<bool()> give_up) override { give_up_ = std::move(give_up); }
-  void WriteWithoutWaiting(std::string_view bytes) override;
+  void WriteIfRoom(std::string_view bytes) override;
 
  protected:
   // The names stand in the error reports; nothing taken by the line for
@@ -65,6 +65,9 @@ class FdChannel : public CommChannel {
   std::size_t SendAll(std::string_view bytes, const std::function<bool()>& lines_ready = {});
   // What the output descriptor takes at once, without waiting for room.
   std::size_t SendWhatFits(std::string_view bytes);
+
+  // The bytes as the line carries them (telnet doubles its command byte).
+  virtual std::string OutgoingForm(std::string_view bytes) const { return std::string(bytes); }
 
   // No carrier lead: the caller is there until the other side hangs up.
   bool CarrierUntilHangUp();

@@ -142,7 +142,7 @@ void SocketChannel::Fill() {
 std::string SocketChannel::StreamOut(std::string_view data) {
   std::string out;
   out.swap(owed_);
-  out += telnet_ ? TelnetFilter::Outgoing(data) : std::string(data);
+  out += OutgoingForm(data);
   return out;
 }
 
@@ -158,6 +158,10 @@ void SocketChannel::KeepCommandWhole(const std::string& out, std::size_t sent) {
   SendOwedWithoutWaiting();
 }
 
+std::string SocketChannel::OutgoingForm(std::string_view bytes) const {
+  return telnet_ ? TelnetFilter::Outgoing(bytes) : std::string(bytes);
+}
+
 void SocketChannel::Write(std::string_view bytes) {
   if (!Attached()) throw DoorFailure(name_ + " written after it was closed");
   if (PeerGone() || (bytes.empty() && owed_.empty())) return;
@@ -165,7 +169,7 @@ void SocketChannel::Write(std::string_view bytes) {
   KeepCommandWhole(out, SendAll(out));
 }
 
-void SocketChannel::WriteWithoutWaiting(std::string_view bytes) {
+void SocketChannel::WriteIfRoom(std::string_view bytes) {
   if (!Attached() || PeerGone()) return;
   const std::string out = StreamOut(bytes);
   KeepCommandWhole(out, SendWhatFits(out));

@@ -45,12 +45,13 @@ class SocketChannel final : public FdChannel {
   SocketChannel& operator=(const SocketChannel&) = delete;
 
   void Write(std::string_view bytes) override;
-  void WriteWithoutWaiting(std::string_view bytes) override;
+  void WriteIfRoom(std::string_view bytes) override;
   bool CarrierPresent() override { return CarrierUntilHangUp(); }
   void Close() override;
 
  private:
   void Fill() override;
+  std::string OutgoingForm(std::string_view bytes) const override;
   // The telnet stream as it must go out next: answers still owed, then data.
   std::string StreamOut(std::string_view data);
   // What a cut write left of the command it was in goes out before anything

@@ -24,6 +24,11 @@ std::string SimClock::TimeOfDay() {
   return text;
 }
 
+std::string SimClock::Timestamp() {
+  // date_ is MM-DD-YYYY.
+  return date_.substr(6, 4) + "-" + date_.substr(0, 2) + "-" + date_.substr(3, 2) + "T" + TimeOfDay() + "+00:00";
+}
+
 void SimClock::PauseSeconds(int seconds) {
   paused_ += seconds;
   Advance(seconds);
@@ -40,11 +45,6 @@ void SimCommChannel::Write(std::string_view bytes) {
     if (on_write) on_write(ch);
     received_.push_back(ch);
   }
-}
-
-void SimCommChannel::WriteWithoutWaiting(std::string_view bytes) {
-  if (blocked_) return;
-  Write(bytes);
 }
 
 std::unique_ptr<CommChannel> SimPlatform::OpenComm(int port, std::int32_t speed) {
