@@ -131,6 +131,8 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   if (!IsValidBaseName(config.BaseName)) {
     ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
   }
+  // Before the voter check opens the first of the poll's files.
+  CheckPollPathsAreSafe(config);
 
   switch (CheckVoter(config.BaseName, door.caller.UserName)) {
     case VoterCheck::kInterrupted:

@@ -1,14 +1,16 @@
-// The writability checks before the ballot, in the order the recording needs
-// the files: lock, voter file, tally file, journal, then the four reports.
+// The checks before the ballot, in the order the recording needs the files:
+// lock, voter file, tally file, journal, then the four reports.
 #include "booth/record_check.h"
 
 #include <string>
+#include <vector>
 
 #include "booth/poll_files.h"
 #include "booth/reports.h"
-#include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
+#include "platform/files/trusted_path.h"
+#include "platform/os/sysop_note.h"
 
 namespace pollwick {
 
@@ -16,29 +18,57 @@ namespace {
 
 // An existing file must open for writing; a missing one must be creatable.
 void CheckWritable(const std::string& what, const std::string& path) {
-  if (PathExists(path)) {
+  if (WrittenFileExists(what, path)) {
     const PlatformFile file(what, path, PlatformFile::Mode::kReadWrite);
   } else {
     CheckDirectoryTakesNewFile(what, path);
   }
 }
 
+// What a vote does with a file: opens it (creating it when missing), or puts
+// a new file at its name (the journal is made anew for each vote; a report
+// is replaced by a new file renamed over it).
+enum class Use { kOpened, kMadeAnew };
+
+struct PollPath {
+  WrittenPath written;
+  Use use;
+};
+
+std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config) {
+  const std::string& base = config.BaseName;
+  std::vector<PollPath> paths = {
+      {{"lock file", ResolvePath(LockFileName(base))}, Use::kOpened},
+      {{"voter file", ResolvePath(VoterFileName(base))}, Use::kOpened},
+      {{"tally file", ResolvePath(TallyFileName(base))}, Use::kOpened},
+      {{"journal file", ResolvePath(JournalFileName(base))}, Use::kMadeAnew},
+  };
+  for (const ReportPath& report : ReportPaths(config)) {
+    paths.push_back({{"report", ResolveReportPath(report)}, Use::kMadeAnew});
+  }
+  return paths;
+}
+
 }  // namespace
 
+void CheckPollPathsAreSafe(const PollConfig& config) {
+  std::vector<WrittenPath> written;
+  for (const PollPath& path : PathsTheVoteWrites(config)) written.push_back(path.written);
+  for (const std::string& directory : CheckWrittenPaths(written)) {
+    NoteForSysop("directory " + directory +
+                 " may be written by other users, who could replace the poll's files there; chmod go-w " + directory +
+                 " (or chmod +t) keeps them out");
+  }
+}
+
 void CheckVoteCanBeRecorded(const PollConfig& config) {
-  const std::string& base = config.BaseName;
-  CheckWritable("lock file", ResolvePath(LockFileName(base)));
-  CheckWritable("voter file", ResolvePath(VoterFileName(base)));
-  CheckWritable("tally file", ResolvePath(TallyFileName(base)));
-  CheckDirectoryTakesNewFile("journal file", ResolvePath(JournalFileName(base)));
-  for (const ReportPath& report : ReportPaths(config)) {
-    const std::string path = WriteThroughTarget(ResolveReportPath(report));
-    // A report is replaced by renaming a new file over it: a directory there
-    // would fail only after the vote, and a device would itself be replaced.
-    if (PathExists(path) && !RegularFileSize(path)) {
-      throw DoorFailure("cannot replace report " + path + ": not a regular file");
+  for (const PollPath& path : PathsTheVoteWrites(config)) {
+    const WrittenPath& written = path.written;
+    if (path.use == Use::kMadeAnew) {
+      CheckDirectoryTakesNewFile(written.what, written.path);
+    } else {
+      CheckWritable(written.what, written.path);
     }
-    CheckDirectoryTakesNewFile("report", path);
   }
 }
 

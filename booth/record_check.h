@@ -1,11 +1,18 @@
 // What the booth makes sure of before it shows the ballot, so that a caller
-// is never thanked for a vote that cannot be stored: the poll's files can be
-// written and every report's directory takes a new file.
+// is never thanked for a vote that cannot be stored: no file of the poll is
+// reached through a link someone else may have planted, the poll's files can
+// be written and every report's directory takes a new file.
 #pragma once
 
 #include "booth/poll_config.h"
 
 namespace pollwick {
+
+// Before anything of the poll is opened: every path the vote writes (the
+// poll's four files and the reports) passes the trust rule, or a
+// FileSafetyFault names the first that does not, with nothing created. A
+// directory among them that others may write is named to the sysop once.
+void CheckPollPathsAreSafe(const PollConfig& config);
 
 // Writes nothing that stays: a missing file is tested by creating one of the
 // door's temporaries in its directory and removing it. The first fault is a

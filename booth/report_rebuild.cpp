@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "booth/poll_config.h"
+#include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/vote_store.h"
 #include "door/startup/config_file.h"
@@ -30,6 +31,7 @@ bool RebuildReports(const std::string& config_name, Clock& clock) {
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
+  CheckPollPathsAreSafe(config);
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
