@@ -15,6 +15,7 @@
 #include "platform/line/stdio_channel.h"
 #include "platform/os/monotonic_clock.h"
 #include "platform/os/signals.h"
+#include "platform/os/sysop_note.h"
 
 namespace pollwick {
 
@@ -91,6 +92,10 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
 void LinuxPlatform::StartWatch(int port) {
   const std::string dir = WatchDirectory();
   if (dir.empty() || screen_.Active() || watch_ != nullptr) return;
+  if (const std::optional<std::string> distrust = WatchDirectoryDistrust(dir)) {
+    NoteForSysop("watch directory " + dir + " " + *distrust + ": the door runs without the watch view");
+    return;
+  }
   watch_ = std::make_unique<WatchServer>(dir, port);
   keys_.Watch(watch_.get());
 }
