@@ -10,18 +10,37 @@
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
 #include "platform/files/trusted_path.h"
-#include "platform/os/sysop_note.h"
 
 namespace pollwick {
 
 namespace {
 
+// The directories shown to take a new file: each is tried once, whatever
+// number of the poll's files and reports lie in it (where their writes land,
+// through the links the trust rule accepts).
+class NewFileCheck {
+ public:
+  void Check(const std::string& what, const std::string& path) {
+    const TrustedTarget target(what, path);
+    // A directory never reached is no directory shown to take a file.
+    const std::string directory = target.Error() == 0 ? target.DirectoryPath() : "";
+    for (const std::string& done : done_) {
+      if (!directory.empty() && done == directory) return;
+    }
+    CheckDirectoryTakesNewFile(what, path);
+    done_.push_back(directory);
+  }
+
+ private:
+  std::vector<std::string> done_;
+};
+
 // An existing file must open for writing; a missing one must be creatable.
-void CheckWritable(const std::string& what, const std::string& path) {
+void CheckWritable(const std::string& what, const std::string& path, NewFileCheck& new_files) {
   if (WrittenFileExists(what, path)) {
     const PlatformFile file(what, path, PlatformFile::Mode::kReadWrite);
   } else {
-    CheckDirectoryTakesNewFile(what, path);
+    new_files.Check(what, path);
   }
 }
 
@@ -51,23 +70,24 @@ std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config) {
 
 }  // namespace
 
-void CheckPollPathsAreSafe(const PollConfig& config) {
+void CheckPollPathsAreSafe(const PollConfig& config, const SysopNote& note) {
   std::vector<WrittenPath> written;
   for (const PollPath& path : PathsTheVoteWrites(config)) written.push_back(path.written);
   for (const std::string& directory : CheckWrittenPaths(written)) {
-    NoteForSysop("directory " + directory +
-                 " may be written by other users, who could replace the poll's files there; chmod go-w " + directory +
-                 " (or chmod +t) keeps them out");
+    note("directory " + directory +
+         " may be written by other users, who could replace the poll's files there; chmod go-w " + directory +
+         " (or chmod +t) keeps them out");
   }
 }
 
 void CheckVoteCanBeRecorded(const PollConfig& config) {
+  NewFileCheck new_files;
   for (const PollPath& path : PathsTheVoteWrites(config)) {
     const WrittenPath& written = path.written;
     if (path.use == Use::kMadeAnew) {
-      CheckDirectoryTakesNewFile(written.what, written.path);
+      new_files.Check(written.what, written.path);
     } else {
-      CheckWritable(written.what, written.path);
+      CheckWritable(written.what, written.path, new_files);
     }
   }
 }

@@ -4,6 +4,9 @@
 // be written and every report's directory takes a new file.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "booth/poll_config.h"
 
 namespace pollwick {
@@ -12,7 +15,8 @@ namespace pollwick {
 // poll's four files and the reports) passes the trust rule, or a
 // FileSafetyFault names the first that does not, with nothing created. A
 // directory among them that others may write is named to the sysop once.
-void CheckPollPathsAreSafe(const PollConfig& config);
+using SysopNote = std::function<void(const std::string&)>;
+void CheckPollPathsAreSafe(const PollConfig& config, const SysopNote& note);
 
 // Writes nothing that stays: a missing file is tested by creating one of the
 // door's temporaries in its directory and removing it. The first fault is a

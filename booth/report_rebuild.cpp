@@ -11,6 +11,7 @@
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
+#include "platform/os/sysop_channel.h"
 
 namespace pollwick {
 
@@ -31,7 +32,7 @@ bool RebuildReports(const std::string& config_name, Clock& clock) {
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
-  CheckPollPathsAreSafe(config);
+  CheckPollPathsAreSafe(config, [](const std::string& text) { TellSysop(text); });
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});

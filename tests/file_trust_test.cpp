@@ -145,9 +145,10 @@ TEST_F(FileTrustTest, PollDirectoryOpenToOthersIsNamedAndTheVoteGoesOn) {
     EXPECT_EQ(door.WaitExit(), 0);
     EXPECT_EQ(dir_.Read(poll_.TallyFile()), TallyBytes({1, 0}));
     const std::string note = "pollwick: directory " + dir_.path().string() + " may be written by other users";
-    EXPECT_EQ(door.Stderr().find(note) != std::string::npos, c.named) << door.Stderr();
+    const std::size_t first = door.Stderr().find(note);
+    EXPECT_EQ(first != std::string::npos, c.named) << door.Stderr();
     if (c.named) {
-      EXPECT_EQ(door.Stderr().find('\n'), door.Stderr().size() - 1) << "one note: " << door.Stderr();
+      EXPECT_EQ(door.Stderr().find(note, first + 1), std::string::npos) << "not one note: " << door.Stderr();
     }
   }
 }

@@ -11,13 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/base/fatal_error.h"
 #include "platform/keys/host_keyboard.h"
 #include "platform/os/signals.h"
+#include "platform/os/sysop_channel.h"
 #include "platform/screen/console.h"
 #include "platform/screen/host_screen.h"
 #include "platform/screen/terminal_renderer.h"
@@ -146,12 +146,12 @@ Ending WatchLoop(int fd, HostKeyboard& keyboard, View& view) {
 int RunWatchClient(const std::string& socket_path) {
   const int fd = ConnectUnixSocket(socket_path);
   if (fd < 0) {
-    std::fprintf(stderr, "pollwick: watch socket %s: %s\n", socket_path.c_str(), std::strerror(errno));
+    TellSysop("watch socket " + socket_path + ": " + std::strerror(errno));
     return kFailureExitCode;
   }
   if (const std::optional<std::string> refusal = RefusePeer(fd, socket_path)) {
     close(fd);
-    std::fprintf(stderr, "pollwick: %s\n", refusal->c_str());
+    TellSysop(*refusal);
     return kFailureExitCode;
   }
   HostKeyboard keyboard(STDIN_FILENO);
@@ -166,7 +166,7 @@ int RunWatchClient(const std::string& socket_path) {
     WriteOut(LeaveSequence());
   }
   if (ending == Ending::kBroken) {
-    std::fprintf(stderr, "pollwick: watch socket %s: not a watch view\n", socket_path.c_str());
+    TellSysop("watch socket " + socket_path + ": not a watch view");
     return kFailureExitCode;
   }
   const int signal = PendingSignal();

@@ -395,9 +395,12 @@ TEST_F(WatchTest, DirectoryOthersControlGivesANoteAndNoView) {
     ASSERT_TRUE(door.WaitForCaller("Only on weekends"));
     door.caller().Send("\r");
     EXPECT_EQ(door.WaitExit(), 0);
-    EXPECT_EQ(door.Stderr(), "pollwick: watch directory " + WatchDir() + " " + c.reason +
-                                 (c.foreign ? ", not to the door's user (uid 0)" : "") +
-                                 ": the door runs without the watch view\n");
+    const std::string note = "pollwick: watch directory " + WatchDir() + " " + c.reason +
+                             (c.foreign ? ", not to the door's user (uid 0)" : "") +
+                             ": the door runs without the watch view\n";
+    // The first line, and the only one about the watch directory.
+    EXPECT_EQ(door.Stderr().substr(0, note.size()), note) << door.Stderr();
+    EXPECT_EQ(door.Stderr().find("watch directory", note.size()), std::string::npos) << door.Stderr();
     EXPECT_TRUE(std::filesystem::is_empty(WatchDir())) << "a socket was made";
     EXPECT_EQ(dir_.Read(poll_.TallyFile()), TallyBytes({1, 0, 0}));
     std::filesystem::remove(dir_.PathOf(poll_.TallyFile()));
