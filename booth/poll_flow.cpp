@@ -17,6 +17,7 @@
 #include "booth/reports.h"
 #include "booth/results.h"
 #include "booth/vote_store.h"
+#include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
@@ -155,10 +156,12 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   }
 }
 
-// The reports are written under the poll's lock too, so that with several
-// nodes voting at once the last report written shows every vote.
-VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
-  const std::string date = door.platform.SystemClock().Date();
+// The reports and web files are written under the poll's lock too, so that
+// with several nodes voting at once the last ones written show every vote.
+VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
+                      const std::string& web_directory) {
+  Clock& clock = door.platform.SystemClock();
+  const std::string date = clock.Date();
   return RecordVote(
       config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
       [&](const VoteOutcome& outcome) {
@@ -170,6 +173,11 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
         } catch (const DoorFailure& failure) {
           throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
         }
+        try {
+          PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+        } catch (const DoorFailure& failure) {
+          throw DoorFailure(std::string("the vote was recorded, but the web page was not: ") + failure.what());
+        }
       });
 }
 
@@ -180,7 +188,8 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const PollConfig config = ReadPollConfig(next_line);
   CheckBaseName(door, prompts, config);
   // Before the voter check opens the first of the poll's files.
-  CheckPollPathsAreSafe(config, [&door](const std::string& text) { door.platform.NoteForSysop(text); });
+  CheckPollPathsAreSafe(config, options.WebDirectory,
+                        [&door](const std::string& text) { door.platform.NoteForSysop(text); });
 
   switch (CheckVoter(config.BaseName, door.caller.UserName)) {
     case VoterCheck::kInterrupted:
@@ -200,7 +209,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const std::int16_t menu_column = MenuColumn(longest);
 
   // The caller is thanked only for a vote that the files can take.
-  CheckVoteCanBeRecorded(config);
+  CheckVoteCanBeRecorded(config, options.WebDirectory);
   if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
     door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
   }
@@ -215,7 +224,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const bool stored = UnlessRecordedMeanwhile(config.BaseName, door.caller.UserName, [&] {
     ThankTheCaller(door);
     door.platform.Flush();
-    result = StoreVote(door, config, items, vote);
+    result = StoreVote(door, config, items, vote, options.WebDirectory);
   });
   if (!stored) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);

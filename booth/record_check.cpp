@@ -1,5 +1,6 @@
 // The checks before the ballot, in the order the recording needs the files:
-// lock, voter file, tally file, journal, then the four reports.
+// lock, voter file, tally file, journal, the four reports, then the web page
+// and JSON.
 #include "booth/record_check.h"
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "booth/poll_files.h"
 #include "booth/reports.h"
+#include "booth/web_publish.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
 #include "platform/files/trusted_path.h"
@@ -54,7 +56,15 @@ struct PollPath {
   Use use;
 };
 
-std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config) {
+// The web page and JSON (nothing without a web directory): replaced whole,
+// as the reports are.
+void AddWebFiles(std::vector<PollPath>& paths, const std::string& web_directory, const std::string& base_name) {
+  if (web_directory.empty()) return;
+  paths.push_back({{"web page", WebPagePath(web_directory, base_name)}, Use::kMadeAnew});
+  paths.push_back({{"web JSON", WebJsonPath(web_directory, base_name)}, Use::kMadeAnew});
+}
+
+std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config, const std::string& web_directory) {
   const std::string& base = config.BaseName;
   std::vector<PollPath> paths = {
       {{"lock file", ResolvePath(LockFileName(base))}, Use::kOpened},
@@ -65,24 +75,13 @@ std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config) {
   for (const ReportPath& report : ReportPaths(config)) {
     paths.push_back({{"report", ResolveReportPath(report)}, Use::kMadeAnew});
   }
+  AddWebFiles(paths, web_directory, base);
   return paths;
 }
 
-}  // namespace
-
-void CheckPollPathsAreSafe(const PollConfig& config, const SysopNote& note) {
-  std::vector<WrittenPath> written;
-  for (const PollPath& path : PathsTheVoteWrites(config)) written.push_back(path.written);
-  for (const std::string& directory : CheckWrittenPaths(written)) {
-    note("directory " + directory +
-         " may be written by other users, who could replace the poll's files there; chmod go-w " + directory +
-         " (or chmod +t) keeps them out");
-  }
-}
-
-void CheckVoteCanBeRecorded(const PollConfig& config) {
+void CheckAll(const std::vector<PollPath>& paths) {
   NewFileCheck new_files;
-  for (const PollPath& path : PathsTheVoteWrites(config)) {
+  for (const PollPath& path : paths) {
     const WrittenPath& written = path.written;
     if (path.use == Use::kMadeAnew) {
       new_files.Check(written.what, written.path);
@@ -90,6 +89,28 @@ void CheckVoteCanBeRecorded(const PollConfig& config) {
       CheckWritable(written.what, written.path, new_files);
     }
   }
+}
+
+}  // namespace
+
+void CheckPollPathsAreSafe(const PollConfig& config, const std::string& web_directory, const SysopNote& note) {
+  std::vector<WrittenPath> written;
+  for (const PollPath& path : PathsTheVoteWrites(config, web_directory)) written.push_back(path.written);
+  for (const std::string& directory : CheckWrittenPaths(written)) {
+    note("directory " + directory +
+         " may be written by other users, who could replace the poll's files there; chmod go-w " + directory +
+         " (or chmod +t) keeps them out");
+  }
+}
+
+void CheckVoteCanBeRecorded(const PollConfig& config, const std::string& web_directory) {
+  CheckAll(PathsTheVoteWrites(config, web_directory));
+}
+
+void CheckWebFilesCanBeWritten(const std::string& web_directory, const std::string& base_name) {
+  std::vector<PollPath> paths;
+  AddWebFiles(paths, web_directory, base_name);
+  CheckAll(paths);
 }
 
 }  // namespace pollwick

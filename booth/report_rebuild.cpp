@@ -8,6 +8,7 @@
 #include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/vote_store.h"
+#include "booth/web_publish.h"
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kKitLines = 4;  // lines 1-4 belong to the door kit
 }  // namespace
 
-bool RebuildReports(const std::string& config_name, Clock& clock) {
+bool RebuildReports(const std::string& config_name, Clock& clock, const std::string& web_directory) {
   ConfigFile config_file;
   if (config_name.empty() || !config_file.Open(ResolvePath(config_name))) {
     throw DoorFailure("cannot open the config file " + config_name);
@@ -32,10 +33,12 @@ bool RebuildReports(const std::string& config_name, Clock& clock) {
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
-  CheckPollPathsAreSafe(config, [](const std::string& text) { TellSysop(text); });
+  CheckPollPathsAreSafe(config, web_directory, [](const std::string& text) { TellSysop(text); });
+  CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
+    PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
   });
 }
 

@@ -35,7 +35,7 @@ std::string RightAligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string ShareText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%"; }
+std::string ShareText(int tenths) { return ShareDecimal(tenths) + "%"; }
 
 // An entry padded to width; one too long is cut, keeping a blank at its end
 // so its text stays apart from the count.
@@ -74,6 +74,8 @@ std::vector<int> ShareTenths(const std::vector<std::int16_t>& counts) {
   for (std::size_t k = 0; given < kWholeTenths; ++k, ++given) ++shares[order[k]];
   return shares;
 }
+
+std::string ShareDecimal(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
 int BarLength(int count, int largest, int width) {
   if (largest <= 0 || count <= 0 || width <= 0) return 0;

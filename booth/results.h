@@ -16,6 +16,9 @@ struct Door;
 // earlier choice first on a tie). A poll with no votes gives 0 everywhere.
 std::vector<int> ShareTenths(const std::vector<std::int16_t>& counts);
 
+// A share in tenths written with one decimal: 333 is "33.3".
+std::string ShareDecimal(int tenths);
+
 // Cells of a bar for count when the largest count fills `width` cells,
 // rounded to the nearest cell, an exact half to the even number.
 int BarLength(int count, int largest, int width);

@@ -34,6 +34,8 @@ class SimClock : public Clock {
  public:
   std::string TimeOfDay() override;
   std::string Date() override { return date_; }
+  // The set date and time, at UTC.
+  std::string Timestamp() override;
   void PauseSeconds(int seconds) override;
   std::int64_t SteadyMs() override { return steady_ms_; }
   void Set(int hours, int minutes, int seconds) { now_ = hours * 3600 + minutes * 60 + seconds; }
