@@ -1,12 +1,13 @@
 // The door as root in a directory where another local user (nobody) may put
-// names, as /tmp is: links that user plants at the poll's files and reports
-// end the run before the ballot with the victim untouched; links of the
+// names, as /tmp is: links that user plants at the poll's files, reports and
+// web files end the run before the ballot with the victim untouched; links of the
 // door's own user are still written through; a poll directory open to others
 // is named to the sysop.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ class FileTrustTest : public ::testing::Test {
     ASSERT_EQ(::lchown(dir_.PathOf(name).c_str(), owner, owner), 0);
   }
 
+  std::vector<std::string> WebNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.PathOf("web"))) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   ScratchDir dir_;
   ScratchDir vault_;
   PollSetup poll_;
@@ -51,32 +59,38 @@ TEST_F(FileTrustTest, AnotherUsersLinkEndsTheRunBeforeTheBallotAndTheVictimStays
     const char* link;    // in the poll directory
     const char* points;  // in the vault, or absolute
   } cases[] = {
-      {"TallyLink", "poll.tab", "victim"},         {"VoterLink", "poll.log", "victim"},
-      {"DanglingLockLink", "poll.lck", "nologin"}, {"JournalLink", "poll.jnl", "victim"},
-      {"ReportLink", "results.txt", "victim"},     {"LinkToADirectory", "votelog.txt", "inner"},
-      {"LinkToADevice", "poll.tab", "/dev/null"},
+      {"TallyLink", "poll.tab", "victim"},          {"VoterLink", "poll.log", "victim"},
+      {"DanglingLockLink", "poll.lck", "nologin"},  {"JournalLink", "poll.jnl", "victim"},
+      {"ReportLink", "results.txt", "victim"},      {"WebPageLink", "web/poll.html", "victim"},
+      {"LinkToADirectory", "votelog.txt", "inner"}, {"LinkToADevice", "poll.tab", "/dev/null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : dir_.Names()) {
-      if (name != "poll.cfg") fs::remove(dir_.PathOf(name));
+      if (name != "poll.cfg") fs::remove_all(dir_.PathOf(name));
     }
+    // The web directory, like the poll's, open to all and sticky.
+    fs::create_directory(dir_.PathOf("web"));
+    ASSERT_EQ(::chmod(dir_.PathOf("web").c_str(), 01777), 0);
     const std::string points = c.points[0] == '/' ? c.points : vault_.PathOf(c.points);
     Plant(c.link, points, kNobody);
     const std::vector<std::string> names_before = dir_.Names();
+    const std::vector<std::string> web_before = WebNames();
     const std::vector<std::string> vault_before = vault_.Names();
+    // The web files are named by the directory POLLWICK_WEB gives.
+    const std::string link = std::string(c.link).starts_with("web/") ? dir_.PathOf(c.link) : c.link;
 
-    DoorProcess door(dir_, {.args = {"poll.cfg", "/L"}});
+    DoorProcess door(dir_, {.args = {"poll.cfg", "/L"}, .environment = {"POLLWICK_WEB=" + dir_.PathOf("web")}});
     EXPECT_EQ(door.WaitExit(), 10);
     EXPECT_EQ(door.sysop().Received().find(" No "), std::string::npos) << "the ballot was shown";
     const std::string& line = door.Stderr();
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "not one line: " << Printable(line);
-    EXPECT_NE(line.find("symbolic link " + std::string(c.link) + " belongs to nobody (uid 65534)"), std::string::npos)
-        << line;
-    EXPECT_NE(line.find("chown -h root " + std::string(c.link)), std::string::npos) << line;
+    EXPECT_NE(line.find("symbolic link " + link + " belongs to nobody (uid 65534)"), std::string::npos) << line;
+    EXPECT_NE(line.find("chown -h root " + link), std::string::npos) << line;
     EXPECT_EQ(vault_.Read("victim"), kVictimBytes);
     EXPECT_EQ(vault_.Names(), vault_before);
     EXPECT_EQ(dir_.Names(), names_before) << "a poll file was left";
+    EXPECT_EQ(WebNames(), web_before) << "a web file was left";
   }
 }
 
