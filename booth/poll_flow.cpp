@@ -82,10 +82,11 @@ std::int16_t MenuColumn(std::size_t longest) {
 
 namespace {
 
-// A caller who has voted before sees the results (with /S, and when the poll
-// has its choices) or only the sysop hears of it; either way the run ends.
-// Found at the start, or when another node recorded the name while this
-// caller chose; items are the poll's entries, empty without /S.
+// A caller who has voted before is told so, as the sysop is, and sees the
+// results below it (with /S, and when the poll has its choices); the words
+// stay a moment before the run ends, as after a vote. Found at the start, or
+// when another node recorded the name while this caller chose; items are the
+// poll's entries, empty without /S.
 [[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                                 const std::vector<std::string>& items) {
   const CallerInfo& caller = door.caller;
@@ -93,12 +94,14 @@ namespace {
   // Without two choices there is no poll to show; the caller is turned
   // away as without the switch.
   if (items.size() >= 2) {
-    // The results clear the screen: the sysop's message goes above them.
+    // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
   } else {
-    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
+    PrintText(door, LineEnd::kCrLf, turned_away);
   }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 
@@ -127,7 +130,7 @@ void CheckBaseName(Door& door, const BoothPrompts& prompts, const PollConfig& co
 // The choices, lines 15-24. A blank line among them stops a new poll; in a
 // poll with votes the entries stay as the stored votes number them.
 std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
-  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); });
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
   if (const int blank = BlankChoiceLine(lines); blank != 0) {
     const std::string note = "line " + std::to_string(blank) + ": a blank choice line among the choices";
     if (!PollHasRecords(config.BaseName)) {
@@ -148,7 +151,9 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   const std::string ansi_screen = config.BaseName + ".ans";
   const std::string plain_screen = config.BaseName + ".asc";
   const auto show = [&door](const std::string& screen) {
-    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen);
+    // A plain screen may be saved as UTF-8; ANSI art is code page 437.
+    const ScreenText text = screen.ends_with(".asc") ? ScreenText::kCp437OrUtf8 : ScreenText::kCp437;
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen, text);
   };
   if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
   if (show(plain_screen) == TextFileShown::kMissing) {
@@ -185,7 +190,8 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line);
+  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  if (door.config.Form() == TextForm::kUtf8) door.platform.NoteForSysop(ReadAsUtf8Note(door.config.Path()));
   CheckBaseName(door, prompts, config);
   // Before the voter check opens the first of the poll's files.
   CheckPollPathsAreSafe(config, options.WebDirectory,
@@ -197,7 +203,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
       TurnAwayVoter(door, prompts, config,
-                    options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
+                    options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
     case VoterCheck::kMayVote:
       break;
   }

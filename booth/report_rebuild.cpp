@@ -27,9 +27,10 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   }
   for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
   auto next_line = [&config_file] { return config_file.NextLine(); };
-  const PollConfig config = ReadPollConfig(next_line);
+  const PollConfig config = ReadPollConfig(next_line, config_file.Form());
+  if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
-  const std::vector<std::string> items = ReadChoiceItems(next_line);
+  const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 

@@ -115,9 +115,9 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
 
 void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
                  const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
-                 const std::string& console_note) {
+                 const std::string& note) {
   ClearScreen(door);
-  if (!console_note.empty()) LocalWrite(door.local, LineEnd::kCrLf, console_note);
+  if (!note.empty()) PrintText(door, LineEnd::kCrLf, note);
   PrintText(door, LineEnd::kNone, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
   WaitAnyKey(door, press_key_prompt);
 }
