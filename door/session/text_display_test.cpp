@@ -80,7 +80,9 @@ TEST_F(TextDisplayTest, PlainScreenSavedAsUtf8IsShownInCp437) {
     EXPECT_EQ(caller.Received(), c.shown) << c.name;
     const std::vector<std::string>& notes = platform.SysopNotes();
     EXPECT_EQ(notes.size(), noted_before + (c.noted ? 1u : 0u)) << c.name;
-    if (c.noted && !notes.empty()) EXPECT_NE(notes.back().find("screen.asc"), std::string::npos) << notes.back();
+    if (c.noted && !notes.empty()) {
+      EXPECT_NE(notes.back().find("screen.asc"), std::string::npos) << notes.back();
+    }
   }
 }
 
