@@ -197,11 +197,7 @@ void CheckCallerLine(const CallerInfo& caller, Findings& report) {
       report.Fault(failure.what());
     }
   }
-  try {
-    if (const std::string watch = CheckWatchLine(); !watch.empty()) report.Ok(watch);
-  } catch (const DoorFailure& failure) {
-    report.Fault(failure.what());
-  }
+  CheckWatchLine(report);
 }
 
 // The counts and records as they stand (under a shared lock when the poll
@@ -302,6 +298,9 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
+  const std::string web_directory = WebDirectoryFromEnvironment();
+  CheckPollPathsAreSafe(poll, web_directory, report);
+  if (report.Stopped()) return;
   const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
   const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report);
   if (fault) report.Fault(SetupFaultLine(name, fault->sysop_note));
@@ -313,7 +312,6 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   if (report.Stopped()) return;
   CheckPollFiles(poll.BaseName, items, report);
   report.Section("files a vote writes");
-  const std::string web_directory = WebDirectoryFromEnvironment();
   if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
   CheckVoteCanBeRecorded(poll, web_directory, report);
   CheckNewPoll(poll.BaseName, report);

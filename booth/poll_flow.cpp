@@ -169,6 +169,8 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   DoorFindings findings(door.platform);
   CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
   ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
+  // Before the voter check opens the first of the poll's files.
+  CheckPollPathsAreSafe(config, options.WebDirectory, findings);
 
   switch (CheckVoter(config.BaseName, door.caller.UserName)) {
     case VoterCheck::kInterrupted:

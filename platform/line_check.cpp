@@ -3,6 +3,7 @@
 // they can be made without touching the line.
 #include "platform/line_check.h"
 
+#include "platform/base/fatal_error.h"
 #include "platform/line/serial_device.h"
 #include "platform/line/socket_channel.h"
 #include "platform/watch/watch_server.h"
@@ -45,13 +46,21 @@ std::string CheckCommLine(int port, std::int32_t speed) {
          "; not opened";
 }
 
-std::string CheckWatchLine() {
+void CheckWatchLine(Findings& findings) {
   const std::string dir = WatchDirectory();
-  if (dir.empty()) return {};
-  CheckWatchDirectory(dir);
-  return "watch directory " + dir +
-         " (POLLWICK_WATCH): the door's socket goes there when the sysop's screen is "
-         "not a terminal";
+  if (dir.empty()) return;
+  try {
+    if (const std::optional<std::string> distrust = WatchDirectoryDistrust(dir)) {
+      findings.Note(WatchDistrustNote(dir, *distrust));
+      return;
+    }
+  } catch (const DoorFailure& failure) {
+    findings.Fault(failure.what());
+    return;
+  }
+  findings.Ok("watch directory " + dir +
+              " (POLLWICK_WATCH): the door's socket goes there when the sysop's screen "
+              "is not a terminal");
 }
 
 }  // namespace pollwick

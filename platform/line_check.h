@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/findings.h"
+
 namespace pollwick {
 
 // A POLLWICK_COMn says stdio: the BBS hands the caller over on standard
@@ -18,8 +20,9 @@ bool AnyCallerLineNamed();
 // Port 1-4 at the speed: what the line is ("COM1 is serial device /dev/ttyS0
 // (character device 4,64; not opened)"), or the DoorFailure of its open.
 std::string CheckCommLine(int port, std::int32_t speed);
-// POLLWICK_WATCH: "" when it is not set, else what the door would do with
-// it; a directory the door would refuse is the DoorFailure it would give.
-std::string CheckWatchLine();
+// POLLWICK_WATCH, when it is set, as the door without a local screen takes
+// it: ok, a note that the door runs without the watch view (a directory
+// others could put a socket in), or the fault of a missing directory.
+void CheckWatchLine(Findings& findings);
 
 }  // namespace pollwick

@@ -36,6 +36,7 @@ struct Fixture {
   int door_exit;
   std::vector<std::string> environment{};  // NAME=value for both runs, {DIR} as above
   std::optional<std::string> device{};     // POLLWICK_COM1 in place of the caller's pty
+  bool headless = false;                   // the door's run has no sysop's screen (the watch view's case)
 };
 
 void PrintTo(const Fixture& f, std::ostream* out) { *out << f.label; }
@@ -102,6 +103,12 @@ void ChoiceSavedAsUtf8(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
 }
 
+void WatchDirectoryOpenToOthers(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  fs::create_directory(dir.PathOf("watch"));
+  fs::permissions(dir.PathOf("watch"), fs::perms::all);
+}
+
 const std::string kNoScreen = "note  no ballot screen poll.asc in {DIR}";
 
 const Fixture kFixtures[] = {
@@ -151,6 +158,15 @@ const Fixture kFixtures[] = {
      {"fault cannot create a file for the web page {DIR}/web/poll.html: No such file or directory"},
      10,
      {"POLLWICK_WEB={DIR}/web"}},
+    {"WatchDirectoryOthersCanWrite",
+     WatchDirectoryOpenToOthers,
+     "poll.cfg",
+     Act::kVote,
+     {"note  watch directory {DIR}/watch may be written by group or others: the door runs without the watch view"},
+     0,
+     {"POLLWICK_WATCH={DIR}/watch"},
+     {},
+     true},
     {"SerialDeviceMissing",
      GoodPoll,
      "poll.cfg",
@@ -265,6 +281,7 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
 
   DoorProcess door(dir, {.args = {WithDirectory(f.config, run_dir)},
                          .caller = CallerLine::kPty,
+                         .sysop_pty = !f.headless,
                          .device = f.device,
                          .environment = Environment(f, run_dir)});
   if (f.act == Act::kVote && door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
