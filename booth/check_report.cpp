@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/base/control_bytes.h"
 #include "platform/base/cp437.h"
 
 namespace pollwick {
@@ -38,25 +39,33 @@ bool TerminalTakesUtf8() {
   return false;
 }
 
-std::string Hex(unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
-}
-
 }  // namespace
 
 std::string ShownText(std::string_view cp437) {
-  const bool utf8 = TerminalTakesUtf8();
+  if (!TerminalTakesUtf8()) return std::string(cp437);
   std::string out;
   for (const char ch : cp437) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 32 || byte == 127 || (byte >= 128 && !utf8)) {
-      out += Hex(byte);
-    } else if (byte >= 128) {
+    if (byte >= 128) {
       out += Cp437ToUtf8(byte);
     } else {
       out += ch;
     }
+  }
+  return out;
+}
+
+std::string QuotedForTerminal(std::string_view text) {
+  if (!TerminalTakesUtf8()) return QuotedForSysop(text);
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const int more = Utf8ContinuationCount(byte);
+    bool whole = more > 0 && at + static_cast<std::size_t>(more) < text.size();
+    for (int i = 1; whole && i <= more; ++i) whole = IsUtf8Continuation(static_cast<unsigned char>(text[at + i]));
+    const std::size_t length = whole ? static_cast<std::size_t>(more) + 1 : 1;
+    out += whole ? std::string(text.substr(at, length)) : QuotedForSysop(text.substr(at, 1));
+    at += length;
   }
   return out;
 }
@@ -68,11 +77,11 @@ void CheckReport::Report(Mark mark, const std::string& text) {
     stopped_ = true;
   }
   if (mark == Mark::kNote) ++notes_;
-  std::fprintf(out_, "  %s %s\n", MarkWord(mark), text.c_str());
+  std::fprintf(out_, "  %s %s\n", MarkWord(mark), QuotedForTerminal(text).c_str());
 }
 
 void CheckReport::Section(const std::string& title) {
-  if (!stopped_) std::fprintf(out_, "%s\n", title.c_str());
+  if (!stopped_) std::fprintf(out_, "%s\n", QuotedForTerminal(title).c_str());
 }
 
 void CheckReport::Close() {

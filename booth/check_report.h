@@ -32,9 +32,11 @@ class CheckReport final : public Findings {
   bool stopped_ = false;
 };
 
-// Code page 437 text as the sysop's terminal should show it: UTF-8 when the
-// locale says the terminal takes it, else bytes from 128 up as \xNN; control
-// bytes always as \xNN, so no quoted text acts on the terminal.
+// Code page 437 text (a title, a choice) as the sysop's terminal shows it:
+// as UTF-8 when the locale says the terminal takes it, else as it is.
 std::string ShownText(std::string_view cp437);
+// A finding's line as the sysop's channel quotes it (QuotedForSysop), except
+// that on a UTF-8 terminal whole UTF-8 characters stay as they are.
+std::string QuotedForTerminal(std::string_view text);
 
 }  // namespace pollwick
