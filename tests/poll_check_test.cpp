@@ -37,6 +37,7 @@ struct Fixture {
   std::vector<std::string> environment{};  // NAME=value for both runs, {DIR} as above
   std::optional<std::string> device{};     // POLLWICK_COM1 in place of the caller's pty
   bool headless = false;                   // the door's run has no sysop's screen (the watch view's case)
+  int check_only = 0;                      // the first marked lines are the check's own (what it did not do)
 };
 
 void PrintTo(const Fixture& f, std::ostream* out) { *out << f.label; }
@@ -103,6 +104,19 @@ void ChoiceSavedAsUtf8(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
 }
 
+void TallScreens(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  std::vector<std::string> rows = kSevenRows;
+  rows.insert(rows.end(), {"  three", "  more", "  rows"});
+  dir.WriteLines("poll.ans", rows);
+  dir.WriteLines("poll.asc", rows);
+}
+
+void EmptyDropFile(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write("DOOR.SYS", "");
+}
+
 void WatchDirectoryOpenToOthers(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
   fs::create_directory(dir.PathOf("watch"));
@@ -158,6 +172,29 @@ const Fixture kFixtures[] = {
      {"fault cannot create a file for the web page {DIR}/web/poll.html: No such file or directory"},
      10,
      {"POLLWICK_WEB={DIR}/web"}},
+    {"BallotScreensReachTheList",
+     TallScreens,
+     "poll.cfg",
+     Act::kVote,
+     {"note  callers with ANSI get poll.ans, 10 rows: the list of choices from row 8 overlaps it",
+      "note  callers without ANSI get poll.asc, 10 rows: the list of choices from row 8 overlaps it"},
+     0,
+     {},
+     {},
+     false,
+     2},
+    {"EmptyDropFileIsLeftAlone",
+     EmptyDropFile,
+     "poll.cfg",
+     Act::kNothing,
+     {"note  drop file DOOR.SYS: empty: the door would delete it",
+      "fault drop file DOOR.SYS: is empty; with a caller's line set (POLLWICK_COMn) the door never falls back to the "
+      "local session (/L starts it)"},
+     10,
+     {},
+     {},
+     false,
+     1},
     {"WatchDirectoryOthersCanWrite",
      WatchDirectoryOpenToOthers,
      "poll.cfg",
@@ -290,7 +327,9 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
   PumpUntilQuiet();
 
   std::string said;
-  for (const std::string& line : checked.marked) said += "pollwick: " + line.substr(6) + "\n";
+  for (std::size_t i = static_cast<std::size_t>(f.check_only); i < checked.marked.size(); ++i) {
+    said += "pollwick: " + checked.marked[i].substr(6) + "\n";
+  }
   EXPECT_EQ(door.Stderr(), said);
 }
 
