@@ -58,6 +58,8 @@ struct BaseNameCase {
   bool valid;
 };
 
+void PrintTo(const BaseNameCase& c, std::ostream* out) { *out << c.name; }
+
 class BaseNameTest : public testing::TestWithParam<BaseNameCase> {};
 
 TEST_P(BaseNameTest, Check) { EXPECT_EQ(IsValidBaseName(GetParam().base_name), GetParam().valid); }
@@ -90,6 +92,8 @@ struct ChoiceCase {
   std::vector<std::string> lines;  // lines 15 onward; the file ends after them
   std::vector<std::string> items;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
 
 class ChoiceItemsTest : public testing::TestWithParam<ChoiceCase> {};
 
