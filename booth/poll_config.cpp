@@ -37,6 +37,7 @@ bool IsValidBaseName(std::string_view base_name) {
 
 std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line) {
   std::vector<std::string> lines;
+  lines.reserve(kChoiceLines);
   for (int i = 0; i < kChoiceLines; ++i) lines.push_back(next_line());
   const auto count = std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty(); });
   // A gap among the lines still counts the lines after it, but the entries come

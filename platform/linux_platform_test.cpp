@@ -216,7 +216,8 @@ TEST(LinuxClock, PauseLastsItsSecondsUnlessAnEndingSignalArrives) {
 
     std::thread terminate([pausing] {
       SleepMs(100);
-      pthread_kill(pausing, SIGTERM);
+      // Caught by the door's handler: it ends the pause, not the thread.
+      pthread_kill(pausing, SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     });
     start = SteadyClock::now();
     clock.PauseSeconds(5);
