@@ -58,20 +58,20 @@ std::int16_t ChoiceListViewer(Door& door, const std::vector<std::string>& entrie
     list += AnsiLocate(ansi, row_of(item), left_column) + bracket + "[" + normal[static_cast<std::size_t>(item - 1)] +
             bracket + "]";
   }
-  PrintText(door, false, list);
-  PrintText(door, false, entry_at(selection, highlighted));
+  PrintText(door, LineEnd::kNone, list);
+  PrintText(door, LineEnd::kNone, entry_at(selection, highlighted));
 
   for (;;) {
     const ListKey key = Classify(WaitForKeys(door), ansi);
     if (key == ListKey::kEnter) return selection;
     if (key == ListKey::kOther) continue;
-    PrintText(door, false, entry_at(selection, normal));
+    PrintText(door, LineEnd::kNone, entry_at(selection, normal));
     if (key == ListKey::kUp) {
       selection = selection > 1 ? static_cast<std::int16_t>(selection - 1) : count;
     } else {
       selection = selection < count ? static_cast<std::int16_t>(selection + 1) : std::int16_t{1};
     }
-    PrintText(door, false, entry_at(selection, highlighted));
+    PrintText(door, LineEnd::kNone, entry_at(selection, highlighted));
   }
 }
 

@@ -15,8 +15,9 @@ void ReportSetupFault(Door& door, const std::string& press_key_prompt, const std
   const std::string note = "config file " + door.config.Path() + ", " + sysop_note;
   try {
     const bool ansi = door.caller.AnsiEnabled;
-    PrintText(door, true, AnsiColor(ansi, 12, 0) + AnsiBlink(ansi) + "ERROR!! " + AnsiColor(ansi, 15, 0) + message);
-    PrintText(door, true, std::string(CrLf) + "Please inform the sysop!");
+    PrintText(door, LineEnd::kCrLf,
+              AnsiColor(ansi, 12, 0) + AnsiBlink(ansi) + "ERROR!! " + AnsiColor(ansi, 15, 0) + message);
+    PrintText(door, LineEnd::kCrLf, std::string(CrLf) + "Please inform the sysop!");
     WaitAnyKey(door, press_key_prompt);
     ExitDoor(door, exit_code::kBoothEnd);
   } catch (DoorExit& exit) {

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
@@ -41,7 +44,7 @@ std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::
   std::int16_t selection = 1;
   const std::int16_t vote = ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
   const bool ansi = door.caller.AnsiEnabled;
-  PrintText(door, false, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+  PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
   return vote;
 }
 
@@ -49,16 +52,16 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
   const auto count = static_cast<std::int16_t>(items.size());
   for (bool again = false;; again = true) {
     // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
-    if (again && door.console().CursorColumn() != 1) PrintText(door, false, CrLf);
-    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, false, CrLf);
+    if (again && door.console().CursorColumn() != 1) PrintText(door, LineEnd::kNone, CrLf);
+    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, LineEnd::kNone, CrLf);
     for (std::size_t i = 1; i <= items.size(); ++i) {
-      PrintText(door, true, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
+      PrintText(door, LineEnd::kCrLf, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
     }
-    PrintText(door, false, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
     const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
     const std::int32_t vote = RoundToInt32(NumericValue(entry));
     if (vote >= 1 && vote <= count) {
-      PrintText(door, false, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
+      PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
       return static_cast<std::int16_t>(vote);
     }
   }
@@ -72,34 +75,69 @@ std::int16_t MenuColumn(std::size_t longest) {
   return static_cast<std::int16_t>(std::max(column, 1.0));
 }
 
+namespace {
+
+// A caller who has voted before sees the results (with /S, and when the poll
+// has its choices) or only the sysop hears of it; either way the run ends.
+[[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollOptions& options,
+                                const PollConfig& config, const std::function<std::string()>& next_line) {
+  const CallerInfo& caller = door.caller;
+  const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
+  // Without two choices there is no poll to show; the caller is turned
+  // away as without the switch.
+  const std::vector<std::string> items = options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
+  if (items.size() >= 2) {
+    // The results clear the screen: the sysop's message goes above them.
+    const auto count = static_cast<int>(items.size());
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
+  } else {
+    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
+  }
+  ExitDoor(door, exit_code::kBoothEnd);
+}
+
+void ShowBallotScreen(Door& door, const PollConfig& config) {
+  const std::string ansi_screen = config.BaseName + ".ans";
+  if (door.caller.AnsiEnabled && IsValidFile(ansi_screen)) {
+    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, ansi_screen);
+  } else {
+    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, config.BaseName + ".asc");
+  }
+}
+
+// The reports are written under the poll's lock too, so that with several
+// nodes voting at once the last report written shows every vote.
+VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
+  const std::string date = door.platform.SystemClock().Date();
+  return RecordVote(
+      config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+      [&](const VoteOutcome& outcome) {
+        // The ANSI copies carry colour whatever the caller's terminal:
+        // the report writer builds them with ANSI on, so the caller's
+        // flag need not be switched on and off around it.
+        try {
+          WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+        } catch (const DoorFailure& failure) {
+          throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+        }
+      });
+}
+
+}  // namespace
+
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
-  CallerInfo& caller = door.caller;
-  auto next_line = [&door] { return NextConfigLine(door); };
+  const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
   if (!IsValidBaseName(config.BaseName)) {
     ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
   }
 
-  switch (CheckVoter(config.BaseName, caller.UserName)) {
+  switch (CheckVoter(config.BaseName, door.caller.UserName)) {
     case VoterCheck::kInterrupted:
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
-    case VoterCheck::kHasVoted: {
-      const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
-      // Without two choices there is no poll to show; the caller is turned
-      // away as without the switch.
-      const std::vector<std::string> items =
-          options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
-      if (items.size() >= 2) {
-        // The results clear the screen: the sysop's message goes above them.
-        const auto count = static_cast<int>(items.size());
-        ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count),
-                    turned_away);
-      } else {
-        LocalWrite(door.local, true, turned_away);
-      }
-      ExitDoor(door, exit_code::kBoothEnd);
-    }
+    case VoterCheck::kHasVoted:
+      TurnAwayVoter(door, prompts, options, config, next_line);
     case VoterCheck::kMayVote:
       break;
   }
@@ -113,34 +151,14 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
 
   // The caller is thanked only for a vote that the files can take.
   CheckVoteCanBeRecorded(config);
-
-  const std::string ansi_screen = config.BaseName + ".ans";
-  if (caller.AnsiEnabled && IsValidFile(ansi_screen)) {
-    ShowTextFile(door, true, false, ansi_screen);
-  } else {
-    ShowTextFile(door, true, false, config.BaseName + ".asc");
-  }
+  ShowBallotScreen(door, config);
 
   const std::int16_t vote =
-      caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
+      door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
   door.platform.Flush();
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
 
-  // The reports are written under the poll's lock too, so that with several
-  // nodes voting at once the last report written shows every vote.
-  const std::string date = door.platform.SystemClock().Date();
-  const VoteOutcome result =
-      RecordVote(config.BaseName, caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-                 [&](const VoteOutcome& outcome) {
-                   // The ANSI copies carry colour whatever the caller's terminal:
-                   // the report writer builds them with ANSI on, so the caller's
-                   // flag need not be switched on and off around it.
-                   try {
-                     WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-                   } catch (const DoorFailure& failure) {
-                     throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-                   }
-                 });
+  const VoteOutcome result = StoreVote(door, config, items, vote);
   // A signal that came after Enter ends the run now that the vote is safe.
   EndOnSignal(door);
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);

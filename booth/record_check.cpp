@@ -4,9 +4,8 @@
 
 #include <string>
 
+#include "booth/poll_files.h"
 #include "booth/reports.h"
-#include "booth/vote_journal.h"
-#include "booth/vote_store.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"

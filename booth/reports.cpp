@@ -57,6 +57,10 @@ class ReportText {
   std::string text_;
 };
 
+// Which of a report's two copies is written: the ANSI one in colour, the plain
+// one without a sequence.
+enum class Copy { kPlain, kAnsi };
+
 // A row of the log's list of votes, laid out once per report; each record's
 // choice, name and date are copied into their places. The name field is
 // shown as stored, fill blanks included, to keep the date column in place.
@@ -92,7 +96,8 @@ class VoteRow {
   std::size_t date_at_ = 0;
 };
 
-void Tabulation(const ReportInput& input, bool ansi, ReportText& out) {
+void Tabulation(const ReportInput& input, Copy copy, ReportText& out) {
+  const bool ansi = copy == Copy::kAnsi;
   out.Line(input.config.TitleLine);
   if (!ansi) out.Line("");
   out.Line(AnsiColor(ansi, 13, 0) + "VOTE TABULATION AS OF " + input.date);
@@ -108,7 +113,8 @@ void Tabulation(const ReportInput& input, bool ansi, ReportText& out) {
   if (!input.config.FooterLine.empty()) out.Line(AnsiColor(ansi, 15, 0) + input.config.FooterLine);
 }
 
-void VotingLog(const ReportInput& input, bool ansi, ReportText& out) {
+void VotingLog(const ReportInput& input, Copy copy, ReportText& out) {
+  const bool ansi = copy == Copy::kAnsi;
   out.Line(input.config.TitleLine);
   out.Line(AnsiColor(ansi, 13, 0) + "VOTING LOG AS OF " + input.date);
   out.Line("");
@@ -133,10 +139,10 @@ void VotingLog(const ReportInput& input, bool ansi, ReportText& out) {
   if (!input.config.FooterLine.empty()) out.Line(AnsiColor(ansi, 15, 0) + input.config.FooterLine);
 }
 
-void TabulationAnsiTo(const ReportInput& input, ReportText& out) { Tabulation(input, true, out); }
-void TabulationPlainTo(const ReportInput& input, ReportText& out) { Tabulation(input, false, out); }
-void VotingLogAnsiTo(const ReportInput& input, ReportText& out) { VotingLog(input, true, out); }
-void VotingLogPlainTo(const ReportInput& input, ReportText& out) { VotingLog(input, false, out); }
+void TabulationAnsiTo(const ReportInput& input, ReportText& out) { Tabulation(input, Copy::kAnsi, out); }
+void TabulationPlainTo(const ReportInput& input, ReportText& out) { Tabulation(input, Copy::kPlain, out); }
+void VotingLogAnsiTo(const ReportInput& input, ReportText& out) { VotingLog(input, Copy::kAnsi, out); }
+void VotingLogPlainTo(const ReportInput& input, ReportText& out) { VotingLog(input, Copy::kPlain, out); }
 
 std::string InMemory(const ReportInput& input, void (*build)(const ReportInput&, ReportText&)) {
   ReportText out;

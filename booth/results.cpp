@@ -115,8 +115,8 @@ void ShowResults(Door& door, const std::string& press_key_prompt, const std::str
                  const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
                  const std::string& console_note) {
   ClearScreen(door);
-  if (!console_note.empty()) LocalWrite(door.local, true, console_note);
-  PrintText(door, false, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
+  if (!console_note.empty()) LocalWrite(door.local, LineEnd::kCrLf, console_note);
+  PrintText(door, LineEnd::kNone, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
   WaitAnyKey(door, press_key_prompt);
 }
 

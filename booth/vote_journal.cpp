@@ -4,7 +4,8 @@
 //   (4 + n), new record (4 + n), FNV-1a 64 of everything before it (8).
 #include "booth/vote_journal.h"
 
-#include "booth/vote_store.h"
+#include "booth/little_endian.h"
+#include "booth/poll_files.h"
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -18,12 +19,8 @@ constexpr std::string_view kMark = "PWJ1";
 // Larger than any journal the door writes: ten counts and two records.
 constexpr std::size_t kMaxJournalSize = 4096;
 
-void AppendUnsigned(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 void AppendBytes(std::string& out, std::string_view bytes) {
-  AppendUnsigned(out, bytes.size(), 4);
+  AppendLittleEndian(out, bytes.size(), 4);
   out += bytes;
 }
 
@@ -40,14 +37,10 @@ std::uint64_t Checksum(std::string_view bytes) {
 class FieldReader {
  public:
   explicit FieldReader(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t Unsigned(int size) {
-    if (!Have(static_cast<std::size_t>(size))) return 0;
-    std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) {
-      value |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[at_ + static_cast<std::size_t>(i)]))
-               << (8 * i);
-    }
-    at_ += static_cast<std::size_t>(size);
+  std::uint64_t Unsigned(std::size_t size) {
+    if (!Have(size)) return 0;
+    const std::uint64_t value = DecodeLittleEndian(bytes_.substr(at_), size);
+    at_ += size;
     return value;
   }
   std::string Bytes() {
@@ -72,18 +65,16 @@ class FieldReader {
 
 }  // namespace
 
-std::string JournalFileName(const std::string& base_name) { return base_name + ".jnl"; }
-
 std::string EncodeVoteJournal(const VoteJournal& journal) {
   std::string out(kMark);
   out.push_back(journal.tally_existed ? 1 : 0);
-  AppendUnsigned(out, static_cast<std::uint64_t>(journal.tally_length), 8);
+  AppendLittleEndian(out, static_cast<std::uint64_t>(journal.tally_length), 8);
   AppendBytes(out, journal.tally_before);
-  AppendUnsigned(out, static_cast<std::uint64_t>(journal.voter_length), 8);
-  AppendUnsigned(out, static_cast<std::uint64_t>(journal.record_offset), 8);
+  AppendLittleEndian(out, static_cast<std::uint64_t>(journal.voter_length), 8);
+  AppendLittleEndian(out, static_cast<std::uint64_t>(journal.record_offset), 8);
   AppendBytes(out, journal.voter_before);
   AppendBytes(out, journal.new_record);
-  AppendUnsigned(out, Checksum(out), 8);
+  AppendLittleEndian(out, Checksum(out), 8);
   return out;
 }
 
@@ -132,10 +123,20 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
   const std::int64_t record_size = static_cast<std::int64_t>(journal.new_record.size());
   const bool committed = record_size > 0 && voters.Size() >= journal.record_offset + record_size &&
                          voters.ReadAt(journal.record_offset, journal.new_record.size()) == journal.new_record;
-  if (!committed) {
+  if (committed) {
+    // The record may still be only in the cache, written by a run that was
+    // killed before its flush: it goes to the disk before the journal that
+    // would undo its count does.
+    voters.Sync();
+  } else {
     const std::string tally_path = ResolvePath(TallyFileName(base_name));
     if (!journal.tally_existed) {
-      if (PathExists(tally_path)) DeleteFile("tally file", tally_path);
+      if (PathExists(tally_path)) {
+        DeleteFile("tally file", tally_path);
+        // Else the journal's removal could reach the disk first, and a power
+        // cut would bring back the count without its voter.
+        SyncDirectoryOf(tally_path);
+      }
     } else {
       const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
       tally.WriteAt(0, journal.tally_before);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "booth/poll_files.h"
+
 namespace pollwick {
 
 struct VoteJournal {
@@ -22,8 +24,6 @@ struct VoteJournal {
   std::string voter_before;  // the old bytes from record_offset to voter_length
   std::string new_record;    // the record the vote writes at record_offset
 };
-
-std::string JournalFileName(const std::string& base_name);
 
 // The journal's bytes: a mark, the fields, and a checksum over them, so a
 // journal cut short or scrambled by a crash while it was written is known.

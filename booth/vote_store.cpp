@@ -1,12 +1,14 @@
-// Voter file and tally file of a poll, and the lock that lets several nodes
-// vote in the same poll at once. Counts are encoded byte by byte so the files
-// mean the same on every machine.
+// Voter file and tally file of a poll, read and written under the poll's lock
+// (poll_lock.h) so that several nodes can vote in the same poll at once.
 #include "booth/vote_store.h"
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
+#include "booth/little_endian.h"
+#include "booth/poll_lock.h"
 #include "booth/vote_journal.h"
 
 #include "platform/base/fatal_error.h"
@@ -16,16 +18,6 @@
 namespace pollwick {
 
 namespace {
-
-std::int16_t DecodeInt16(unsigned char low, unsigned char high) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-}
-
-void AppendInt16(std::string& out, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  out.push_back(static_cast<char>(bits & 0xFF));
-  out.push_back(static_cast<char>(bits >> 8));
-}
 
 // The 40-byte name field less its trailing blanks equals user_name.
 bool FieldHoldsName(std::string_view field, std::string_view user_name) {
@@ -51,16 +43,15 @@ VoterRecords RecordsOf(const std::shared_ptr<const PlatformFile>& file) {
   return VoterRecords(file, VoterRecordCount(file->Size()));
 }
 
-std::size_t TallySize(int choice_count) { return static_cast<std::size_t>(choice_count) * 2; }
+std::size_t TallySize(int choice_count) { return static_cast<std::size_t>(choice_count) * kInt16Size; }
 
 // The counts in the bytes read from the start of a tally file.
 std::vector<std::int16_t> DecodeCounts(std::string data, int choice_count) {
   const std::size_t size = TallySize(choice_count);
   data.resize(size, '\0');  // counts beyond the end of the file start at 0
   std::vector<std::int16_t> counts;
-  for (std::size_t i = 0; i < size; i += 2) {
-    counts.push_back(DecodeInt16(static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1])));
-  }
+  for (std::size_t at = 0; at < size; at += kInt16Size)
+    counts.push_back(DecodeInt16(std::string_view(data).substr(at)));
   return counts;
 }
 
@@ -69,84 +60,40 @@ std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count)
   return DecodeCounts(file.IsOpen() ? file.ReadAt(0, TallySize(choice_count)) : std::string(), choice_count);
 }
 
-}  // namespace
-
-std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
-
-std::string VoterFileName(const std::string& base_name) { return base_name + ".log"; }
-std::string TallyFileName(const std::string& base_name) { return base_name + ".tab"; }
-std::string LockFileName(const std::string& base_name) { return base_name + ".lck"; }
-
-bool HasVoted(const std::string& base_name, const std::string& user_name) {
-  // Opening for reading with O_CREAT leaves an empty voter file for a new poll
-  // and still works on a voter file the door may only read.
-  const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                           PlatformFile::Mode::kReadCreating);
-  return RecordsHoldName(RecordsOf(voters), user_name);
-}
-
-VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return VoterCheck::kInterrupted;
-  RecoverFromVoteJournal(base_name);
-  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
-}
-
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  lock.LockExclusive();
-  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
-                                PlatformFile::Mode::kReadIfPresent);
-  return ReadCounts(tally_file, choice_count);
-}
-
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked) {
-  if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
-    throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
-  }
-  // The lock sits on a file of its own: a record lock is dropped when any
-  // descriptor of its file is closed, and the voter and tally files are opened
-  // and closed while it is held.
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  lock.LockExclusive();
-  RecoverFromVoteJournal(base_name);
-
-  // Shared with the outcome, which reads its records from it.
-  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                               PlatformFile::Mode::kReadWriteCreating);
-  VoteOutcome outcome;
-  const std::string tally_path = ResolvePath(TallyFileName(base_name));
-  // Another node may have recorded this caller since the first check; then the
-  // poll is left exactly as it is.
-  if (RecordsHoldName(RecordsOf(voter_file), user_name)) {
-    const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
-    outcome.counts = ReadCounts(tally_file, choice_count);
-    outcome.voters = RecordsOf(voter_file);
-    return outcome;
-  }
-
+// What the vote will overwrite in both files, and the record it adds.
+VoteJournal JournalVote(const PlatformFile& tally_file, bool tally_existed, const PlatformFile& voter_file,
+                        int choice_count, std::string new_record) {
   VoteJournal journal;
-  journal.tally_existed = PathExists(tally_path);
-  const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+  journal.tally_existed = tally_existed;
   journal.tally_length = tally_file.Size();
   journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
-  outcome.counts = DecodeCounts(journal.tally_before, choice_count);
-
-  std::int16_t& count = outcome.counts[static_cast<std::size_t>(choice - 1)];
-  if (count < kMaxCount) ++count;
-  std::string tally;
-  for (const std::int16_t c : outcome.counts) AppendInt16(tally, c);
-
-  journal.voter_length = voter_file->Size();
+  journal.voter_length = voter_file.Size();
   journal.record_offset = NextRecordOffset(journal.voter_length);
   if (journal.record_offset < journal.voter_length) {
-    journal.voter_before = voter_file->ReadAt(journal.record_offset,
-                                              static_cast<std::size_t>(journal.voter_length - journal.record_offset));
+    journal.voter_before = voter_file.ReadAt(journal.record_offset,
+                                             static_cast<std::size_t>(journal.voter_length - journal.record_offset));
   }
-  journal.new_record =
-      EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
+  journal.new_record = std::move(new_record);
+  return journal;
+}
 
+// The counts after one more vote for choice.
+std::vector<std::int16_t> CountVote(const std::string& tally_before, int choice, int choice_count) {
+  std::vector<std::int16_t> counts = DecodeCounts(tally_before, choice_count);
+  std::int16_t& count = counts[static_cast<std::size_t>(choice - 1)];
+  if (count < kMaxCount) ++count;
+  return counts;
+}
+
+std::string EncodeCounts(const std::vector<std::int16_t>& counts) {
+  std::string tally;
+  for (const std::int16_t count : counts) AppendInt16(tally, count);
+  return tally;
+}
+
+// Writes the new counts and the new record under the journal, then drops it.
+void CommitVote(const std::string& base_name, const VoteJournal& journal, const PlatformFile& tally_file,
+                std::string_view tally, const PlatformFile& voter_file) {
   WriteVoteJournal(base_name, journal);
   try {
     // Counts past choice_count stay as they are: the file is never shortened.
@@ -154,8 +101,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
     // on disk means the whole vote is.
     tally_file.WriteAt(0, tally);
     tally_file.Sync();
-    voter_file->WriteAt(journal.record_offset, journal.new_record);
-    voter_file->Sync();
+    voter_file.WriteAt(journal.record_offset, journal.new_record);
+    voter_file.Sync();
   } catch (const DoorFailure&) {
     // A count without its voter would let the caller vote again and be
     // counted twice. When even the rollback fails, the journal stays for the
@@ -166,8 +113,64 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
     throw;
   }
   RemoveVoteJournal(base_name);
+}
 
-  outcome.voters = RecordsOf(voter_file);
+}  // namespace
+
+std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
+
+bool HasVoted(const std::string& base_name, const std::string& user_name) {
+  // Opening for reading with O_CREAT leaves an empty voter file for a new poll
+  // and still works on a voter file the door may only read.
+  const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                           PlatformFile::Mode::kReadCreating);
+  return RecordsHoldName(RecordsOf(voters), user_name);
+}
+
+VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
+  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  if (!lock.Held()) return VoterCheck::kInterrupted;
+  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+}
+
+std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  return ReadCounts(tally_file, choice_count);
+}
+
+VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked) {
+  if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
+    throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
+  }
+  // The caller has been thanked: the wait goes on through signals.
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+
+  // Shared with the outcome, which reads its records from it.
+  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                               PlatformFile::Mode::kReadWriteCreating);
+  const VoterRecords voters = RecordsOf(voter_file);
+  const std::string tally_path = ResolvePath(TallyFileName(base_name));
+  // Another node may have recorded this caller since the first check; then the
+  // poll is left exactly as it is.
+  if (RecordsHoldName(voters, user_name)) {
+    const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
+    return VoteOutcome{ReadCounts(tally_file, choice_count), voters, false};
+  }
+
+  const bool tally_existed = PathExists(tally_path);
+  const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+  const VoteJournal journal =
+      JournalVote(tally_file, tally_existed, *voter_file, choice_count,
+                  EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice))));
+  VoteOutcome outcome;
+  outcome.counts = CountVote(journal.tally_before, choice, choice_count);
+  CommitVote(base_name, journal, tally_file, EncodeCounts(outcome.counts), *voter_file);
+
+  // The new record lies right after the records counted before it.
+  outcome.voters = VoterRecords(voter_file, static_cast<std::int64_t>(voters.size()) + 1);
   outcome.recorded = true;
   if (while_locked) while_locked(outcome);
   return outcome;
@@ -175,9 +178,8 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
 
 bool ReadPollUnderLock(const std::string& base_name, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
-  if (!lock.LockExclusive(PlatformFile::LockWait::kUntilSignal)) return false;
-  RecoverFromVoteJournal(base_name);
+  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  if (!lock.Held()) return false;
   VoteOutcome outcome;
   auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                          PlatformFile::Mode::kReadIfPresent);

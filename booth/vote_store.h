@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "booth/poll_files.h"
 #include "booth/voter_records.h"
 
 namespace pollwick {
@@ -21,16 +22,13 @@ inline constexpr std::int16_t kMaxCount = 32767;
 // so reading and appending always agree on a damaged file.
 std::int64_t NextRecordOffset(std::int64_t file_length);
 
-std::string VoterFileName(const std::string& base_name);
-std::string TallyFileName(const std::string& base_name);
-std::string LockFileName(const std::string& base_name);
-
 // True when user_name (compared byte for byte with the stored name less its
 // trailing blanks) is in the voter file. A missing voter file is created empty.
 bool HasVoted(const std::string& base_name, const std::string& user_name);
 
 // The first choice_count counts of the tally file, read under the poll's lock
-// so that a vote being recorded on another node is seen whole or not at all.
+// so that a vote being recorded on another node is seen whole or not at all,
+// and after a vote a dead run left half-recorded is rolled back.
 // A missing tally file, and counts past its end, read as 0.
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count);
 enum class VoterCheck {

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "booth/little_endian.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/file_change_hook.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -275,6 +278,107 @@ TEST_F(PollDir, VoteThatCannotBeRecordedWholeLeavesThePollAsItWas) {
   EXPECT_EQ(Read(tab()), Counts({5, 3}));
   EXPECT_EQ(Read(log()), voters);
   EXPECT_FALSE(HasVoted(base(), "Newcomer"));
+}
+
+// The process "dies" at a chosen file change: the hook throws this, which no
+// handler of the store catches, so the files stay as that instant left them.
+struct Died {};
+int g_file_changes = 0;
+int g_die_at = 0;  // 0: count only
+void CountOrDie() {
+  if (++g_file_changes == g_die_at) throw Died{};
+}
+
+// Runs one vote with the hook in place; false when it died.
+bool VoteUntilChange(int die_at, const std::string& base, const std::string& name, int choice) {
+  g_file_changes = 0;
+  g_die_at = die_at;
+  SetFileChangeHook(CountOrDie);
+  bool whole = true;
+  try {
+    RecordVote(base, name, "12-21-1998", choice, 2);
+  } catch (const Died&) {
+    whole = false;
+  }
+  SetFileChangeHook(nullptr);
+  return whole;
+}
+
+// What a reader of the poll was given: the counts and each record's choice.
+struct PollSeen {
+  std::vector<std::int16_t> counts;
+  std::vector<std::int16_t> choices;
+};
+
+// The first two counts of a tally file and the choices of a voter file.
+PollSeen SeenIn(const std::string& tally, const std::string& voters) {
+  PollSeen seen;
+  for (std::size_t at = 0; at < 4; at += 2) seen.counts.push_back(DecodeInt16(std::string_view(tally).substr(at)));
+  for (std::size_t at = 0; at < voters.size(); at += 52) {
+    seen.choices.push_back(DecodeVoterRecord(voters.substr(at)).choice);
+  }
+  return seen;
+}
+
+std::vector<std::int16_t> ChoicesOf(const VoterRecords& voters) {
+  std::vector<std::int16_t> choices;
+  for (std::size_t i = 0; i < voters.size(); ++i) choices.push_back(voters[i].choice);
+  return choices;
+}
+
+// Bob's vote dies at each of its file changes in turn. Whichever way the poll
+// is read next, the vote is first rolled back (or, its record whole, kept),
+// so the counts read match the records.
+TEST_F(PollDir, EveryReaderRollsBackAVoteADeadRunLeftHalfRecorded) {
+  const struct {
+    const char* name;
+    std::function<PollSeen()> read;
+  } readers[] = {
+      {"ReadTally",
+       [&] {
+         return PollSeen{ReadTally(base(), 2), SeenIn(Read(tab()), Read(log())).choices};
+       }},
+      {"CheckVoter",
+       [&] {
+         const VoterCheck check = CheckVoter(base(), "Bob");
+         const PollSeen seen = SeenIn(Read(tab()), Read(log()));
+         EXPECT_EQ(check == VoterCheck::kHasVoted, seen.choices.size() == 2);
+         return seen;
+       }},
+      {"ReadPollUnderLock",
+       [&] {
+         PollSeen seen;
+         EXPECT_TRUE(ReadPollUnderLock(base(), 2, [&](const VoteOutcome& poll) {
+           seen = PollSeen{poll.counts, ChoicesOf(poll.voters)};
+         }));
+         return seen;
+       }},
+      {"RecordVote",
+       [&] {
+         const VoteOutcome outcome = RecordVote(base(), "Carol", "12-22-1998", 1, 2);
+         return PollSeen{outcome.counts, ChoicesOf(outcome.voters)};
+       }},
+  };
+  const auto start_poll = [&] {
+    Write(log(), Record("Alice", "12-20-1998", 1));
+    Write(tab(), Counts({1, 0}));
+    fs::remove(JournalFileName(base()));
+  };
+  start_poll();
+  ASSERT_TRUE(VoteUntilChange(0, base(), "Bob", 2));
+  const int changes = g_file_changes;
+  for (const auto& reader : readers) {
+    for (int die_at = 1; die_at <= changes; ++die_at) {
+      SCOPED_TRACE(std::string(reader.name) + " after a vote that died at file change " + std::to_string(die_at));
+      start_poll();
+      ASSERT_FALSE(VoteUntilChange(die_at, base(), "Bob", 2));
+      const PollSeen seen = reader.read();
+      std::vector<std::int16_t> counted(2, 0);
+      for (const std::int16_t choice : seen.choices) ++counted.at(static_cast<std::size_t>(choice - 1));
+      EXPECT_EQ(seen.counts, counted);
+      EXPECT_FALSE(fs::exists(JournalFileName(base())));
+    }
+  }
 }
 
 TEST_F(PollDir, FileErrorsNameTheFile) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "booth/little_endian.h"
 #include "platform/files/platform_file.h"
 
 namespace pollwick {
@@ -18,12 +19,6 @@ std::string FitField(std::string_view text, std::size_t size) {
   std::string field(text.substr(0, size));
   field.resize(size, ' ');
   return field;
-}
-
-void AppendInt16(std::string& out, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  out.push_back(static_cast<char>(bits & 0xFF));
-  out.push_back(static_cast<char>(bits >> 8));
 }
 
 }  // namespace
@@ -49,11 +44,7 @@ std::string_view RecordName(std::string_view record) { return record.substr(0, k
 
 std::string_view RecordDate(std::string_view record) { return record.substr(kVoterNameSize, kVoterDateSize); }
 
-std::int16_t RecordChoice(std::string_view record) {
-  const auto low = static_cast<unsigned char>(record[kChoiceOffset]);
-  const auto high = static_cast<unsigned char>(record[kChoiceOffset + 1]);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-}
+std::int16_t RecordChoice(std::string_view record) { return DecodeInt16(record.substr(kChoiceOffset)); }
 
 std::int64_t VoterRecordCount(std::int64_t file_length) {
   const std::int64_t whole = file_length / kVoterRecordSize;

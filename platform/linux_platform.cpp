@@ -13,6 +13,7 @@
 #include "platform/line/serial_device.h"
 #include "platform/line/socket_channel.h"
 #include "platform/line/stdio_channel.h"
+#include "platform/os/monotonic_clock.h"
 #include "platform/os/signals.h"
 
 namespace pollwick {
@@ -35,12 +36,6 @@ std::string LocalTimeText(const char* format) {
   return std::string(text, length);
 }
 
-std::int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 std::string LinuxClock::TimeOfDay() { return LocalTimeText("%H:%M:%S"); }
@@ -56,10 +51,7 @@ void LinuxClock::PauseSeconds(int seconds) {
   }
 }
 
-std::int64_t LinuxClock::SteadyMs() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-}
+std::int64_t LinuxClock::SteadyMs() { return MonotonicMs(); }
 
 LinuxPlatform::LinuxPlatform() : screen_(STDOUT_FILENO), keyboard_(STDIN_FILENO) {}
 
@@ -123,6 +115,21 @@ void LinuxPlatform::KeepOffStandardIo() {
   keyboard_.Disable();
 }
 
+namespace {
+
+enum Source { kKeyboard, kComm, kWake, kWatch, kSourceCount };
+
+// The wait is cut short for a lone Escape the keyboard holds and for the most
+// the caller of the wait allows.
+int WaitMs(int escape_ms, int most_ms) {
+  int timeout_ms = kWaitSliceMs;
+  if (escape_ms >= 0 && escape_ms < timeout_ms) timeout_ms = escape_ms;
+  if (most_ms >= 0 && most_ms < timeout_ms) timeout_ms = most_ms;
+  return timeout_ms;
+}
+
+}  // namespace
+
 void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   Flush();
   const int wake = SignalWakeDescriptor();
@@ -132,13 +139,9 @@ void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   }
   // Input already taken in from the kernel waits where poll() cannot see it.
   if (keys_.KeyWaiting() || (comm != nullptr && comm->BytesWaiting() > 0)) return;
-  int timeout_ms = kWaitSliceMs;
-  const int escape_ms = keyboard_.EscapeWaitMs();
-  if (escape_ms >= 0 && escape_ms < timeout_ms) timeout_ms = escape_ms;
-  if (most_ms >= 0 && most_ms < timeout_ms) timeout_ms = most_ms;
+  const int timeout_ms = WaitMs(keyboard_.EscapeWaitMs(), most_ms);
 
-  enum { kKeyboard, kComm, kWake, kWatch };
-  pollfd sources[4] = {
+  pollfd sources[kSourceCount] = {
       {keyboard_.Descriptor(), POLLIN, 0},
       {comm != nullptr ? comm->WaitDescriptor() : -1, POLLIN, 0},
       {wake, POLLIN, 0},
@@ -147,7 +150,7 @@ void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const int ready = poll(sources, 4, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    const int ready = poll(sources, kSourceCount, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (ready < 0 && errno != EINTR) return;
     if (ready == 0) return;
     if (pollwick::PendingSignal() != 0 || (ready > 0 && sources[kWake].revents != 0)) {
@@ -156,32 +159,35 @@ void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
       // The terminal changed its size: redrawn at once, and the wait goes on.
       Flush();
     }
-    if (ready > 0) {
-      if (sources[kKeyboard].revents & POLLIN) return;
-      if (sources[kKeyboard].revents & kGone) {
-        // The sysop's terminal hung up. Reading notices that and drops the
-        // local keyboard (keys decoded before stay); it must not be polled again.
-        keyboard_.KeyWaiting();
-        if (keyboard_.Descriptor() >= 0) keyboard_.Disable();
-        return;
-      }
-      if (sources[kComm].revents & POLLIN) return;
-      // A watcher came, went or sent a key: taken in now, and the flush of
-      // the next wait gives a new watcher its first frame.
-      if (sources[kWatch].revents != 0) {
-        watch_->Service();
-        return;
-      }
-      if (sources[kComm].revents & kGone) {
-        // The caller hung up: the carrier test right after this wait ends the
-        // call. A line that reports hang-up while its carrier test still
-        // passes is left out of the rest of this wait, so it cannot spin.
-        if (!comm->CarrierPresent()) return;
-        sources[kComm].fd = -1;
-      }
-    }
+    if (ready > 0 && TakeReadySource(sources, comm) == WaitStep::kDone) return;
     if (std::chrono::steady_clock::now() >= deadline) return;
   }
+}
+
+LinuxPlatform::WaitStep LinuxPlatform::TakeReadySource(pollfd* sources, CommChannel* comm) {
+  if (sources[kKeyboard].revents & POLLIN) return WaitStep::kDone;
+  if (sources[kKeyboard].revents & kGone) {
+    // The sysop's terminal hung up. Reading notices that and drops the
+    // local keyboard (keys decoded before stay); it must not be polled again.
+    keyboard_.KeyWaiting();
+    if (keyboard_.Descriptor() >= 0) keyboard_.Disable();
+    return WaitStep::kDone;
+  }
+  if (sources[kComm].revents & POLLIN) return WaitStep::kDone;
+  // A watcher came, went or sent a key: taken in now, and the flush of
+  // the next wait gives a new watcher its first frame.
+  if (sources[kWatch].revents != 0) {
+    watch_->Service();
+    return WaitStep::kDone;
+  }
+  if (sources[kComm].revents & kGone) {
+    // The caller hung up: the carrier test right after this wait ends the
+    // call. A line that reports hang-up while its carrier test still
+    // passes is left out of the rest of this wait, so it cannot spin.
+    if (!comm->CarrierPresent()) return WaitStep::kDone;
+    sources[kComm].fd = -1;
+  }
+  return WaitStep::kGoOn;
 }
 
 void LinuxPlatform::RestoreTerminal() {

@@ -11,6 +11,8 @@
 #include "platform/sysop_keys.h"
 #include "platform/watch/watch_server.h"
 
+struct pollfd;
+
 namespace pollwick {
 
 class LinuxClock : public Clock {
@@ -46,7 +48,12 @@ class LinuxPlatform : public Platform {
   void RestoreTerminal();
 
  private:
+  enum class WaitStep { kDone, kGoOn };
+
   void StartWatch(int port);
+  // What the sources poll() found ready mean for the wait: done, or going on
+  // (a hung-up line whose carrier holds is left out of the rest of it).
+  WaitStep TakeReadySource(pollfd* sources, CommChannel* comm);
   Console console_;
   HostScreen screen_;
   HostKeyboard keyboard_;

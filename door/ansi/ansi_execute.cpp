@@ -56,17 +56,17 @@ void EraseToEndOfLine(Console& console) {
 void ApplyAttribute(Console& console, int value) {
   const int foreground = CurrentForeground(console);
   const int background = CurrentBackground(console);
-  const bool blink = CurrentBlink(console);
+  const Blink blink = CurrentBlink(console) ? Blink::kOn : Blink::kOff;
   const int bold = foreground >= 8 ? 8 : 0;
   if (value == 0) {
-    console.SetColors(7, 0, false);
+    console.SetColors(7, 0, Blink::kOff);
   } else if (value == 1) {
-    if (bold == 0) console.SetColors(foreground + 8, background, false);
+    if (bold == 0) console.SetColors(foreground + 8, background, Blink::kOff);
   } else if (value == 5) {
-    console.SetColors(foreground, background, true);
+    console.SetColors(foreground, background, Blink::kOn);
   } else if (value >= 30 && value <= 37) {
     // Foreground and blink bit are set together; the bold half is kept.
-    console.SetColors(PcColorOfAnsi(value - 30) + bold, background, false);
+    console.SetColors(PcColorOfAnsi(value - 30) + bold, background, Blink::kOff);
   } else if (value >= 40 && value <= 47) {
     console.SetColors(foreground, PcColorOfAnsi(value - 40), blink);
   }

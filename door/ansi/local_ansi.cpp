@@ -79,7 +79,7 @@ void Step(AnsiParser& parser, char ch, Show show, Run run) {
 
 }  // namespace
 
-void LocalWrite(LocalAnsi& local, bool newline, std::string_view text) {
+void LocalWrite(LocalAnsi& local, LineEnd end, std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     // Outside a sequence, a run of bytes the interpreter does not act on goes
@@ -95,7 +95,7 @@ void LocalWrite(LocalAnsi& local, bool newline, std::string_view text) {
     }
     LocalWriteChar(local, text[at++]);
   }
-  if (newline) {
+  if (end == LineEnd::kCrLf) {
     for (const char ch : CrLf) LocalWriteChar(local, ch);
   }
 }

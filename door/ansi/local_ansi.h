@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "door/ansi/ansi_execute.h"
+#include "door/text/line_end.h"
 #include "platform/screen/console.h"
 
 namespace pollwick {
@@ -26,7 +27,7 @@ struct LocalAnsi {
   SavedCursor saved;
 };
 
-void LocalWrite(LocalAnsi& local, bool newline, std::string_view text);
+void LocalWrite(LocalAnsi& local, LineEnd end, std::string_view text);
 void LocalWriteChar(LocalAnsi& local, char ch);
 // Removes sequences by the interpreter's grammar; an unfinished one at the end
 // is dropped.

@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Console whole;
   whole.SetWindow(top, left, bottom, right);
   LocalAnsi whole_local(whole);
-  LocalWrite(whole_local, false, bytes);
+  LocalWrite(whole_local, LineEnd::kNone, bytes);
   CheckWindow(whole);
 
   Console halves;
   halves.SetWindow(top, left, bottom, right);
   LocalAnsi halves_local(halves);
-  LocalWrite(halves_local, false, std::string_view(bytes).substr(0, cut));
-  LocalWrite(halves_local, false, std::string_view(bytes).substr(cut));
+  LocalWrite(halves_local, LineEnd::kNone, std::string_view(bytes).substr(0, cut));
+  LocalWrite(halves_local, LineEnd::kNone, std::string_view(bytes).substr(cut));
   Require(SameScreen(whole, halves));
   Require(whole_local.parser.state == halves_local.parser.state);
   Require(whole_local.parser.PendingSequence == halves_local.parser.PendingSequence);

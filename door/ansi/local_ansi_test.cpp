@@ -28,7 +28,7 @@ class LocalAnsiTest : public test_support::StatusLineLayout {
     console.ClearWindow();
   }
 
-  void Write(std::string_view text) { LocalWrite(local, false, text); }
+  void Write(std::string_view text) { LocalWrite(local, LineEnd::kNone, text); }
 
   LocalAnsi local{console};
 };
@@ -144,7 +144,7 @@ TEST_F(LocalAnsiTest, LineFeedOnTheBottomRowScrollsAndKeepsTheColumn) {
 
 TEST_F(LocalAnsiTest, NewlineAppendsCrLf) {
   console.Locate(3, 1);
-  LocalWrite(local, true, "ab");
+  LocalWrite(local, LineEnd::kCrLf, "ab");
   EXPECT_EQ(Cursor(), (Position{4, 1}));
   EXPECT_EQ(RowText(console, 3), "ab");
 }

@@ -17,8 +17,7 @@ bool CallerLine::CarrierPresent() { return IsOpen() && channel_->CarrierPresent(
 
 int CallerLine::BytesWaiting() { return IsOpen() ? channel_->BytesWaiting() : 0; }
 
-std::string CallerLine::ReadWaiting() {
-  const int waiting = BytesWaiting();
+std::string CallerLine::Read(int waiting) {
   if (waiting <= 0) return std::string();
   return utf8_ ? utf8_->FromCaller(channel_->Read(waiting)) : channel_->Read(waiting);
 }
@@ -33,26 +32,18 @@ void CallerLine::Write(std::string_view bytes) {
 }
 
 void CallerLine::WaitForInput(Platform& platform) {
-  if (!keys_.empty()) return;
   const std::int64_t held_ms = splitter_.MsUntilDue(platform.SystemClock().SteadyMs());
   platform.WaitForInput(IsOpen() ? channel_.get() : nullptr, static_cast<int>(held_ms));
 }
 
-void CallerLine::TakeInKeys(std::int64_t now_ms) {
-  for (std::string& key : splitter_.Split(ReadWaiting(), now_ms)) keys_.push_back(std::move(key));
+LineKeys CallerLine::ReadKeys(std::int64_t now_ms) {
+  const int waiting = BytesWaiting();
+  return LineKeys{waiting > 0, splitter_.Split(Read(waiting), now_ms)};
 }
 
-std::string CallerLine::NextKey() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
-void CallerLine::FlushKeys() {
-  keys_.clear();
+void CallerLine::Flush() {
   splitter_.Clear();
-  ReadWaiting();
+  Read(BytesWaiting());
 }
 
 void CallerLine::Close() {

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/session/key_splitter.h"
 #include "door/session/utf8_form.h"
@@ -18,6 +18,13 @@
 namespace pollwick {
 
 class Platform;
+
+// What one read of the line brought: whether any byte came (the caller was
+// active, even when no key is complete yet) and the keys it completed.
+struct LineKeys {
+  bool bytes_came = false;
+  std::vector<std::string> keys;
+};
 
 class CallerLine {
  public:
@@ -29,37 +36,34 @@ class CallerLine {
   bool IsOpen() const { return channel_ != nullptr && !closed_; }
   // The carrier (the other side is still there); false when the line is not open.
   bool CarrierPresent();
-  // Received bytes not yet taken; 0 when the line is not open.
-  int BytesWaiting();
-  // Every waiting byte, oldest first; "" when none waits or the line is not open.
-  std::string ReadWaiting();
   // Sends the bytes in one write; nothing goes out when the line is not open.
   void Write(std::string_view bytes);
   // Blocks in the platform's wait until the caller's bytes or a local key may
-  // be waiting, a signal arrives, or a fraction of a second has passed; not
-  // at all while a key is queued, and no longer than a held sequence may wait.
+  // be waiting, a signal arrives, or a fraction of a second has passed, and no
+  // longer than a held sequence may wait.
   void WaitForInput(Platform& platform);
 
-  // The key queue: every wait takes one key from here per step. The local
-  // keyboard's keys join as they are read; the caller's are split out of what
-  // each read brings, a sequence cut between reads held a short while.
-  void QueueKey(std::string key) { keys_.push_back(std::move(key)); }
-  // Reads what waits on the line (read at now_ms) into the queue.
-  void TakeInKeys(std::int64_t now_ms);
-  // The oldest queued key; "" when none.
-  std::string NextKey();
-  // Empties the queue and the line: nothing typed so far reaches a prompt.
-  void FlushKeys();
+  // Reads what waits on the line (read at now_ms) once and splits it into
+  // keys; a sequence cut between reads is held a short while, and comes out
+  // as its bytes once that wait has passed.
+  LineKeys ReadKeys(std::int64_t now_ms);
+  // Drops a held sequence and every waiting byte: nothing typed so far
+  // reaches a prompt.
+  void Flush();
   // Leaves DTR on, so that the modem keeps the call for the BBS. Safe to call
   // more than once.
   void Close();
 
  private:
+  // Received bytes not yet taken; 0 when the line is not open.
+  int BytesWaiting();
+  // The waiting bytes counted by one BytesWaiting, in the kit's form.
+  std::string Read(int waiting);
+
   std::unique_ptr<CommChannel> channel_;
   bool closed_ = false;
   std::optional<Utf8Form> utf8_;
   KeySplitter splitter_;
-  std::deque<std::string> keys_;
 };
 
 }  // namespace pollwick

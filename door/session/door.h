@@ -1,6 +1,7 @@
 // The kit's state for one run: the platform it talks to, the caller and the
 // settings, the local interpreter's parser and saved cursor, the status line's
-// cache, the open configuration file and the caller's line. It gathers the
+// cache, the open configuration file, the caller's line and the keys read
+// from it and the local keyboard that no wait has taken yet. It gathers the
 // records of the layers below; the terminal layer and the booth work on it.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "door/ansi/local_ansi.h"
 #include "door/session/caller_line.h"
+#include "door/session/key_queue.h"
 #include "door/startup/caller_info.h"
 #include "door/startup/config_file.h"
 #include "platform/platform.h"
@@ -43,6 +45,7 @@ struct Door {
   StatusCache status;
   ConfigFile config;
   CallerLine line;
+  KeyQueue keys;
 };
 
 }  // namespace pollwick

@@ -85,7 +85,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   }
 
   if (caller.AnsiEnabled) {
-    PrintText(door, false, AnsiReset(true));
+    PrintText(door, LineEnd::kNone, AnsiReset(caller.AnsiEnabled));
   } else {
     const ColorPair& colors = door.settings.ConsoleColors;
     door.console().SetColors(colors.foreground, colors.background);
@@ -98,10 +98,11 @@ std::string NextConfigLine(Door& door) { return door.config.NextLine(); }
 void ShowUsage(Door& door, const std::string& sysop_note) {
   door.console().ClearWindow();
   door.caller.AnsiEnabled = true;
+  const bool ansi = door.caller.AnsiEnabled;
   const std::string crlf(CrLf);
-  auto color = [](std::int16_t foreground) { return AnsiColor(true, foreground, 0); };
+  auto color = [ansi](std::int16_t foreground) { return AnsiColor(ansi, foreground, 0); };
   const std::string pieces[] = {
-      color(12) + AnsiBlink(true) + "Config file not passed on command line!",
+      color(12) + AnsiBlink(ansi) + "Config file not passed on command line!",
       crlf + color(11) + "Proper syntax is:  " + color(7) + "<door filename> <config filename>",
       crlf + color(11) + "Example:           " + color(15) + "door.exe door.cfg",
       crlf + crlf + color(11) + "Or to run the door in " + color(10) + "LOCAL MODE" + color(11) +
@@ -109,7 +110,7 @@ void ShowUsage(Door& door, const std::string& sysop_note) {
       crlf + color(7) + "           <door filename> <config filename> /L",
       crlf + color(11) + "Example:   " + color(15) + "door.exe door.cfg /L",
   };
-  for (const std::string& piece : pieces) LocalWrite(door.local, true, piece);
+  for (const std::string& piece : pieces) LocalWrite(door.local, LineEnd::kCrLf, piece);
   try {
     ExitDoor(door, exit_code::kBoothEnd);
   } catch (DoorExit& exit) {

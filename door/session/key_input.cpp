@@ -12,31 +12,42 @@
 #include "door/session/session_time.h"
 
 namespace pollwick {
+namespace {
 
-std::string PollKeys(Door& door) {
-  EndOnSignal(door);
+enum class KeysRead { kNone, kSome };
+
+// Local keys join the queue first; F5 among them ends the run before any key
+// is taken, and the keys typed behind it stay unread.
+KeysRead TakeInLocalKeys(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
-  // Keys are stamped when they are read, not when a wait takes them from the queue.
-  if (keyboard.KeyWaiting()) {
-    door.caller.LastActivity = SecondsOfDay(door);
-  } else if (door.line.BytesWaiting() > 0) {
-    door.caller.LastActivity = SecondsOfDay(door);
-  }
-
-  // Local keys join the queue first; F5 among them ends the run before any is taken.
+  KeysRead read = KeysRead::kNone;
   while (keyboard.KeyWaiting()) {
     std::string key = keyboard.ReadKey();
     if (key == kLocalF5Key) ExitDoor(door, exit_code::kSysopKick);
-    door.line.QueueKey(std::move(key));
+    door.keys.Add(std::move(key));
+    read = KeysRead::kSome;
   }
+  return read;
+}
 
-  if (door.line.IsOpen()) {
-    if (!door.line.CarrierPresent()) CarrierLost(door);
-    door.line.TakeInKeys(door.platform.SystemClock().SteadyMs());
-  }
+KeysRead TakeInCallerKeys(Door& door) {
+  if (!door.line.IsOpen()) return KeysRead::kNone;
+  if (!door.line.CarrierPresent()) CarrierLost(door);
+  LineKeys read = door.line.ReadKeys(door.platform.SystemClock().SteadyMs());
+  door.keys.Add(std::move(read.keys));
+  return read.bytes_came ? KeysRead::kSome : KeysRead::kNone;
+}
 
+}  // namespace
+
+std::string PollKeys(Door& door) {
+  EndOnSignal(door);
+  const KeysRead local = TakeInLocalKeys(door);
+  const KeysRead caller = TakeInCallerKeys(door);
+  // Keys count as activity when they are read, not when a wait takes them from the queue.
+  if (local == KeysRead::kSome || caller == KeysRead::kSome) door.caller.LastActivity = SecondsOfDay(door);
   CheckSessionTime(door);
-  return door.line.NextKey();
+  return door.keys.Take();
 }
 
 std::string WaitForKeys(Door& door) {
@@ -50,13 +61,14 @@ std::string WaitForKeys(Door& door) {
 void FlushInput(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   while (keyboard.KeyWaiting()) keyboard.ReadKey();
-  door.line.FlushKeys();
+  door.keys.Clear();
+  door.line.Flush();
 }
 
 bool IsEnterKey(std::string_view key) { return key == kEnterKey; }
 
 void WaitAnyKey(Door& door, std::string_view prompt) {
-  PrintText(door, false, prompt);
+  PrintText(door, LineEnd::kNone, prompt);
   const Console& console = door.console();
   const SavedColor color = CurrentColor(console);
   if (!door.settings.KeepTypeAhead) FlushInput(door);
@@ -65,9 +77,9 @@ void WaitAnyKey(Door& door, std::string_view prompt) {
   const std::size_t left_of_cursor = static_cast<std::size_t>(std::max(console.CursorColumn() - 1, 0));
   const std::size_t n = std::min(StripAnsi(prompt).size(), left_of_cursor);
   if (n != 0) {
-    PrintText(door, false, std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
+    PrintText(door, LineEnd::kNone, std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b'));
   }
-  PrintText(door, false, AnsiSavedColor(door.caller.AnsiEnabled, color));
+  PrintText(door, LineEnd::kNone, AnsiSavedColor(door.caller.AnsiEnabled, color));
 }
 
 }  // namespace pollwick

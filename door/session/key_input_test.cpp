@@ -80,6 +80,18 @@ TEST_F(KeyInputTest, ActivityIsStampedOnlyWhenSomethingWaits) {
   EXPECT_EQ(door.caller.LastActivity, entry + 100);
 }
 
+TEST_F(KeyInputTest, BytesThatCompleteNoKeyYetStillCountAsActivity) {
+  SimCommChannel& caller = MakeRemote();
+  platform.clock().Advance(100);
+  caller.Send("\x1b[");
+  EXPECT_EQ(PollKeys(door), "");
+  EXPECT_EQ(door.caller.LastActivity, door.caller.EntryTime + 100);
+  // The held bytes given up later were already counted when they came.
+  platform.clock().Advance(100);
+  EXPECT_EQ(PollKeys(door), "\x1b");
+  EXPECT_EQ(door.caller.LastActivity, door.caller.EntryTime + 100);
+}
+
 TEST_F(KeyInputTest, F5AmongOtherLocalKeysKicksTheCallerWithoutALogEntry) {
   MakeRemote();
   platform.keyboard().Type("x");

@@ -94,7 +94,7 @@ std::string LowerCaseCp437(std::string_view text) {
 
 std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_length, EndMode end_mode,
                       std::string_view allowed, EchoStyle echo, char mask) {
-  PrintText(door, false, prompt);
+  PrintText(door, LineEnd::kNone, prompt);
   const std::size_t limit = max_length < 1 ? 1 : static_cast<std::size_t>(max_length);
   if (!door.settings.KeepTypeAhead) FlushInput(door);
 
@@ -106,12 +106,12 @@ std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_leng
     if (taken) {
       if (IsBackspace(key.front())) {
         if (!text.empty()) {
-          PrintText(door, false, "\b \b");
+          PrintText(door, LineEnd::kNone, "\b \b");
           text.pop_back();
         }
       } else if (key.front() != kEnter && text.size() + key.size() <= limit) {
         text += key;
-        PrintText(door, false, Echo(key, echo, mask));
+        PrintText(door, LineEnd::kNone, Echo(key, echo, mask));
       }
     }
     if (InputEnded(end_mode, key.front() == kEnter, text.size() == limit)) return text;

@@ -9,17 +9,17 @@
 
 namespace pollwick {
 
-void PrintText(Door& door, bool newline, std::string_view text) {
+void PrintText(Door& door, LineEnd end, std::string_view text) {
   std::string whole(text);
-  if (newline) whole += CrLf;
+  if (end == LineEnd::kCrLf) whole += CrLf;
   if (!door.line.IsOpen()) {
-    LocalWrite(door.local, false, whole);
+    LocalWrite(door.local, LineEnd::kNone, whole);
     return;
   }
   EndOnSignal(door);
   if (!door.line.CarrierPresent()) CarrierLost(door);
   // The bytes go out in one write; the local copy has already seen each one.
-  LocalWrite(door.local, false, whole);
+  LocalWrite(door.local, LineEnd::kNone, whole);
   door.line.Write(whole);
 }
 

@@ -4,10 +4,12 @@
 
 #include <string_view>
 
+#include "door/text/line_end.h"
+
 namespace pollwick {
 
 struct Door;
 
-void PrintText(Door& door, bool newline, std::string_view text);
+void PrintText(Door& door, LineEnd end, std::string_view text);
 
 }  // namespace pollwick

@@ -17,7 +17,7 @@ TEST_F(OutputTest, ConsoleSeesEveryByteBeforeTheCaller) {
   SimCommChannel& caller = MakeRemote();
   std::string seen_when_sent;
   caller.on_write = [&](char) { seen_when_sent = Row(1).substr(0, 5); };
-  PrintText(door, true, "Hello");
+  PrintText(door, LineEnd::kCrLf, "Hello");
   EXPECT_EQ(caller.Received(), "Hello\r\n");
   EXPECT_EQ(seen_when_sent, "Hello");
   EXPECT_EQ(door.console().CursorRow(), 2);
@@ -25,15 +25,15 @@ TEST_F(OutputTest, ConsoleSeesEveryByteBeforeTheCaller) {
 
 TEST_F(OutputTest, EmptyTextStillTestsTheCarrierOfARemoteCall) {
   SimCommChannel& caller = MakeRemote();
-  PrintText(door, false, "");
+  PrintText(door, LineEnd::kNone, "");
   EXPECT_EQ(caller.Received(), "");
   caller.HangUp();
-  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, false, ""); }), 3);
+  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, LineEnd::kNone, ""); }), 3);
 }
 
 TEST_F(OutputTest, AnsiReachesTheCallerUnchangedAndIsInterpretedLocally) {
   SimCommChannel& caller = MakeRemote();
-  PrintText(door, false, "\x1b[1;33;44mHi");
+  PrintText(door, LineEnd::kNone, "\x1b[1;33;44mHi");
   EXPECT_EQ(caller.Received(), "\x1b[1;33;44mHi");
   EXPECT_EQ(Row(1).substr(0, 3), "Hi ");
   EXPECT_EQ(door.console().At(1, 1).attribute, 0x1E);
@@ -42,7 +42,7 @@ TEST_F(OutputTest, AnsiReachesTheCallerUnchangedAndIsInterpretedLocally) {
 TEST_F(OutputTest, SignalEndsTheCallInOrder) {
   MakeRemote();
   platform.RaiseSignal(1);  // SIGHUP: the caller's line hung up
-  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, false, "x"); }), 3);
+  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, LineEnd::kNone, "x"); }), 3);
   EXPECT_NE(ReadFile("error.log").find("no carrier"), std::string::npos);
   platform.RaiseSignal(15);
   EXPECT_EQ(ExitCodeOf([&] { PollKeys(door); }), 128 + 15);

@@ -28,7 +28,7 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
 // The caller is told, the log gets its entry, and the message stays on the
 // screen for a moment before the door ends.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  PrintText(door, false, shown);
+  PrintText(door, LineEnd::kNone, shown);
   LogError(door, logged);
   door.platform.Flush();
   door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);

@@ -29,7 +29,7 @@ void FillStatusCache(Door& door) {
 
 void DrawStatusLine(Door& door) {
   Console& console = door.console();
-  console.SetCursorVisible(false);
+  console.SetCursor(Cursor::kHidden);
   const SavedColor color = CurrentColor(console);
   const Console::CursorPlace cursor = console.SaveCursorPlace();
 
@@ -49,17 +49,17 @@ void DrawStatusLine(Door& door) {
   console.SetWindow(1, 1, kLastTextRow, Console::kColumns);
 
   if (door.caller.AnsiEnabled) {
-    LocalWrite(door.local, false, AnsiSavedColor(true, color));
+    LocalWrite(door.local, LineEnd::kNone, AnsiSavedColor(door.caller.AnsiEnabled, color));
   } else {
     const ColorPair& normal = door.settings.ConsoleColors;
     console.SetColors(normal.foreground, normal.background);
   }
   console.RestoreCursorPlace(cursor);
-  console.SetCursorVisible(true);
+  console.SetCursor(Cursor::kShown);
 }
 
 void ClearScreen(Door& door) {
-  PrintText(door, false, "\x0c");
+  PrintText(door, LineEnd::kNone, "\x0c");
   DrawStatusLine(door);
 }
 

@@ -22,7 +22,7 @@ class StatusLineTest : public SimDoorTest {
 TEST_F(StatusLineTest, RowsHoldTheFieldsAtTheirWidthsInTheStatusColours) {
   platform.clock().Set(9, 5, 33);
   GrantMinutes(42);
-  door.console().SetColors(14, 1, true);
+  door.console().SetColors(14, 1, Blink::kOn);
   door.caller.AnsiEnabled = true;
   DrawStatusLine(door);
 

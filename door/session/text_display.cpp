@@ -17,7 +17,7 @@ std::string PauseForMore(Door& door) {
   const Console& console = door.console();
   const SavedColor color = CurrentColor(console);
   const bool ansi = door.caller.AnsiEnabled;
-  PrintText(door, false, ansi ? door.settings.MorePrompt : StripAnsi(door.settings.MorePrompt));
+  PrintText(door, LineEnd::kNone, ansi ? door.settings.MorePrompt : StripAnsi(door.settings.MorePrompt));
   if (!door.settings.KeepTypeAhead) FlushInput(door);
 
   std::string key;
@@ -25,14 +25,14 @@ std::string PauseForMore(Door& door) {
     key = WaitForKeys(door);
     if (IsEnterKey(key) || key == "s" || key == "S") break;
   }
-  PrintText(door, false, "\r" + std::string(79, ' ') + "\r");
-  PrintText(door, false, AnsiSavedColor(ansi, color));
+  PrintText(door, LineEnd::kNone, "\r" + std::string(79, ' ') + "\r");
+  PrintText(door, LineEnd::kNone, AnsiSavedColor(ansi, color));
   return key;
 }
 
-void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name) {
+void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name) {
   if (!IsValidFile(file_name)) return;
-  if (clear) ClearScreen(door);
+  if (start == ScreenStart::kCleared) ClearScreen(door);
   const auto size = RegularFileSize(ResolvePath(file_name));
   if (!size || *size > kLargestTextFile) return;
   const auto lines = ReadTextLines(file_name);
@@ -45,9 +45,9 @@ void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_na
   for (std::size_t i = 1; i <= lines->size(); ++i) {
     batch += (*lines)[i - 1];
     batch += CrLf;
-    const bool pause_now = pause && i % kPageLength == 0;
+    const bool pause_now = paging == Paging::kPausePerPage && i % kPageLength == 0;
     if (batch.size() >= kTextWriteBytes || pause_now || i == lines->size()) {
-      PrintText(door, false, batch);
+      PrintText(door, LineEnd::kNone, batch);
       batch.clear();
     }
     if (pause_now && !IsEnterKey(PauseForMore(door))) break;

@@ -15,7 +15,12 @@ inline constexpr long kLargestTextFile = 60000;
 // holds this many bytes (or the listing pauses, or the file ends).
 inline constexpr std::size_t kTextWriteBytes = 8192;
 
-void ShowTextFile(Door& door, bool clear, bool pause, const std::string& file_name);
+// How a screen file starts: on the screen as it is, or on a cleared one.
+enum class ScreenStart { kAsIs, kCleared };
+// Whether the listing waits for the caller after every kPageLength lines.
+enum class Paging { kNonStop, kPausePerPage };
+
+void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name);
 // The key that ended the pause: Enter (see IsEnterKey), "s" or "S".
 std::string PauseForMore(Door& door);
 

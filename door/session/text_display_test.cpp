@@ -50,7 +50,7 @@ TEST_F(TextDisplayTest, PausesAfterEveryTwentySecondLine) {
     // Enter as a terminal set to send CR LF gives it continues the listing too.
     platform.on_wait = [&] { caller.Send(c.pauses == 2 ? "\r\n" : "\r"); };
     WriteFile("screen.asc", NumberedLines(c.lines));
-    ShowTextFile(door, false, true, "screen.asc");
+    ShowTextFile(door, ScreenStart::kAsIs, Paging::kPausePerPage, "screen.asc");
     EXPECT_EQ(Pauses(caller.Received()), c.pauses) << c.lines;
     EXPECT_NE(caller.Received().find("line " + std::to_string(c.lines) + "\r\n"), std::string::npos);
   }
@@ -66,7 +66,7 @@ TEST_F(TextDisplayTest, StopKeyEndsTheListingAndOtherKeysDoNothing) {
       answers.erase(answers.begin());
     };
     WriteFile("screen.asc", NumberedLines(30));
-    ShowTextFile(door, false, true, "screen.asc");
+    ShowTextFile(door, ScreenStart::kAsIs, Paging::kPausePerPage, "screen.asc");
     EXPECT_NE(caller.Received().find("line 22\r\n"), std::string::npos);
     EXPECT_EQ(caller.Received().find("line 23"), std::string::npos);
     EXPECT_TRUE(answers.empty());
@@ -77,7 +77,7 @@ TEST_F(TextDisplayTest, PlainCallerGetsThePromptWithoutColourAndTheLineIsErased)
   SimCommChannel& caller = MakeRemote();
   platform.on_wait = [&] { caller.Send("\r"); };
   WriteFile("screen.asc", NumberedLines(22));
-  ShowTextFile(door, false, true, "screen.asc");
+  ShowTextFile(door, ScreenStart::kAsIs, Paging::kPausePerPage, "screen.asc");
   EXPECT_EQ(caller.Received(), NumberedLines(22) + "[S]top, [ENTER] for More\r" + std::string(79, ' ') + "\r");
   EXPECT_EQ(door.console().CursorColumn(), 1);
 }
@@ -86,9 +86,9 @@ TEST_F(TextDisplayTest, AnsiCallerGetsTheColourBackAfterThePause) {
   SimCommChannel& caller = MakeRemote();
   door.caller.AnsiEnabled = true;
   platform.on_wait = [&] { caller.Send("\r"); };
-  door.console().SetColors(14, 1, true);
+  door.console().SetColors(14, 1, Blink::kOn);
   WriteFile("screen.asc", NumberedLines(22));
-  ShowTextFile(door, false, true, "screen.asc");
+  ShowTextFile(door, ScreenStart::kAsIs, Paging::kPausePerPage, "screen.asc");
   const std::string& received = caller.Received();
   EXPECT_EQ(received.substr(received.size() - 14), "\x1b[1;33;44m\x1b[5m");
   EXPECT_EQ(door.console().Attribute(), 0x9E);
@@ -129,10 +129,10 @@ TEST_F(TextDisplayTest, ScreenFileGoesOutInWritesOfSeveralKBWithEveryLinesBytesU
   door.caller.AnsiEnabled = true;
   Console reference_console = door.console();
   LocalAnsi reference(reference_console);
-  for (const std::string& line : lines) LocalWrite(reference, true, line);
+  for (const std::string& line : lines) LocalWrite(reference, LineEnd::kCrLf, line);
 
   WriteFile("art.ans", WithEndings(lines, false));
-  ShowTextFile(door, false, false, "art.ans");
+  ShowTextFile(door, ScreenStart::kAsIs, Paging::kNonStop, "art.ans");
 
   const std::string expected = WithEndings(lines, true);
   ASSERT_EQ(caller.Received(), expected);
@@ -155,7 +155,7 @@ TEST_F(TextDisplayTest, APausedListingEndsAWriteAtEveryPage) {
   SimCommChannel& caller = MakeRemote();
   platform.on_wait = [&] { caller.Send("\r"); };
   WriteFile("long.asc", WithEndings(lines, true));
-  ShowTextFile(door, false, true, "long.asc");
+  ShowTextFile(door, ScreenStart::kAsIs, Paging::kPausePerPage, "long.asc");
 
   const std::string prompt = "[S]top, [ENTER] for More\r" + std::string(79, ' ') + "\r";
   const auto page = [&](std::size_t first, std::size_t last) {
@@ -176,7 +176,7 @@ TEST_F(TextDisplayTest, SizeLimitIsSixtyThousandBytes) {
     std::string text = "first\r\n";
     text += std::string(static_cast<std::size_t>(size) - text.size(), 'x');
     WriteFile("big.asc", text);
-    ShowTextFile(door, true, false, "big.asc");
+    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, "big.asc");
     EXPECT_EQ(caller.Received().find("first") != std::string::npos, shown) << size;
     EXPECT_EQ(caller.Received().substr(0, 1), "\x0c") << "cleared either way";
   }
@@ -185,8 +185,8 @@ TEST_F(TextDisplayTest, SizeLimitIsSixtyThousandBytes) {
 TEST_F(TextDisplayTest, MissingOrEmptyFileShowsNothingAndDoesNotClear) {
   SimCommChannel& caller = MakeRemote();
   WriteFile("empty.asc", "");
-  ShowTextFile(door, true, false, "empty.asc");
-  ShowTextFile(door, true, false, "missing.asc");
+  ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, "empty.asc");
+  ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, "missing.asc");
   EXPECT_EQ(caller.Received(), "");
   EXPECT_FALSE(std::filesystem::exists("empty.asc"));
 }
@@ -194,7 +194,7 @@ TEST_F(TextDisplayTest, MissingOrEmptyFileShowsNothingAndDoesNotClear) {
 TEST_F(TextDisplayTest, CtrlZEndsTheScreenFile) {
   SimCommChannel& caller = MakeRemote();
   WriteFile("art.ans", "\x1b[1;31mRED\r\n\x1aSAUCE00 trailer");
-  ShowTextFile(door, false, false, "art.ans");
+  ShowTextFile(door, ScreenStart::kAsIs, Paging::kNonStop, "art.ans");
   EXPECT_EQ(caller.Received(), "\x1b[1;31mRED\r\n");
 }
 

@@ -30,6 +30,9 @@ constexpr int kDoor32SysLines = 11;
 constexpr int kCommLocal = 0;
 constexpr int kCommTelnet = 2;
 
+// The location of a caller whose drop file does not say where they call from.
+constexpr const char* kUnknownLocation = "(from parts unknown)";
+
 // The first lines of a drop file, numbered from 1.
 class DropLines {
  public:
@@ -66,9 +69,13 @@ void SetDevice(CallerInfo& caller, std::string device) {
   caller.CommPort = PortFrom(caller.CommDevice);
 }
 
+enum class Link { kPlain, kErrorCorrecting };
+
+Link LinkOf(bool error_correcting) { return error_correcting ? Link::kErrorCorrecting : Link::kPlain; }
+
 // An error-correcting link is marked even on a local speed of 0.
-std::string ConnectText(std::string speed, bool error_correcting) {
-  if (error_correcting) {
+std::string ConnectText(std::string speed, Link link) {
+  if (link == Link::kErrorCorrecting) {
     speed += "E";
   } else if (speed == "0") {
     speed = "LOCAL";
@@ -81,7 +88,7 @@ std::string ConnectText(std::string speed, bool error_correcting) {
 void ReadDoorSys(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDoorSysLines, "DOOR.SYS");
   SetDevice(caller, line[1]);
-  caller.ConnectText = ConnectText(line[2], line[38] == "Y");
+  caller.ConnectText = ConnectText(line[2], LinkOf(line[38] == "Y"));
   caller.UserName = ProperCaseName(line[10]);
   caller.Location = line[11];
   caller.MinutesLeft = MinutesFrom(NumericValue(line[19]));
@@ -93,7 +100,7 @@ void ReadDorInfo(CallerInfo& caller) {
   SetDevice(caller, line[4] + ":");
   const std::string& speed_line = line[5];
   caller.ConnectText =
-      ConnectText(speed_line.substr(0, speed_line.find(' ')), speed_line.find("-R") != std::string::npos);
+      ConnectText(speed_line.substr(0, speed_line.find(' ')), LinkOf(speed_line.find("-R") != std::string::npos));
   caller.UserName = ProperCaseName(line[7] + " " + line[8]);
   caller.Location = line[9];
   if (line[10] == "1") caller.AnsiEnabled = true;
@@ -108,7 +115,7 @@ void ReadChainTxt(CallerInfo& caller) {
   const std::string& speed = line[20];
   caller.ConnectText = "(" + (NumericValue(speed) <= 0 ? std::string("LOCAL") : speed) + ")";
   SetDevice(caller, "COM" + line[21] + ":");
-  caller.Location = "(from parts unknown)";
+  caller.Location = kUnknownLocation;
 }
 
 namespace {
@@ -138,9 +145,9 @@ void ReadDoor32Sys(CallerInfo& caller) {
   const bool local_logon = comm_type == kCommLocal && !CommDeviceNamed(1);
   SetDevice(caller, local_logon ? "COM0:" : "COM1:");
   caller.SocketHandle = comm_type == kCommTelnet ? RoundToInt32(NumericValue(line[2])) : -1;
-  caller.ConnectText = ConnectText(local_logon ? "0" : line[3], false);
+  caller.ConnectText = ConnectText(local_logon ? "0" : line[3], Link::kPlain);
   caller.UserName = ProperCaseName(line[6]);
-  caller.Location = "(from parts unknown)";
+  caller.Location = kUnknownLocation;
   caller.MinutesLeft = Door32Minutes(line[9]);
   if (NumericValue(line[10]) >= 1) caller.AnsiEnabled = true;
 }

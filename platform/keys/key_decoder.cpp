@@ -146,30 +146,22 @@ Match MatchEscape(std::string_view s) {
   return Drop(length);
 }
 
+// The sysop types the glyphs of bytes 128 to 254; the picture of a control,
+// or the no-break space of byte 255, is no key.
+bool IsTypedGlyph(std::uint8_t byte) { return byte >= 0x80 && byte != 0xFF; }
+
 // A character of UTF-8 typed on the sysop's terminal, back to its CP437 byte
 // where the PC character set has it (the accented letters, mostly).
 Match MatchUtf8(std::string_view s) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  } else {
-    return Drop(1);  // a stray continuation byte or no UTF-8 at all
-  }
+  const int continuations = Utf8ContinuationCount(static_cast<unsigned char>(s[0]));
+  if (continuations <= 0) return Drop(1);  // a stray continuation byte or no UTF-8 at all
+  const std::size_t length = static_cast<std::size_t>(continuations) + 1;
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= s.size()) return Incomplete();
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Drop(1);
+    if (!IsUtf8Continuation(static_cast<unsigned char>(s[i]))) return Drop(1);
   }
-  const std::string_view character = s.substr(0, length);
-  for (int byte = 0x80; byte <= 0xFE; ++byte) {
-    if (Cp437ToUtf8(static_cast<std::uint8_t>(byte)) == character) {
-      return Key(length, std::string(1, static_cast<char>(byte)));
-    }
-  }
+  const std::optional<std::uint8_t> byte = Cp437FromUtf8(s.substr(0, length));
+  if (byte && IsTypedGlyph(*byte)) return Key(length, std::string(1, static_cast<char>(*byte)));
   return Drop(length);
 }
 
@@ -180,16 +172,16 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
   // Bytes held back too long are given up before the new ones are read, so a
   // late byte never completes an Escape the sysop pressed on its own.
   if (now_ms - escape_since_ms_ >= kEscapeWaitMs) {
-    if (!pending_.empty()) Decode(now_ms, true);
+    if (!pending_.empty()) Decode(now_ms, Held::kGiveUp);
     after_cr_ = false;  // a CR LF pair arrives together; a late LF is an Enter of its own
   }
   pending_.append(bytes);
-  Decode(now_ms, false);
+  Decode(now_ms, Held::kWait);
   escape_since_ms_ = now_ms;
 }
 
 bool KeyDecoder::KeyReady(std::int64_t now_ms) {
-  if (!pending_.empty() && now_ms - escape_since_ms_ >= kEscapeWaitMs) Decode(now_ms, true);
+  if (!pending_.empty() && now_ms - escape_since_ms_ >= kEscapeWaitMs) Decode(now_ms, Held::kGiveUp);
   return !keys_.empty();
 }
 
@@ -205,7 +197,7 @@ std::int64_t KeyDecoder::MsUntilTimeout(std::int64_t now_ms) const {
   return std::max<std::int64_t>(0, escape_since_ms_ + kEscapeWaitMs - now_ms);
 }
 
-void KeyDecoder::Decode(std::int64_t /*now_ms*/, bool escape_timed_out) {
+void KeyDecoder::Decode(std::int64_t /*now_ms*/, Held held) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
     const std::string_view rest = std::string_view(pending_).substr(pos);
@@ -215,7 +207,7 @@ void KeyDecoder::Decode(std::int64_t /*now_ms*/, bool escape_timed_out) {
     if (byte == kEsc || static_cast<unsigned char>(byte) >= 0x80) {
       Match m = byte == kEsc ? MatchEscape(rest) : MatchUtf8(rest);
       if (m.kind == Match::Kind::kIncomplete) {
-        if (!escape_timed_out) break;
+        if (held == Held::kWait) break;
         // Given up: an Escape on its own, or the first byte of a broken character.
         m = byte == kEsc ? LoneEscape() : Drop(1);
       }

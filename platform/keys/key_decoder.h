@@ -24,7 +24,10 @@ class KeyDecoder {
   std::int64_t MsUntilTimeout(std::int64_t now_ms) const;
 
  private:
-  void Decode(std::int64_t now_ms, bool escape_timed_out);
+  // What becomes of an Escape (or a character's first bytes) still waiting
+  // for the rest: kept for later, or given up as its bytes.
+  enum class Held { kWait, kGiveUp };
+  void Decode(std::int64_t now_ms, Held held);
   std::string pending_;
   std::int64_t escape_since_ms_ = 0;  // when the last bytes arrived
   bool after_cr_ = false;             // an LF right after CR is the same Enter

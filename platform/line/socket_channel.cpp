@@ -71,7 +71,8 @@ bool IsOpenSocket(int fd) {
 }
 
 std::unique_ptr<SocketChannel> SocketChannel::Inherited(int fd, int write_stall_ms) {
-  return std::make_unique<SocketChannel>(fd, "socket " + std::to_string(fd), Form::kTelnet, false, write_stall_ms);
+  return std::make_unique<SocketChannel>(fd, "socket " + std::to_string(fd), Form::kTelnet, AtClose::kLeaveOpen,
+                                         write_stall_ms);
 }
 
 std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address, int write_stall_ms) {
@@ -106,11 +107,11 @@ std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address
   // be as the other lines are: blocking.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SendWithoutDelay(fd);
-  return std::make_unique<SocketChannel>(fd, address, Form::kRaw, true, write_stall_ms);
+  return std::make_unique<SocketChannel>(fd, address, Form::kRaw, AtClose::kCloseSocket, write_stall_ms);
 }
 
-SocketChannel::SocketChannel(int fd, std::string name, Form form, bool owned, int write_stall_ms)
-    : FdChannel(name, name, write_stall_ms), name_(std::move(name)), owned_(owned) {
+SocketChannel::SocketChannel(int fd, std::string name, Form form, AtClose at_close, int write_stall_ms)
+    : FdChannel(name, name, write_stall_ms), name_(std::move(name)), at_close_(at_close) {
   if (form == Form::kTelnet) telnet_.emplace();
   Attach(fd, fd);
 }
@@ -122,7 +123,7 @@ void SocketChannel::Fill() {
   }
   if (!Attached() || PeerGone()) return;
   const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
-  if (Buffer().FillFrom(InputDescriptor(), incoming) == ReceiveBuffer::FillResult::kPeerGone) NotePeerGone();
+  if (FillFromDescriptor(Buffer(), InputDescriptor(), incoming) == FillResult::kPeerGone) NotePeerGone();
   SendReplies();
 }
 
@@ -145,7 +146,7 @@ void SocketChannel::Close() {
   if (!Attached()) return;
   const int fd = InputDescriptor();
   Detach();
-  if (owned_) ::close(fd);
+  if (at_close_ == AtClose::kCloseSocket) ::close(fd);
 }
 
 }  // namespace pollwick

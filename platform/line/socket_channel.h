@@ -27,6 +27,9 @@ class SocketChannel final : public FdChannel {
   static constexpr int kConnectTimeoutMs = 10000;
 
   enum class Form { kRaw, kTelnet };
+  // Whether Close closes the socket (one the door connected) or leaves it open
+  // for the BBS that handed it over.
+  enum class AtClose { kLeaveOpen, kCloseSocket };
 
   // The BBS's socket: used with the telnet layer and left open at the end,
   // like a modem line left with DTR on.
@@ -36,7 +39,7 @@ class SocketChannel final : public FdChannel {
   // naming it.
   static std::unique_ptr<SocketChannel> Connect(const std::string& address, int write_stall_ms = kWriteStallMs);
 
-  SocketChannel(int fd, std::string name, Form form, bool owned, int write_stall_ms);
+  SocketChannel(int fd, std::string name, Form form, AtClose at_close, int write_stall_ms);
   ~SocketChannel() override { Close(); }
   SocketChannel(const SocketChannel&) = delete;
   SocketChannel& operator=(const SocketChannel&) = delete;
@@ -50,7 +53,7 @@ class SocketChannel final : public FdChannel {
   void SendReplies();
 
   std::string name_;
-  bool owned_;
+  AtClose at_close_;
   std::optional<TelnetFilter> telnet_;
 };
 

@@ -12,6 +12,8 @@ inline constexpr std::uint8_t kForegroundBits = 0x0F;
 inline constexpr std::uint8_t kBackgroundBits = 0x70;
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 
+enum class Blink { kOff, kOn };
+
 // Out-of-range parts are cut to their bits.
 constexpr std::uint8_t MakeAttribute(int foreground, int background, bool blink) {
   return static_cast<std::uint8_t>((foreground & kForegroundBits) | ((background & 0x07) << 4) |

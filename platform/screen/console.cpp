@@ -72,8 +72,8 @@ void Console::Locate(int row, int column) {
   scroll_pending_ = false;
 }
 
-void Console::SetColors(int foreground, int background, bool blink) {
-  attribute_ = MakeAttribute(foreground, background, blink);
+void Console::SetColors(int foreground, int background, Blink blink) {
+  attribute_ = MakeAttribute(foreground, background, blink == Blink::kOn);
 }
 
 void Console::Write(std::string_view bytes) {

@@ -12,6 +12,9 @@
 
 namespace pollwick {
 
+// Whether the console shows its cursor (hidden while the status line is drawn).
+enum class Cursor { kHidden, kShown };
+
 struct Cell {
   std::uint8_t glyph = ' ';
   std::uint8_t attribute = 0x07;
@@ -59,13 +62,13 @@ class Console {
     Locate(place.row, place.column);
     scroll_pending_ = place.scroll_pending;
   }
-  void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
+  void SetCursor(Cursor cursor) { cursor_visible_ = cursor == Cursor::kShown; }
   bool CursorVisible() const { return cursor_visible_; }
 
   std::uint8_t Attribute() const { return attribute_; }
   void SetAttribute(std::uint8_t attribute) { attribute_ = attribute; }
   // Foreground 0-15, background 0-7, blink (MakeAttribute).
-  void SetColors(int foreground, int background, bool blink = false);
+  void SetColors(int foreground, int background, Blink blink = Blink::kOff);
 
   // Writes bytes at the cursor in the current attribute, with the console's
   // control bytes: 7 bell, 9 tab, 11 home, 12 clear window, 28-31 cursor

@@ -36,7 +36,7 @@ TEST(Console, StartsBlankLightGreyOnBlackWithTheWholeScreenAsWindow) {
 
 TEST(Console, GlyphsTakeTheCurrentAttributeAndWrapToTheNextRow) {
   Console console;
-  console.SetColors(14, 1, true);
+  console.SetColors(14, 1, Blink::kOn);
   EXPECT_EQ(console.Attribute(), 0x9E);
   console.Locate(5, 79);
   console.Write("abc");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/base/ansi_bytes.h"
 #include "platform/base/cp437.h"
@@ -47,96 +48,114 @@ void AppendAttribute(std::string& out, std::uint8_t attribute) {
   out += 'm';
 }
 
-void AppendCursorVisible(std::string& out, bool visible) {
+Cursor CursorOf(bool visible) { return visible ? Cursor::kShown : Cursor::kHidden; }
+
+void AppendCursor(std::string& out, Cursor cursor) {
   out += kEsc;
-  out += visible ? "[?25h" : "[?25l";
+  out += cursor == Cursor::kShown ? "[?25h" : "[?25l";
 }
 
 }  // namespace
 
-std::string TerminalRenderer::Render(const Console& console, TerminalSize size) {
+// One frame as it is built: its bytes, and where the terminal's cursor and pen
+// are now; 0 / unknown at the start of each frame, as someone else (a message
+// on standard error) may have moved them.
+struct TerminalRenderer::Frame {
   std::string out;
-  // A terminal that changed its size may have moved, wrapped or dropped what
-  // it showed: nothing of the old frame can be built on.
-  const bool full = !drawn_ || size != shown_size_;
-  const ScreenLayout layout(console, size);
-  const bool model_cursor_visible = console.CursorVisible();
-
-  // Where the terminal's cursor and pen are now; 0 / unknown at the start of
-  // each frame, as someone else (a message on standard error) may have moved them.
+  bool full = false;
+  Cursor shown_before = Cursor::kShown;  // as the last frame left it
   int at_row = 0;
   int at_column = 0;
   int pen = -1;
   bool hidden = false;
 
-  auto hide_cursor = [&] {
-    if (!hidden && (full || shown_cursor_visible_)) AppendCursorVisible(out, false);
+  // The cursor hides while cells are drawn, so it never flickers across them.
+  void HideCursor() {
+    if (!hidden && (full || shown_before == Cursor::kShown)) AppendCursor(out, Cursor::kHidden);
     hidden = true;
-  };
-
-  if (full) {
-    for (auto& row : shown_) std::fill(std::begin(row), std::end(row), Cell{});
-    out += kEsc;
-    out += "[0m";
-    hide_cursor();
-    out += kEsc;
-    out += "[H";
-    out += kEsc;
-    out += "[2J";
   }
+};
 
+std::string TerminalRenderer::Render(const Console& console, TerminalSize size) {
+  Frame frame;
+  // A terminal that changed its size may have moved, wrapped or dropped what
+  // it showed: nothing of the old frame can be built on.
+  frame.full = !drawn_ || size != shown_size_;
+  frame.shown_before = CursorOf(shown_cursor_visible_);
+  const ScreenLayout layout(console, size);
+
+  if (frame.full) ClearTerminal(frame);
+  DrawChangedCells(console, layout, frame);
+  PlaceCursor(console, layout, frame);
+
+  const unsigned new_bells = console.BellCount() - bells_;
+  frame.out.append(std::min(new_bells, kMaxBellsPerFrame), kBell);
+
+  drawn_ = true;
+  shown_size_ = size;
+  shown_rows_ = layout.Rows();
+  shown_row_ = layout.CursorRow();
+  shown_column_ = layout.CursorColumn();
+  shown_cursor_visible_ = console.CursorVisible();
+  bells_ = console.BellCount();
+  return std::move(frame.out);
+}
+
+void TerminalRenderer::ClearTerminal(Frame& frame) {
+  for (auto& row : shown_) std::fill(std::begin(row), std::end(row), Cell{});
+  frame.out += kEsc;
+  frame.out += "[0m";
+  frame.HideCursor();
+  frame.out += kEsc;
+  frame.out += "[H";
+  frame.out += kEsc;
+  frame.out += "[2J";
+}
+
+void TerminalRenderer::DrawChangedCells(const Console& console, const ScreenLayout& layout, Frame& frame) {
   for (int row = 1; row <= layout.Rows(); ++row) {
     const int console_row = layout.ConsoleRow(row);
     for (int column = 1; column <= layout.Columns(); ++column) {
       const Cell& cell = console.At(console_row, column);
       Cell& shown = shown_[row - 1][column - 1];
-      if (!full && cell == shown) continue;
-      hide_cursor();
-      if (row != at_row || column != at_column) AppendGoTo(out, row, column);
-      if (cell.attribute != pen) {
-        AppendAttribute(out, cell.attribute);
-        pen = cell.attribute;
+      if (!frame.full && cell == shown) continue;
+      frame.HideCursor();
+      if (row != frame.at_row || column != frame.at_column) AppendGoTo(frame.out, row, column);
+      if (cell.attribute != frame.pen) {
+        AppendAttribute(frame.out, cell.attribute);
+        frame.pen = cell.attribute;
       }
-      out += Cp437ToUtf8(cell.glyph);
+      frame.out += Cp437ToUtf8(cell.glyph);
       shown = cell;
       // After the last column drawn the terminal's cursor waits at the edge
       // (or has wrapped, depending on the terminal): the next cell is always
       // placed with an explicit position, so no glyph is ever written past it
       // and the bottom-right cell never scrolls the terminal.
-      at_row = row;
-      at_column = column < layout.Columns() ? column + 1 : 0;
+      frame.at_row = row;
+      frame.at_column = column < layout.Columns() ? column + 1 : 0;
     }
   }
+}
 
+void TerminalRenderer::PlaceCursor(const Console& console, const ScreenLayout& layout, Frame& frame) const {
   const int cursor_row = layout.CursorRow();
   const int cursor_column = layout.CursorColumn();
-  if (hidden || cursor_row != shown_row_ || cursor_column != shown_column_) {
-    if (cursor_row != at_row || cursor_column != at_column) {
-      AppendGoTo(out, cursor_row, cursor_column);
+  if (frame.hidden || cursor_row != shown_row_ || cursor_column != shown_column_) {
+    if (cursor_row != frame.at_row || cursor_column != frame.at_column) {
+      AppendGoTo(frame.out, cursor_row, cursor_column);
     }
   }
   // The cursor was hidden while drawing; show it again only if the model shows it.
-  const bool visible_now = hidden ? false : shown_cursor_visible_;
-  if (model_cursor_visible != visible_now) AppendCursorVisible(out, model_cursor_visible);
-
-  const unsigned new_bells = console.BellCount() - bells_;
-  out.append(std::min(new_bells, kMaxBellsPerFrame), kBell);
-
-  drawn_ = true;
-  shown_size_ = size;
-  shown_rows_ = layout.Rows();
-  shown_row_ = cursor_row;
-  shown_column_ = cursor_column;
-  shown_cursor_visible_ = model_cursor_visible;
-  bells_ = console.BellCount();
-  return out;
+  const Cursor now = frame.hidden ? Cursor::kHidden : frame.shown_before;
+  const Cursor wanted = CursorOf(console.CursorVisible());
+  if (wanted != now) AppendCursor(frame.out, wanted);
 }
 
 std::string TerminalRenderer::RestoreSequence() const {
   std::string out;
   out += kEsc;
   out += "[0m";
-  AppendCursorVisible(out, true);
+  AppendCursor(out, Cursor::kShown);
   // The shell goes on right under the last row the door used, so a short
   // screen (the usage text) stays in view; under a full one it scrolls once.
   int last_used = 0;

@@ -24,6 +24,11 @@ class TerminalRenderer {
   void Invalidate() { drawn_ = false; }
 
  private:
+  struct Frame;
+  void ClearTerminal(Frame& frame);
+  void DrawChangedCells(const Console& console, const ScreenLayout& layout, Frame& frame);
+  void PlaceCursor(const Console& console, const ScreenLayout& layout, Frame& frame) const;
+
   bool drawn_ = false;
   TerminalSize shown_size_{};
   int shown_rows_ = Console::kRows;

@@ -112,14 +112,14 @@ TEST_F(RendererTest, OneChangedCellIsTheOnlyCellSent) {
 TEST_F(RendererTest, CursorMoveAloneSendsOnlyThePosition) {
   console_.Locate(10, 20);
   EXPECT_EQ(Next(), GoTo(10, 20));
-  console_.SetCursorVisible(false);
+  console_.SetCursor(Cursor::kHidden);
   EXPECT_EQ(Next(), kEsc + "[?25l");
-  console_.SetCursorVisible(true);
+  console_.SetCursor(Cursor::kShown);
   EXPECT_EQ(Next(), kEsc + "[?25h");
 }
 
 TEST_F(RendererTest, HiddenCursorStaysHiddenWhileCellsChange) {
-  console_.SetCursorVisible(false);
+  console_.SetCursor(Cursor::kHidden);
   Next();
   console_.Locate(2, 1);
   console_.Write("a");
@@ -129,7 +129,7 @@ TEST_F(RendererTest, HiddenCursorStaysHiddenWhileCellsChange) {
 TEST_F(RendererTest, PositionOnlyWhereTheRunBreaksAndColourOnlyWhereItChanges) {
   console_.Locate(5, 10);
   console_.Write("ab");
-  console_.SetColors(14, 4, true);
+  console_.SetColors(14, 4, Blink::kOn);
   console_.Write("c");
   console_.Locate(5, 20);
   console_.Write("d");
@@ -172,7 +172,7 @@ TEST_F(RendererTest, ColoursMapFromPcOrderToAnsiOrder) {
   };
   for (const auto& c : cases) {
     console_.Locate(1, 1);
-    console_.SetColors(c.foreground, c.background, c.blink);
+    console_.SetColors(c.foreground, c.background, c.blink ? Blink::kOn : Blink::kOff);
     console_.Write("#");
     EXPECT_NE(Next().find(kEsc + c.sgr + "#"), std::string::npos) << c.foreground << " on " << c.background;
   }

@@ -37,7 +37,7 @@ void Interpreter_LocalAnsi(benchmark::State& state) {
   console.SetWindow(1, 1, kWindowRows, Console::kColumns);
   LocalAnsi local(console);
   for ([[maybe_unused]] auto _ : state) {
-    FeedInPieces(art, [&](std::string_view piece) { LocalWrite(local, false, piece); });
+    FeedInPieces(art, [&](std::string_view piece) { LocalWrite(local, LineEnd::kNone, piece); });
     benchmark::DoNotOptimize(console.At(1, 1));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * art.size()));

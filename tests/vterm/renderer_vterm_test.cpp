@@ -75,7 +75,7 @@ void DrawTestScreen(Console& console) {
     console.SetColors(15, bg);
     WriteAt(console, 2, 1 + bg * 10, " back " + std::to_string(bg) + " ");
   }
-  console.SetColors(12, 1, true);
+  console.SetColors(12, 1, Blink::kOn);
   WriteAt(console, 3, 1, "blinking");
   console.SetColors(14, 0);
   WriteAt(console, 5, 10, "\xda\xc4\xc4\xc4\xc4\xbf");
@@ -121,13 +121,13 @@ TEST(RendererInEmulator, LaterFramesKeepTheEmulatorInStep) {
   emulator.Play(first);
 
   // A few scattered changes: new colours, one cell in the corner, the cursor hidden.
-  console.SetColors(10, 4, true);
+  console.SetColors(10, 4, Blink::kOn);
   WriteAt(console, 3, 4, "BLINK");
   console.SetColors(0, 7);
   WriteAt(console, 25, 80, "!");
   console.SetColors(13, 0);
   WriteAt(console, 20, 1, "\xdb\xdb");
-  console.SetCursorVisible(false);
+  console.SetCursor(Cursor::kHidden);
   console.Locate(1, 1);
   const std::string second = renderer.Render(console);
   EXPECT_LT(second.size(), first.size() / 10);
@@ -143,7 +143,7 @@ TEST(RendererInEmulator, LaterFramesKeepTheEmulatorInStep) {
     console.CarriageReturn();
     console.LineFeed();
   }
-  console.SetCursorVisible(true);
+  console.SetCursor(Cursor::kShown);
   console.Write("\a");
   emulator.Play(renderer.Render(console));
   ExpectSameScreen(console, emulator, "window scrolled");
@@ -169,7 +169,7 @@ TEST(RendererInEmulator, RestoreLeavesTheDoorsScreenAboveTheShell) {
   DrawTestScreen(console);
   Emulator emulator(Console::kRows, Console::kColumns);
   TerminalRenderer renderer;
-  console.SetCursorVisible(false);
+  console.SetCursor(Cursor::kHidden);
   emulator.Play(renderer.Render(console));
   emulator.Play(renderer.RestoreSequence());
   // Row 25 was the last row: the newline scrolls one line, so the shell

@@ -1,0 +1,17 @@
+// The rollback comes after the lock: a journal is read, rolled back and
+// removed only by the run that holds the lock, so no two nodes undo one vote.
+#include "booth/poll_lock.h"
+
+#include "booth/poll_files.h"
+#include "booth/vote_journal.h"
+#include "platform/files/files.h"
+
+namespace pollwick {
+
+PollLock::PollLock(const std::string& base_name, PlatformFile::LockWait wait)
+    : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
+  held_ = file_.LockExclusive(wait);
+  if (held_) RecoverFromVoteJournal(base_name);
+}
+
+}  // namespace pollwick
