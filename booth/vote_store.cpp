@@ -120,17 +120,31 @@ void CommitVote(const std::string& base_name, const VoteJournal& journal, const 
 std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
 
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
-  // Opening for reading with O_CREAT leaves an empty voter file for a new poll
-  // and still works on a voter file the door may only read.
+  // Opened for reading only, so it works on a voter file the door may only
+  // read; a missing one holds no voter and is not made here.
   const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                           PlatformFile::Mode::kReadCreating);
-  return RecordsHoldName(RecordsOf(voters), user_name);
+                                                           PlatformFile::Mode::kReadIfPresent);
+  return voters->IsOpen() && RecordsHoldName(RecordsOf(voters), user_name);
 }
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
+  // Nothing of the poll yet: no voter, and no other node at work (its lock
+  // file would be there), so nothing is made before the later checks pass.
+  const bool new_poll = !FindPath(LockFileName(base_name)).exists && !FindPath(VoterFileName(base_name)).exists &&
+                        !FindPath(JournalFileName(base_name)).exists;
+  if (new_poll) return VoterCheck::kMayVote;
   const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
   if (!lock.Held()) return VoterCheck::kInterrupted;
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+}
+
+bool UnlessRecordedMeanwhile(const std::string& base_name, const std::string& user_name,
+                             const std::function<void()>& go_on) {
+  // The caller has chosen: the wait goes on through signals.
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+  if (HasVoted(base_name, user_name)) return false;
+  go_on();
+  return true;
 }
 
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {

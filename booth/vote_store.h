@@ -23,7 +23,7 @@ inline constexpr std::int16_t kMaxCount = 32767;
 std::int64_t NextRecordOffset(std::int64_t file_length);
 
 // True when user_name (compared byte for byte with the stored name less its
-// trailing blanks) is in the voter file. A missing voter file is created empty.
+// trailing blanks) is in the voter file. A missing voter file holds no one.
 bool HasVoted(const std::string& base_name, const std::string& user_name);
 
 // The first choice_count counts of the tally file, read under the poll's lock
@@ -39,8 +39,18 @@ enum class VoterCheck {
 
 // The voter check a run starts with: under the poll's lock (a wait that an
 // ending signal cuts short), a vote left half-recorded by a dead run is rolled
-// back first, then HasVoted.
+// back first, then HasVoted. A poll without a lock, voter or journal file has
+// no voter yet: then nothing is opened, so a check that fails later leaves no file.
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
+
+// Once the caller has chosen: under the poll's lock, held until go_on is done,
+// the name is looked for again, as another node may have recorded it since
+// the voter check. False (and go_on never runs) when it is there; otherwise
+// go_on thanks the caller and records the vote with RecordVote, whose own
+// taking of the lock is granted at once (the lock is this process's), so no
+// other node can record the name in between.
+bool UnlessRecordedMeanwhile(const std::string& base_name, const std::string& user_name,
+                             const std::function<void()>& go_on);
 
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
