@@ -226,7 +226,13 @@ void Perform(DoorProcess& door, Act act) {
       if (door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
       return;
     case Act::kAnyKey:
-      if (door.WaitForCaller("Press a key")) door.caller().Send("x");
+      // The prompt goes out before the door empties the type-ahead, so a key
+      // sent at once may be flushed: it is sent again until the door ends.
+      if (!door.WaitForCaller("Press a key")) return;
+      for (int tries = 0; tries < 50 && !door.Ended(); ++tries) {
+        door.caller().Send("x");
+        PumpFor(Milliseconds{100});
+      }
       return;
     case Act::kHangUpAtBallot:
       if (door.WaitForCaller(kBallotReady)) door.caller().HangUp();
