@@ -94,10 +94,10 @@ const char* LineMeaning(int line) {
 void ListConfigLines(const std::string& name, Findings& report) {
   ConfigFile config;
   if (!config.Open(name)) return;
-  std::vector<std::string> lines;
-  for (int i = 0; i < kConfigLines; ++i) lines.push_back(config.NextLine());
+  std::vector<std::string> lines(kConfigLines);
+  for (std::string& line : lines) line = config.NextLine();
   int last = kConfigLines;
-  while (last > 14 && lines[last - 1].empty()) --last;
+  while (last > kFirstChoiceLine - 1 && lines[last - 1].empty()) --last;
   for (int line = 1; line <= last; ++line) {
     std::string label = "line " + std::to_string(line) + " (" + LineMeaning(line);
     if (line >= kFirstChoiceLine) label += " " + std::to_string(line - kFirstChoiceLine + 1);
