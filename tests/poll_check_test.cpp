@@ -282,6 +282,16 @@ void Prepare(const ScratchDir& dir, const Fixture& f) {
   f.prepare(dir, poll);
 }
 
+// The prompt empties the caller's type-ahead once it is shown, so a key sent
+// as it arrives may be dropped: keys go until the door ends.
+void PressKeysUntilTheEnd(DoorProcess& door) {
+  constexpr int kTries = 20;
+  for (int i = 0; i < kTries && !door.Ended(); ++i) {
+    door.caller().Send("x");
+    PumpFor(Milliseconds(250));
+  }
+}
+
 class PollCheck : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(PollCheck, MarksTheMistakeAndChangesNothing) {
@@ -322,7 +332,7 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
                          .device = f.device,
                          .environment = Environment(f, run_dir)});
   if (f.act == Act::kVote && door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
-  if (f.act == Act::kAnyKey && door.WaitForCaller("Press a key")) door.caller().Send("x");
+  if (f.act == Act::kAnyKey && door.WaitForCaller("Press a key")) PressKeysUntilTheEnd(door);
   EXPECT_EQ(door.WaitExit(), f.door_exit);
   PumpUntilQuiet();
 
