@@ -50,6 +50,15 @@ std::string PollKeys(Door& door) {
   return door.keys.Take();
 }
 
+void PollDiscardingKeys(Door& door) {
+  EndOnSignal(door);
+  TakeInLocalKeys(door);
+  TakeInCallerKeys(door);
+  door.keys.Clear();
+  door.caller.LastActivity = SecondsOfDay(door);
+  CheckTimeLimit(door);
+}
+
 std::string WaitForKeys(Door& door) {
   for (;;) {
     std::string keys = PollKeys(door);

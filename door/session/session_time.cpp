@@ -39,7 +39,7 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
 
 std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay()); }
 
-void CheckSessionTime(Door& door) {
+void CheckTimeLimit(Door& door) {
   CallerInfo& caller = door.caller;
   const std::int32_t now = SecondsOfDay(door);
   const std::int32_t elapsed = SecondsSince(caller.EntryTime, now);
@@ -50,6 +50,12 @@ void CheckSessionTime(Door& door) {
     DrawStatusLine(door);
   }
   if (caller.MinutesLeft <= 0) TimeExpired(door);
+}
+
+void CheckSessionTime(Door& door) {
+  CheckTimeLimit(door);
+  const CallerInfo& caller = door.caller;
+  const std::int32_t now = SecondsOfDay(door);
   const std::int16_t limit = door.settings.IdleTimeoutSeconds;
   if (limit != 0 && now != caller.LastActivity) {
     const std::int32_t idle = SecondsSince(caller.LastActivity, now);

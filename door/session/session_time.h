@@ -13,6 +13,9 @@ std::int32_t SecondsOfDay(Door& door);
 // Counts the minutes left down, redrawing the status line when the count
 // falls, and ends the run when the time or the idle limit is reached.
 void CheckSessionTime(Door& door);
+// The same for the time limit alone, for a wait that is the door's and not
+// the caller's.
+void CheckTimeLimit(Door& door);
 [[noreturn]] void TimeExpired(Door& door);
 [[noreturn]] void IdleTimeout(Door& door);
 
