@@ -1,7 +1,9 @@
 // The poll, step by step. Every path ends with exit code 0: after the reports,
-// after turning away a caller who has voted before, and after a set-up fault.
-// A signal before Enter ends the run at once with nothing written; after
-// Enter the vote is stored and reported first, then the signal ends the run.
+// after turning away a caller who has voted before, and after a set-up fault;
+// a vote the files would not take ends with the failure code. A signal before
+// the poll's lock is held after Enter ends the run at once with nothing
+// written; once it is held, the vote is stored and reported first, then the
+// signal ends the run. The caller is thanked only for a vote that is stored.
 #include "booth/poll_flow.h"
 
 #include <algorithm>
@@ -10,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "booth/caller_lock_wait.h"
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
 #include "booth/poll_config.h"
 #include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/results.h"
+#include "booth/sysop_note.h"
 #include "booth/vote_store.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
@@ -42,10 +46,7 @@ std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std:
 std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
   const ChoiceListStyle style{};  // cyan items, black on grey highlight, dark grey brackets
   std::int16_t selection = 1;
-  const std::int16_t vote = ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
-  const bool ansi = door.caller.AnsiEnabled;
-  PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
-  return vote;
+  return ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
 }
 
 std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
@@ -60,11 +61,28 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
     PrintText(door, LineEnd::kNone, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
     const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
     const std::int32_t vote = RoundToInt32(NumericValue(entry));
-    if (vote >= 1 && vote <= count) {
-      PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
-      return static_cast<std::int16_t>(vote);
-    }
+    if (vote >= 1 && vote <= count) return static_cast<std::int16_t>(vote);
   }
+}
+
+// Where the ballot's thanks go: below the list for an ANSI caller, two lines
+// down for the others.
+void SayAfterTheVote(Door& door, std::int16_t ansi_column, std::int16_t colour, int plain_indent,
+                     const std::string& text) {
+  const bool ansi = door.caller.AnsiEnabled;
+  if (ansi) {
+    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, ansi_column) + AnsiColor(ansi, colour, 0) + text);
+  } else {
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(plain_indent) + text);
+  }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
+}
+
+void ThankTheCaller(Door& door) { SayAfterTheVote(door, 30, 14, 29, "Thank you for voting!"); }
+
+void TellVoteNotRecorded(Door& door) {
+  SayAfterTheVote(door, 13, 12, 12, "Your vote could not be recorded. Please tell the sysop.");
 }
 
 }  // namespace
@@ -79,13 +97,14 @@ namespace {
 
 // A caller who has voted before sees the results (with /S, and when the poll
 // has its choices) or only the sysop hears of it; either way the run ends.
-[[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollOptions& options,
-                                const PollConfig& config, const std::function<std::string()>& next_line) {
+// Found at the start, or when another node recorded the name while this
+// caller chose; items are the poll's entries, empty without /S.
+[[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                                const std::vector<std::string>& items) {
   const CallerInfo& caller = door.caller;
   const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
   // Without two choices there is no poll to show; the caller is turned
   // away as without the switch.
-  const std::vector<std::string> items = options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
   if (items.size() >= 2) {
     // The results clear the screen: the sysop's message goes above them.
     const auto count = static_cast<int>(items.size());
@@ -106,21 +125,30 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
 }
 
 // The reports are written under the poll's lock too, so that with several
-// nodes voting at once the last report written shows every vote.
+// nodes voting at once the last report written shows every vote. A vote the
+// files would not take is undone, the caller is told so in place of the
+// thanks, and the run ends with the failure.
 VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
   const std::string date = door.platform.SystemClock().Date();
-  return RecordVote(
-      config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-      [&](const VoteOutcome& outcome) {
-        // The ANSI copies carry colour whatever the caller's terminal:
-        // the report writer builds them with ANSI on, so the caller's
-        // flag need not be switched on and off around it.
-        try {
-          WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-        } catch (const DoorFailure& failure) {
-          throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-        }
-      });
+  CallerLockWait lock_wait(door);
+  try {
+    return RecordVote(
+        config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+        [&](const VoteOutcome& outcome) {
+          // The ANSI copies carry colour whatever the caller's terminal:
+          // the report writer builds them with ANSI on, so the caller's
+          // flag need not be switched on and off around it.
+          try {
+            WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("a report was not: ") + failure.what());
+          }
+        },
+        &lock_wait);
+  } catch (const DoorFailure& failure) {
+    TellVoteNotRecorded(door);
+    throw DoorFailure(std::string("the vote was not recorded: ") + failure.what());
+  }
 }
 
 }  // namespace
@@ -132,12 +160,14 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
     ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
   }
 
-  switch (CheckVoter(config.BaseName, door.caller.UserName)) {
+  CallerLockWait lock_wait(door);
+  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, NoteForSysop)) {
     case VoterCheck::kInterrupted:
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
-      TurnAwayVoter(door, prompts, options, config, next_line);
+      TurnAwayVoter(door, prompts, config,
+                    options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
     case VoterCheck::kMayVote:
       break;
   }
@@ -149,18 +179,26 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
 
-  // The caller is thanked only for a vote that the files can take.
+  // Faults the files show before the ballot end the run there, before the
+  // caller has chosen.
   CheckVoteCanBeRecorded(config);
   ShowBallotScreen(door, config);
 
   const std::int16_t vote =
       door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
   door.platform.Flush();
-  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
 
   const VoteOutcome result = StoreVote(door, config, items, vote);
-  // A signal that came after Enter ends the run now that the vote is safe.
+  // A signal that came after Enter ends the run now that the vote is safe,
+  // without the thanks.
   EndOnSignal(door);
+  // Another node recorded this caller while the ballot was shown.
+  if (!result.recorded) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  ThankTheCaller(door);
+  EndOnSignal(door);
+  if (!result.fault_after_commit.empty()) {
+    throw DoorFailure("the vote was recorded, but " + result.fault_after_commit);
+  }
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
   ExitDoor(door, exit_code::kBoothEnd);
 }

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "booth/poll_config.h"
+#include "booth/poll_damage.h"
 #include "booth/reports.h"
+#include "booth/sysop_note.h"
 #include "booth/vote_store.h"
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
@@ -32,6 +34,9 @@ bool RebuildReports(const std::string& config_name, Clock& clock) {
 
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+    // The reports are rebuilt from the files as they are; the sysop hears
+    // first where they look damaged.
+    for (const std::string& damage : FindPollDamage(config.BaseName)) NoteForSysop(damage);
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
   });
 }

@@ -15,6 +15,8 @@
 
 namespace pollwick {
 
+class LockWaiter;
+
 // Counts are 16-bit on disk; a count at the top stays there.
 inline constexpr std::int16_t kMaxCount = 32767;
 
@@ -41,11 +43,18 @@ enum class VoterCheck {
 // ending signal cuts short), a vote left half-recorded by a dead run is rolled
 // back first, then HasVoted.
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
+// The door's voter check: the same, with waiter spending the wait for the
+// lock, and note told, under it, of every damage FindPollDamage finds.
+VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
+                      const std::function<void(const std::string&)>& note);
 
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
   VoterRecords voters;               // every record, the new one last, read from the voter file
   bool recorded = false;             // false: the name was already recorded
+  // A fault after the vote was committed (its journal left, a report not
+  // written); the vote stands all the same. Empty when there was none.
+  std::string fault_after_commit;
 };
 
 // Adds the vote to the tally file and appends the voter's record, all under the
@@ -55,11 +64,17 @@ struct VoteOutcome {
 // files. A vote is stored whole or not at all, whenever the process dies: a
 // rollback journal (vote_journal.h) holds what the vote overwrites until both
 // files are flushed, and a journal left by a dead run is rolled back first.
-// When the vote cannot be written, the poll is put back at once. The lock
-// wait goes on through signals: the caller has been thanked. choice is 1 to
-// choice_count. Any file error is a DoorFailure naming the file.
+// The vote is committed once its record is flushed. Any file error before
+// that is a DoorFailure naming the file, thrown once the vote is undone (both
+// files put back and flushed, the journal removed): nothing of the vote stays.
+// When even that fails, the journal stays marked for the next run to undo the
+// vote, and the failure says so. A fault after the commit, or a DoorFailure
+// from while_locked, is returned in fault_after_commit. The lock wait is
+// spent with waiter, or blocks through signals without one. choice is 1 to
+// choice_count.
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {});
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {},
+                       LockWaiter* waiter = nullptr);
 
 // The counts and records as they stand, for rebuilding the reports: under the
 // poll's lock (a wait an ending signal cuts short), after a dead run's vote is

@@ -64,7 +64,9 @@ TEST(CallerResults, PlainCallerSeesSharesThatAddUpAfterVoting) {
   EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
   EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an ESC byte reached a caller without ANSI";
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
-  EXPECT_EQ(door.Stderr(), "");
+  // Counts with no voter file behind them: the sysop hears of it, the caller sees nothing of it.
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n");
 }
 
 TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
@@ -118,7 +120,10 @@ TEST(CallerResults, PollWithoutVotesShowsZeroForEveryChoice) {
                                "2)   No       0    0.0%  \r\n" + "\r\n" + kPressKey + kPromptErased;
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   EXPECT_FALSE(dir.Exists(poll.TallyFile()));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: voter file poll.log: 1 record holds a choice outside 1-10 or beyond the 0 counts of tally file "
+            "poll.tab, the first record 1 with choice 1\n"
+            "pollwick: tally file poll.tab: its counts add up to 0, but voter file poll.log holds 1 record\n");
 }
 
 TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
@@ -151,7 +156,8 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
   ASSERT_NE(after_vote, std::string::npos) << Printable(received);
   EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n");
 }
 
 // The sysop's console tells why a caller was turned away, and the results
