@@ -41,7 +41,8 @@ StoredCounts ReadStoredCounts(const std::string& tally_path) {
 }
 
 // Records whose choice is not one the ballot could have given with the
-// counts stored; the first of them is named.
+// counts stored; the first of them is named. Without any count stored every
+// record would be beyond them: the sum says that once.
 struct BadChoices {
   std::int64_t records = 0;
   std::int64_t first = 0;  // record number, from 1
@@ -55,7 +56,7 @@ BadChoices FindBadChoices(const VoterRecords& records, std::int64_t counts) {
     for (std::size_t at = 0; at + kVoterRecordSize <= block.size(); at += kVoterRecordSize) {
       ++number;
       const std::int16_t choice = RecordChoice(block.substr(at, kVoterRecordSize));
-      if (choice >= 1 && choice <= kMostChoices && choice <= counts) continue;
+      if (choice >= 1 && choice <= kMostChoices && (counts == 0 || choice <= counts)) continue;
       if (bad.records++ == 0) {
         bad.first = number;
         bad.first_choice = choice;

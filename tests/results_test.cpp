@@ -121,8 +121,6 @@ TEST(CallerResults, PollWithoutVotesShowsZeroForEveryChoice) {
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   EXPECT_FALSE(dir.Exists(poll.TallyFile()));
   EXPECT_EQ(door.Stderr(),
-            "pollwick: voter file poll.log: 1 record holds a choice outside 1-10 or beyond the 0 counts of tally file "
-            "poll.tab, the first record 1 with choice 1\n"
             "pollwick: tally file poll.tab: its counts add up to 0, but voter file poll.log holds 1 record\n");
 }
 
