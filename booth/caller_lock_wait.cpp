@@ -30,4 +30,6 @@ void CallerLockWait::BetweenAttempts() {
   door_.line.WaitForInput(door_.platform);
 }
 
+void CallerLockWait::AfterWait() { PollDiscardingKeys(door_); }
+
 }  // namespace pollwick

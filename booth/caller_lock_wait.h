@@ -20,6 +20,8 @@ class CallerLockWait : public LockWaiter {
  public:
   explicit CallerLockWait(Door& door);
   void BetweenAttempts() override;
+  // What was typed in the last moment of the wait goes too.
+  void AfterWait() override;
 
  private:
   Door& door_;

@@ -16,7 +16,9 @@ PollLock::PollLock(const std::string& base_name, PlatformFile::LockWait wait)
 
 PollLock::PollLock(const std::string& base_name, LockWaiter& waiter)
     : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
-  while (!file_.TryLockExclusive()) waiter.BetweenAttempts();
+  bool waited = false;
+  for (; !file_.TryLockExclusive(); waited = true) waiter.BetweenAttempts();
+  if (waited) waiter.AfterWait();
   held_ = true;
   Recover(base_name);
 }

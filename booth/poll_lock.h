@@ -18,6 +18,8 @@ class LockWaiter {
   // Called after each attempt that found the lock held; returns after a short
   // wait for the next attempt. It may end the run by throwing.
   virtual void BetweenAttempts() = 0;
+  // Called once the lock is held after a wait.
+  virtual void AfterWait() = 0;
 
  protected:
   ~LockWaiter() = default;
