@@ -65,8 +65,9 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
   }
 }
 
-// Where the ballot's thanks go: below the list for an ANSI caller, two lines
-// down for the others.
+// The word after the vote (the thanks, or that the vote was not recorded),
+// where the thanks have always gone: below the list for an ANSI caller, two
+// lines down for the others; it stays in view for the pause.
 void SayAfterTheVote(Door& door, std::int16_t ansi_column, std::int16_t colour, int plain_indent,
                      const std::string& text) {
   const bool ansi = door.caller.AnsiEnabled;
@@ -162,7 +163,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
 
   CallerLockWait lock_wait(door);
   switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, NoteForSysop)) {
-    case VoterCheck::kInterrupted:
+    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
