@@ -19,7 +19,6 @@
 #include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/results.h"
-#include "booth/sysop_note.h"
 #include "booth/vote_store.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
@@ -32,6 +31,7 @@
 #include "door/text/numeric_value.h"
 #include "door/text/text_fit.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 
@@ -116,12 +116,57 @@ namespace {
   ExitDoor(door, exit_code::kBoothEnd);
 }
 
+// Where the poll's files are looked for and made: the directory the door runs in.
+std::string PollDirectory() { return CurrentDirectory(); }
+
+bool PollHasRecords(const std::string& base_name) {
+  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
+}
+
+// An empty base name (line 8): in a poll with votes the run goes on with the
+// hidden files, and the sysop hears how to mend it; a new poll stops here.
+void CheckBaseName(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+  if (!IsValidBaseName(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
+  }
+  if (!config.BaseName.empty()) return;
+  if (!PollHasRecords(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kEmptyBaseNameNote);
+  }
+  door.platform.NoteForSysop("config file " + door.config.Path() + ", " + kEmptyBaseNameNote +
+                             ", so the poll keeps its votes in the hidden files .log and .tab in " + PollDirectory() +
+                             "; to mend it, write a base name on line 8 and rename .log and .tab to it");
+}
+
+// The choices, lines 15-24. A blank line among them stops a new poll; in a
+// poll with votes the entries stay as the stored votes number them.
+std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); });
+  if (const int blank = BlankChoiceLine(lines); blank != 0) {
+    const std::string note = "line " + std::to_string(blank) + ": a blank choice line among the choices";
+    if (!PollHasRecords(config.BaseName)) {
+      ReportSetupFault(door, prompts.PressKeyPrompt, BlankChoiceMessage(blank), note);
+    }
+    door.platform.NoteForSysop("config file " + door.config.Path() + ", " + note +
+                               ": the ballot shows it as an empty choice and leaves out the last one; to mend it "
+                               "without renumbering the stored votes, write a text on line " +
+                               std::to_string(blank));
+  }
+  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
+  return items;
+}
+
+// The ballot screen, and a word to the sysop when there is none to show.
 void ShowBallotScreen(Door& door, const PollConfig& config) {
   const std::string ansi_screen = config.BaseName + ".ans";
-  if (door.caller.AnsiEnabled && IsValidFile(ansi_screen)) {
-    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, ansi_screen);
-  } else {
-    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, config.BaseName + ".asc");
+  const std::string plain_screen = config.BaseName + ".asc";
+  const auto show = [&door](const std::string& screen) {
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen);
+  };
+  if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
+  if (show(plain_screen) == TextFileShown::kMissing) {
+    door.platform.NoteForSysop("no ballot screen " + plain_screen + " in " + PollDirectory());
   }
 }
 
@@ -157,12 +202,11 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(config.BaseName)) {
-    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
-  }
+  CheckBaseName(door, prompts, config);
 
   CallerLockWait lock_wait(door);
-  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, NoteForSysop)) {
+  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
+  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
     case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
@@ -173,8 +217,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       break;
   }
 
-  const std::vector<std::string> items = ReadChoiceItems(next_line);
-  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
+  const std::vector<std::string> items = ReadChoices(door, prompts, config);
 
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
@@ -183,6 +226,9 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   // Faults the files show before the ballot end the run there, before the
   // caller has chosen.
   CheckVoteCanBeRecorded(config);
+  if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
+    door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
+  }
   ShowBallotScreen(door, config);
 
   const std::int16_t vote =

@@ -7,11 +7,11 @@
 #include "booth/poll_config.h"
 #include "booth/poll_damage.h"
 #include "booth/reports.h"
-#include "booth/sysop_note.h"
 #include "booth/vote_store.h"
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
+#include "platform/os/sysop_channel.h"
 
 namespace pollwick {
 
@@ -36,7 +36,7 @@ bool RebuildReports(const std::string& config_name, Clock& clock) {
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     // The reports are rebuilt from the files as they are; the sysop hears
     // first where they look damaged.
-    for (const std::string& damage : FindPollDamage(config.BaseName)) NoteForSysop(damage);
+    for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
   });
 }

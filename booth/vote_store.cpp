@@ -143,14 +143,30 @@ void CommitVote(const std::string& base_name, const VoteJournal& journal, const 
 std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
 
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
-  // Opening for reading with O_CREAT leaves an empty voter file for a new poll
-  // and still works on a voter file the door may only read.
+  // Opened for reading only, so it works on a voter file the door may only
+  // read; a missing one holds no voter and is not made here.
   const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                           PlatformFile::Mode::kReadCreating);
-  return RecordsHoldName(RecordsOf(voters), user_name);
+                                                           PlatformFile::Mode::kReadIfPresent);
+  return voters->IsOpen() && RecordsHoldName(RecordsOf(voters), user_name);
 }
 
+namespace {
+
+// Nothing of the poll yet: no voter, and no other node at work (its lock
+// file would be there), so nothing is made before the later checks pass.
+bool NothingOfThePollYet(const std::string& base_name) {
+  return !FindPath(LockFileName(base_name)).exists && !FindPath(VoterFileName(base_name)).exists &&
+         !FindPath(JournalFileName(base_name)).exists;
+}
+
+void NoteDamage(const std::string& base_name, const std::function<void(const std::string&)>& note) {
+  for (const std::string& damage : FindPollDamage(base_name)) note(damage);
+}
+
+}  // namespace
+
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
+  if (NothingOfThePollYet(base_name)) return VoterCheck::kMayVote;
   const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
   if (!lock.Held()) return VoterCheck::kInterrupted;
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
@@ -158,8 +174,13 @@ VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
                       const std::function<void(const std::string&)>& note) {
+  if (NothingOfThePollYet(base_name)) {
+    // A tally without any voter file is still worth a word.
+    NoteDamage(base_name, note);
+    return VoterCheck::kMayVote;
+  }
   const PollLock lock(base_name, waiter);
-  for (const std::string& damage : FindPollDamage(base_name)) note(damage);
+  NoteDamage(base_name, note);
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 

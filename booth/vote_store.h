@@ -25,7 +25,7 @@ inline constexpr std::int16_t kMaxCount = 32767;
 std::int64_t NextRecordOffset(std::int64_t file_length);
 
 // True when user_name (compared byte for byte with the stored name less its
-// trailing blanks) is in the voter file. A missing voter file is created empty.
+// trailing blanks) is in the voter file. A missing voter file holds no one.
 bool HasVoted(const std::string& base_name, const std::string& user_name);
 
 // The first choice_count counts of the tally file, read under the poll's lock
@@ -41,7 +41,8 @@ enum class VoterCheck {
 
 // The voter check a run starts with: under the poll's lock (a wait that an
 // ending signal cuts short), a vote left half-recorded by a dead run is rolled
-// back first, then HasVoted.
+// back first, then HasVoted. A poll without a lock, voter or journal file has
+// no voter yet: then nothing is opened, so a check that fails later leaves no file.
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
 // The door's voter check: the same, with waiter spending the wait for the
 // lock, and note told, under it, of every damage FindPollDamage finds.

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // The line editor and the press-a-key pause throw away keys typed before
 // they are ready; a key after a prompt waits this long.
@@ -66,7 +70,8 @@ TEST(CallerResults, PlainCallerSeesSharesThatAddUpAfterVoting) {
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
   // Counts with no voter file behind them: the sysop hears of it, the caller sees nothing of it.
   EXPECT_EQ(door.Stderr(),
-            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n");
+            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n" +
+                NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
@@ -154,8 +159,10 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
   ASSERT_NE(after_vote, std::string::npos) << Printable(received);
   EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
+  // Counts with no voter file behind them: the sysop hears of it, the caller sees nothing of it.
   EXPECT_EQ(door.Stderr(),
-            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n");
+            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n" +
+                NoScreenLine(dir.path(), "poll.asc"));
 }
 
 // The sysop's console tells why a caller was turned away, and the results

@@ -29,14 +29,13 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
-TEST(StalledNode, CallerOnAnotherNodeIsToldAndPutOutAtTheTimeLimit) {
+TEST(SlowStalledNode, CallerOnAnotherNodeIsToldAndPutOutAtTheTimeLimit) {
   ScratchDir dir;
   PollSetup poll;
   poll.choices = {"Yes", "No"};
   dir.WriteLines("poll.cfg", poll.ConfigLines());
-  // DOOR.SYS grants 2 minutes; the door keeps one back for the BBS and gives
-  // this caller 1.
-  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Remote Caller", "Springfield", false, 2));
+  // DOOR.SYS grants 1 minute: the caller keeps the line for 59 seconds.
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Remote Caller", "Springfield", false, 1));
 
   DoorProcess stalled(dir, {.args = {"poll.cfg", "/L"},
                             .program = POLLWICK_CRASH_BINARY,
