@@ -196,7 +196,7 @@ TEST_F(PollFlowTest, VoteTheDiskRefusesIsUndoneAndTheCallerIsToldInPlaceOfTheTha
     refuse.armed = false;
     // The next start: nothing of the vote is left.
     EXPECT_EQ(CheckVoter("poll", c.ansi ? "Sysop" : "John Smith"), VoterCheck::kMayVote);
-    EXPECT_EQ(ReadFile("poll.log"), "");
+    EXPECT_FALSE(std::filesystem::exists("poll.log"));
     EXPECT_FALSE(std::filesystem::exists("poll.tab"));
     EXPECT_FALSE(std::filesystem::exists("poll.jnl"));
   }

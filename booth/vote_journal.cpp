@@ -1,5 +1,6 @@
 // Layout of BaseName + ".jnl", all integers little-endian:
-//   "PWJ1", flags (1 byte: 1 = the tally file existed, 2 = refused), tally
+//   "PWJ1", flags (1 byte: 1 = the tally file existed, 2 = refused, 4 = the
+//   vote made the voter file), tally
 //   length (8), tally bytes (4 + n), voter length (8), record offset (8), old
 //   voter bytes (4 + n), new record (4 + n), FNV-1a 64 of everything before
 //   it with the refused flag clear (8), so that marking a journal refused is
@@ -21,6 +22,7 @@ constexpr std::string_view kMark = "PWJ1";
 constexpr std::size_t kFlagsOffset = kMark.size();
 constexpr unsigned char kTallyExisted = 1;
 constexpr unsigned char kRefused = 2;
+constexpr unsigned char kVoterCreated = 4;
 // Larger than any journal the door writes: ten counts and two records.
 constexpr std::size_t kMaxJournalSize = 4096;
 
@@ -68,11 +70,19 @@ class FieldReader {
   bool ok_ = true;
 };
 
+// A name the vote made goes, and its going reaches the disk before the
+// journal's does.
+void RemoveAndFlushName(const std::string& what, const std::string& path) {
+  DeleteFile(what, path);
+  SyncDirectoryOf(path);
+}
+
 }  // namespace
 
 std::string EncodeVoteJournal(const VoteJournal& journal) {
   std::string out(kMark);
-  out.push_back(static_cast<char>(journal.tally_existed ? kTallyExisted : 0));
+  out.push_back(
+      static_cast<char>((journal.tally_existed ? kTallyExisted : 0) | (journal.voter_created ? kVoterCreated : 0)));
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.tally_length), 8);
   AppendBytes(out, journal.tally_before);
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.voter_length), 8);
@@ -89,8 +99,9 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes) {
   FieldReader reader(bytes.substr(kMark.size()));
   VoteJournal journal;
   const std::uint64_t flags = reader.Unsigned(1);
-  if ((flags & ~std::uint64_t{kTallyExisted | kRefused}) != 0) return std::nullopt;
+  if ((flags & ~std::uint64_t{kTallyExisted | kRefused | kVoterCreated}) != 0) return std::nullopt;
   journal.tally_existed = (flags & kTallyExisted) != 0;
+  journal.voter_created = (flags & kVoterCreated) != 0;
   journal.refused = (flags & kRefused) != 0;
   journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
   journal.tally_before = reader.Bytes();
@@ -132,24 +143,26 @@ void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) 
 void UndoVote(const std::string& base_name, const VoteJournal& journal) {
   // The record goes first: once it is cut, a later run that finds the journal
   // rolls the vote back whatever else failed here.
-  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
-  if (!journal.voter_before.empty()) voters.WriteAt(journal.record_offset, journal.voter_before);
-  if (voters.Size() > journal.voter_length) voters.Truncate(journal.voter_length);
-  voters.Sync();
+  const std::string voter_path = ResolvePath(VoterFileName(base_name));
+  {
+    const PlatformFile voters("voter file", voter_path, PlatformFile::Mode::kReadWrite);
+    if (!journal.voter_before.empty()) voters.WriteAt(journal.record_offset, journal.voter_before);
+    if (voters.Size() > journal.voter_length) voters.Truncate(journal.voter_length);
+    voters.Sync();
+  }
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   if (!journal.tally_existed) {
-    if (PathExists(tally_path)) {
-      DeleteFile("tally file", tally_path);
-      // Else the journal's removal could reach the disk first, and a power
-      // cut would bring back the count without its voter.
-      SyncDirectoryOf(tally_path);
-    }
-    return;
+    // Else the journal's removal could reach the disk first, and a power
+    // cut would bring back the count without its voter.
+    if (PathExists(tally_path)) RemoveAndFlushName("tally file", tally_path);
+  } else {
+    const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+    tally.WriteAt(0, journal.tally_before);
+    if (tally.Size() > journal.tally_length) tally.Truncate(journal.tally_length);
+    tally.Sync();
   }
-  const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
-  tally.WriteAt(0, journal.tally_before);
-  if (tally.Size() > journal.tally_length) tally.Truncate(journal.tally_length);
-  tally.Sync();
+  // Last: a journal without its voter file is taken for a poll started afresh.
+  if (journal.voter_created) RemoveAndFlushName("voter file", voter_path);
 }
 
 void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
@@ -170,7 +183,8 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
 
 void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal) {
   const PlatformFile file("journal file", ResolvePath(JournalFileName(base_name)), PlatformFile::Mode::kReadWrite);
-  const unsigned char flags = (journal.tally_existed ? kTallyExisted : 0) | kRefused;
+  const unsigned char flags =
+      (journal.tally_existed ? kTallyExisted : 0) | (journal.voter_created ? kVoterCreated : 0) | kRefused;
   file.WriteAt(static_cast<std::int64_t>(kFlagsOffset), std::string(1, static_cast<char>(flags)));
   file.Sync();
 }

@@ -17,6 +17,7 @@ namespace pollwick {
 
 struct VoteJournal {
   bool tally_existed = false;
+  bool voter_created = false;     // the vote made the voter file: undoing it removes the file
   std::int64_t tally_length = 0;  // before the vote
   std::string tally_before;       // the old bytes of the counts the vote rewrites, from offset 0
   std::int64_t voter_length = 0;  // before the vote

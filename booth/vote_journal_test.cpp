@@ -55,6 +55,7 @@ TEST(VoteJournalBytes, RoundTripAndEveryTornFormIsRefused) {
 // the journal stays whole either way.
 TEST(VoteJournalBytes, RefusedMarkIsOneByteOutsideTheChecksum) {
   VoteJournal journal = SampleJournal();
+  journal.voter_created = true;
   const std::string plain = EncodeVoteJournal(journal);
   journal.refused = true;
   const std::string marked = EncodeVoteJournal(journal);
@@ -64,6 +65,7 @@ TEST(VoteJournalBytes, RefusedMarkIsOneByteOutsideTheChecksum) {
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->refused);
   EXPECT_TRUE(back->tally_existed);
+  EXPECT_TRUE(back->voter_created);
   EXPECT_FALSE(DecodeVoteJournal(plain)->refused);
 }
 

@@ -121,7 +121,17 @@ std::string EncodeCounts(const std::vector<std::int16_t>& counts) {
 // whole vote is: the flush of the record is the commit.
 void CommitVote(const std::string& base_name, const VoteJournal& journal, const std::string& tally_path,
                 std::string_view tally, const PlatformFile& voter_file) {
-  WriteVoteJournal(base_name, journal);
+  try {
+    WriteVoteJournal(base_name, journal);
+  } catch (const DoorFailure&) {
+    // Nothing is changed yet but the voter file a new poll's vote made.
+    if (journal.voter_created) {
+      try {
+        DeleteFile("voter file", ResolvePath(VoterFileName(base_name)));
+      } catch (const DoorFailure&) {}
+    }
+    throw;
+  }
   try {
     // Counts past choice_count stay as they are: the file is never shortened.
     const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
@@ -204,9 +214,12 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
     lock.emplace(base_name, PlatformFile::LockWait::kThroughSignals);
   }
 
-  // Shared with the outcome, which reads its records from it.
-  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                               PlatformFile::Mode::kReadWriteCreating);
+  // Shared with the outcome, which reads its records from it. A new poll's
+  // first vote makes it; the journal says so, for undoing the vote.
+  const std::string voter_path = ResolvePath(VoterFileName(base_name));
+  const bool voter_existed = PathExists(voter_path);
+  const auto voter_file =
+      std::make_shared<const PlatformFile>("voter file", voter_path, PlatformFile::Mode::kReadWriteCreating);
   const VoterRecords voters = RecordsOf(voter_file);
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
@@ -216,9 +229,10 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
     return VoteOutcome{ReadCounts(tally_file, choice_count), voters, false, {}};
   }
 
-  const VoteJournal journal =
+  VoteJournal journal =
       JournalVote(tally_path, *voter_file, choice_count,
                   EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice))));
+  journal.voter_created = !voter_existed;
   VoteOutcome outcome;
   outcome.counts = CountVote(journal.tally_before, choice, choice_count);
   CommitVote(base_name, journal, tally_path, EncodeCounts(outcome.counts), *voter_file);

@@ -243,7 +243,8 @@ TEST_P(FailingDiskVote, EveryFailedChangeIsUndoneOrKeptAndSaidTruthfully) {
         const DiskImage after = test_support::ReadDiskImage(dir.path());
         findings.Check(Bytes(after, kVoters) == Bytes(before, kVoters) &&
                            Bytes(after, kTally) == Bytes(before, kTally) &&
-                           after.count(kTally) == before.count(kTally) && after.count(kJournal) == 0,
+                           after.count(kTally) == before.count(kTally) &&
+                           after.count(kVoters) == before.count(kVoters) && after.count(kJournal) == 0,
                        "nothing of a vote not recorded stays", where);
       }
       CheckAfterNextStart(recorded, findings, where);
