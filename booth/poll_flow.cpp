@@ -176,6 +176,8 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
 // thanks, and the run ends with the failure.
 VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
   const std::string date = door.platform.SystemClock().Date();
+  // Until the lock is held, a signal ends the run with nothing stored.
+  EndOnSignal(door);
   CallerLockWait lock_wait(door);
   try {
     return RecordVote(
