@@ -109,7 +109,9 @@ namespace {
   if (items.size() >= 2) {
     // The results clear the screen: the sysop's message goes above them.
     const auto count = static_cast<int>(items.size());
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
+    CallerLockWait lock_wait(door);
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count, &lock_wait),
+                turned_away);
   } else {
     LocalWrite(door.local, LineEnd::kCrLf, turned_away);
   }

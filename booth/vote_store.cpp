@@ -169,6 +169,15 @@ bool NothingOfThePollYet(const std::string& base_name) {
          !FindPath(JournalFileName(base_name)).exists;
 }
 
+// The poll's lock, waited for with waiter, or through signals without one.
+void TakeLock(std::optional<PollLock>& lock, const std::string& base_name, LockWaiter* waiter) {
+  if (waiter != nullptr) {
+    lock.emplace(base_name, *waiter);
+  } else {
+    lock.emplace(base_name, PlatformFile::LockWait::kThroughSignals);
+  }
+}
+
 void NoteDamage(const std::string& base_name, const std::function<void(const std::string&)>& note) {
   for (const std::string& damage : FindPollDamage(base_name)) note(damage);
 }
@@ -194,8 +203,9 @@ VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
-  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter) {
+  std::optional<PollLock> lock;
+  TakeLock(lock, base_name, waiter);
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   return ReadCounts(tally_file, choice_count);
@@ -208,11 +218,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
     throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
   }
   std::optional<PollLock> lock;
-  if (waiter != nullptr) {
-    lock.emplace(base_name, *waiter);
-  } else {
-    lock.emplace(base_name, PlatformFile::LockWait::kThroughSignals);
-  }
+  TakeLock(lock, base_name, waiter);
 
   // Shared with the outcome, which reads its records from it. A new poll's
   // first vote makes it; the journal says so, for undoing the vote.

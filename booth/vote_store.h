@@ -32,7 +32,8 @@ bool HasVoted(const std::string& base_name, const std::string& user_name);
 // so that a vote being recorded on another node is seen whole or not at all,
 // and after a vote a dead run left half-recorded is rolled back.
 // A missing tally file, and counts past its end, read as 0.
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count);
+// The lock wait is spent with waiter, or blocks through signals without one.
+std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter = nullptr);
 enum class VoterCheck {
   kMayVote,
   kHasVoted,
