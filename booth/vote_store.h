@@ -34,6 +34,7 @@ bool HasVoted(const std::string& base_name, const std::string& user_name);
 // A missing tally file, and counts past its end, read as 0.
 // The lock wait is spent with waiter, or blocks through signals without one.
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter = nullptr);
+
 enum class VoterCheck {
   kMayVote,
   kHasVoted,
@@ -46,7 +47,8 @@ enum class VoterCheck {
 // no voter yet: then nothing is opened, so a check that fails later leaves no file.
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
 // The door's voter check: the same, with waiter spending the wait for the
-// lock, and note told, under it, of every damage FindPollDamage finds.
+// lock, and note told of every damage FindPollDamage finds (under the lock,
+// or, in a poll that has none yet, without it).
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
                       const std::function<void(const std::string&)>& note);
 
