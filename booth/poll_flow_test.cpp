@@ -171,8 +171,8 @@ TEST_F(PollFlowTest, VoteTheDiskRefusesIsUndoneAndTheCallerIsToldInPlaceOfTheTha
       refuse.armed = true;
     };
     std::string line;
+    Door fresh(machine);  // it owns the caller's channel, read below
     try {
-      Door fresh(machine);
       RunPollwick(fresh, c.ansi ? "poll.cfg /L" : "poll.cfg");
     } catch (const DoorFailure& failure) {
       line = failure.what();
