@@ -9,6 +9,7 @@
 
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
+#include "booth/web_publish.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/startup/door_config.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     // Before the platform exists: /R draws nothing and reads no key.
     try {
       LinuxClock clock;
-      if (!RebuildReports(ConfigFileName(tail), clock)) return 128 + PendingSignal();
+      if (!RebuildReports(ConfigFileName(tail), clock, WebDirectoryFromEnvironment())) return 128 + PendingSignal();
       return exit_code::kBoothEnd;
     } catch (const std::exception& error) {
       TellSysop(error.what());

@@ -93,7 +93,7 @@ TEST(PollDamage, RebuildOfTheReportsNamesTheDamageFirst) {
   WriteFile("poll.tab", "");
   SimClock clock;
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(RebuildReports("poll.cfg", clock));
+  EXPECT_TRUE(RebuildReports("poll.cfg", clock, ""));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "pollwick: tally file poll.tab: its counts add up to 0, but voter file poll.log holds 3 records\n");
   EXPECT_NE(ReadFile("log.txt").find("Voter 3"), std::string::npos);

@@ -20,6 +20,7 @@
 #include "booth/reports.h"
 #include "booth/results.h"
 #include "booth/vote_store.h"
+#include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
@@ -96,10 +97,11 @@ std::int16_t MenuColumn(std::size_t longest) {
 
 namespace {
 
-// A caller who has voted before sees the results (with /S, and when the poll
-// has its choices) or only the sysop hears of it; either way the run ends.
-// Found at the start, or when another node recorded the name while this
-// caller chose; items are the poll's entries, empty without /S.
+// A caller who has voted before is told so, as the sysop is, and sees the
+// results below it (with /S, and when the poll has its choices); the words
+// stay a moment before the run ends, as after a vote. Found at the start, or
+// when another node recorded the name while this caller chose; items are the
+// poll's entries, empty without /S.
 [[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                                 const std::vector<std::string>& items) {
   const CallerInfo& caller = door.caller;
@@ -107,14 +109,16 @@ namespace {
   // Without two choices there is no poll to show; the caller is turned
   // away as without the switch.
   if (items.size() >= 2) {
-    // The results clear the screen: the sysop's message goes above them.
+    // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
     CallerLockWait lock_wait(door);
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count, &lock_wait),
                 turned_away);
   } else {
-    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
+    PrintText(door, LineEnd::kCrLf, turned_away);
   }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 
@@ -143,7 +147,7 @@ void CheckBaseName(Door& door, const BoothPrompts& prompts, const PollConfig& co
 // The choices, lines 15-24. A blank line among them stops a new poll; in a
 // poll with votes the entries stay as the stored votes number them.
 std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
-  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); });
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
   if (const int blank = BlankChoiceLine(lines); blank != 0) {
     const std::string note = "line " + std::to_string(blank) + ": a blank choice line among the choices";
     if (!PollHasRecords(config.BaseName)) {
@@ -164,7 +168,9 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   const std::string ansi_screen = config.BaseName + ".ans";
   const std::string plain_screen = config.BaseName + ".asc";
   const auto show = [&door](const std::string& screen) {
-    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen);
+    // A plain screen may be saved as UTF-8; ANSI art is code page 437.
+    const ScreenText text = screen.ends_with(".asc") ? ScreenText::kCp437OrUtf8 : ScreenText::kCp437;
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen, text);
   };
   if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
   if (show(plain_screen) == TextFileShown::kMissing) {
@@ -172,12 +178,14 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   }
 }
 
-// The reports are written under the poll's lock too, so that with several
-// nodes voting at once the last report written shows every vote. A vote the
-// files would not take is undone, the caller is told so in place of the
-// thanks, and the run ends with the failure.
-VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
-  const std::string date = door.platform.SystemClock().Date();
+// The reports and web files are written under the poll's lock too, so that
+// with several nodes voting at once the last ones written show every vote. A
+// vote the files would not take is undone, the caller is told so in place of
+// the thanks, and the run ends with the failure.
+VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
+                      const std::string& web_directory) {
+  Clock& clock = door.platform.SystemClock();
+  const std::string date = clock.Date();
   // Until the lock is held, a signal ends the run with nothing stored.
   EndOnSignal(door);
   CallerLockWait lock_wait(door);
@@ -193,6 +201,11 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
           } catch (const DoorFailure& failure) {
             throw DoorFailure(std::string("a report was not: ") + failure.what());
           }
+          try {
+            PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("the web page was not: ") + failure.what());
+          }
         },
         &lock_wait);
   } catch (const DoorFailure& failure) {
@@ -205,7 +218,8 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line);
+  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  if (door.config.Form() == TextForm::kUtf8) door.platform.NoteForSysop(ReadAsUtf8Note(door.config.Path()));
   CheckBaseName(door, prompts, config);
 
   CallerLockWait lock_wait(door);
@@ -216,7 +230,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
       TurnAwayVoter(door, prompts, config,
-                    options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
+                    options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
     case VoterCheck::kMayVote:
       break;
   }
@@ -229,7 +243,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
 
   // Faults the files show before the ballot end the run there, before the
   // caller has chosen.
-  CheckVoteCanBeRecorded(config);
+  CheckVoteCanBeRecorded(config, options.WebDirectory);
   if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
     door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
   }
@@ -239,7 +253,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
   door.platform.Flush();
 
-  const VoteOutcome result = StoreVote(door, config, items, vote);
+  const VoteOutcome result = StoreVote(door, config, items, vote, options.WebDirectory);
   // A signal that came after Enter ends the run now that the vote is safe,
   // without the thanks.
   EndOnSignal(door);

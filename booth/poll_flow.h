@@ -14,9 +14,10 @@ struct BoothPrompts {
   std::string PressKeyPrompt;
 };
 
-// What the sysop switched on in the command tail.
+// What the sysop switched on in the command tail and the environment.
 struct PollOptions {
   bool ShowResults = false;  // /S: the caller sees the results before the closing
+  std::string WebDirectory;  // POLLWICK_WEB: where the web page and JSON go; "" for none
 };
 
 // Screen column of the ballot list for entries of width `longest`, never left

@@ -2,6 +2,7 @@
 #include "booth/program_entry.h"
 
 #include "booth/poll_flow.h"
+#include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
@@ -36,7 +37,9 @@ void RunPollwick(Door& door, std::string_view command_tail) {
   DoorStartup(door, command_tail);
   BoothPrompts prompts;
   BuildPrompts(door, prompts);
-  RunPoll(door, prompts, PollOptions{.ShowResults = HasShowResultsSwitch(command_tail)});
+  RunPoll(
+      door, prompts,
+      PollOptions{.ShowResults = HasShowResultsSwitch(command_tail), .WebDirectory = WebDirectoryFromEnvironment()});
 }
 
 }  // namespace pollwick

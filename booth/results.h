@@ -16,6 +16,9 @@ struct Door;
 // earlier choice first on a tie). A poll with no votes gives 0 everywhere.
 std::vector<int> ShareTenths(const std::vector<std::int16_t>& counts);
 
+// A share in tenths written with one decimal: 333 is "33.3".
+std::string ShareDecimal(int tenths);
+
 // Cells of a bar for count when the largest count fills `width` cells,
 // rounded to the nearest cell, an exact half to the even number.
 int BarLength(int count, int largest, int width);
@@ -29,10 +32,9 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
 
 // Clears the screen, shows the results to the caller and the console, then
 // waits for a key with the press-a-key prompt (the time and idle limits hold).
-// A console_note goes on the console's first line, above the results, and
-// never to the caller.
+// A note goes on the first line, above the results, for both.
 void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
                  const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
-                 const std::string& console_note = "");
+                 const std::string& note = "");
 
 }  // namespace pollwick
