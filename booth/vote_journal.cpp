@@ -73,7 +73,7 @@ class FieldReader {
 // A name the vote made goes, and its going reaches the disk before the
 // journal's does.
 void RemoveAndFlushName(const std::string& what, const std::string& path) {
-  DeleteFile(what, path);
+  DeleteWrittenFile(what, path);
   SyncDirectoryOf(path);
 }
 
@@ -131,9 +131,9 @@ void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) 
   } catch (const DoorFailure&) {
     // Neither file has changed yet; a journal cut short would only be removed
     // by the next start.
-    if (PathExists(path)) {
+    if (WrittenFileExists("journal file", path)) {
       try {
-        DeleteFile("journal file", path);
+        DeleteWrittenFile("journal file", path);
       } catch (const DoorFailure&) {}
     }
     throw;
@@ -154,7 +154,7 @@ void UndoVote(const std::string& base_name, const VoteJournal& journal) {
   if (!journal.tally_existed) {
     // Else the journal's removal could reach the disk first, and a power
     // cut would bring back the count without its voter.
-    if (PathExists(tally_path)) RemoveAndFlushName("tally file", tally_path);
+    if (WrittenFileExists("tally file", tally_path)) RemoveAndFlushName("tally file", tally_path);
   } else {
     const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
     tally.WriteAt(0, journal.tally_before);
@@ -190,7 +190,7 @@ void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal) {
 }
 
 void RemoveVoteJournal(const std::string& base_name) {
-  DeleteFile("journal file", ResolvePath(JournalFileName(base_name)));
+  DeleteWrittenFile("journal file", ResolvePath(JournalFileName(base_name)));
 }
 
 bool RecoverFromVoteJournal(const std::string& base_name) {

@@ -68,7 +68,7 @@ VoteJournal JournalVote(const std::string& tally_path, const PlatformFile& voter
                         std::string new_record) {
   VoteJournal journal;
   const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
-  journal.tally_existed = PathExists(tally_path);
+  journal.tally_existed = WrittenFileExists("tally file", tally_path);
   journal.tally_length = tally_file.IsOpen() ? tally_file.Size() : 0;
   journal.tally_before = tally_file.IsOpen() ? tally_file.ReadAt(0, TallySize(choice_count)) : std::string();
   journal.voter_length = voter_file.Size();
@@ -127,7 +127,7 @@ void CommitVote(const std::string& base_name, const VoteJournal& journal, const 
     // Nothing is changed yet but the voter file a new poll's vote made.
     if (journal.voter_created) {
       try {
-        DeleteFile("voter file", ResolvePath(VoterFileName(base_name)));
+        DeleteWrittenFile("voter file", ResolvePath(VoterFileName(base_name)));
       } catch (const DoorFailure&) {}
     }
     throw;
@@ -223,7 +223,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   // Shared with the outcome, which reads its records from it. A new poll's
   // first vote makes it; the journal says so, for undoing the vote.
   const std::string voter_path = ResolvePath(VoterFileName(base_name));
-  const bool voter_existed = PathExists(voter_path);
+  const bool voter_existed = WrittenFileExists("voter file", voter_path);
   const auto voter_file =
       std::make_shared<const PlatformFile>("voter file", voter_path, PlatformFile::Mode::kReadWriteCreating);
   const VoterRecords voters = RecordsOf(voter_file);

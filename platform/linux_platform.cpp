@@ -107,8 +107,10 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t spee
   return channel;
 }
 
+HandedSocket LinuxPlatform::ExamineHandedSocket(int fd) { return pollwick::ExamineHandedSocket(fd); }
+
 std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
-  if (!IsOpenSocket(fd)) return nullptr;
+  if (pollwick::ExamineHandedSocket(fd) != HandedSocket::kCallerConnection) return nullptr;
   if (fd == STDIN_FILENO || fd == STDOUT_FILENO) {
     // The caller's socket is a standard stream: no local screen or keyboard there.
     KeepOffStandardIo();
@@ -122,6 +124,10 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
 void LinuxPlatform::StartWatch(int port) {
   const std::string dir = WatchDirectory();
   if (dir.empty() || screen_.Active() || watch_ != nullptr) return;
+  if (const std::optional<std::string> distrust = WatchDirectoryDistrust(dir)) {
+    NoteForSysop("watch directory " + dir + " " + *distrust + ": the door runs without the watch view");
+    return;
+  }
   watch_ = std::make_unique<WatchServer>(dir, node_ >= 0 ? node_ : port);
   keys_.Watch(watch_.get());
 }
