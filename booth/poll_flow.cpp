@@ -158,7 +158,7 @@ std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, co
                                "without renumbering the stored votes, write a text on line " +
                                std::to_string(blank));
   }
-  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  std::vector<std::string> items = ChoiceItemsFrom(lines);
   if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
   return items;
 }
