@@ -1,4 +1,4 @@
-// pollwick <config filename> [/L] [/U] [/S] [/R], or pollwick --watch SOCKET
+// pollwick <config> [<config> ...] [/L] [/U] [/S] [/R] [/C], or pollwick --watch SOCKET
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
 // 10 fatal error (reported on standard error), 128 + n for signal n.
@@ -6,8 +6,10 @@
 #include <exception>
 #include <string>
 
+#include "booth/booth_command.h"
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
+#include "booth/sysop_note.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/startup/door_config.h"
@@ -25,7 +27,10 @@ int main(int argc, char** argv) {
     // Before the platform exists: /R draws nothing and reads no key.
     try {
       LinuxClock clock;
-      if (!RebuildReports(ConfigFileName(tail), clock)) return 128 + PendingSignal();
+      // Each poll of a booth has reports of its own.
+      for (const std::string& config : ParseBoothCommand(tail).config_files) {
+        if (!RebuildReports(config, clock)) return 128 + PendingSignal();
+      }
       return exit_code::kBoothEnd;
     } catch (const std::exception& error) {
       std::fprintf(stderr, "pollwick: %s\n", error.what());
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
   // The door's last screen stays visible; the shell continues below it.
   platform.Flush();
   platform.RestoreTerminal();
+  ReleaseSysopNotes();
   if (!sysop_note.empty()) std::fprintf(stderr, "pollwick: %s\n", sysop_note.c_str());
   if (!failure.empty()) {
     std::fprintf(stderr, "pollwick: %s\n", failure.c_str());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "booth/change_question.h"
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
 #include "booth/poll_config.h"
@@ -107,44 +108,27 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
 
 // The reports are written under the poll's lock too, so that with several
 // nodes voting at once the last report written shows every vote.
-VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote) {
+VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
+                      BallotKind kind) {
   const std::string date = door.platform.SystemClock().Date();
-  return RecordVote(
-      config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-      [&](const VoteOutcome& outcome) {
-        // The ANSI copies carry colour whatever the caller's terminal:
-        // the report writer builds them with ANSI on, so the caller's
-        // flag need not be switched on and off around it.
-        try {
-          WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-        } catch (const DoorFailure& failure) {
-          throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-        }
-      });
+  const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
+  return record(config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+                [&](const VoteOutcome& outcome) {
+                  // The ANSI copies carry colour whatever the caller's terminal:
+                  // the report writer builds them with ANSI on, so the caller's
+                  // flag need not be switched on and off around it.
+                  try {
+                    WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+                  } catch (const DoorFailure& failure) {
+                    throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+                  }
+                });
 }
 
 }  // namespace
 
-void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
-  const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(config.BaseName)) {
-    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
-  }
-
-  switch (CheckVoter(config.BaseName, door.caller.UserName)) {
-    case VoterCheck::kInterrupted:
-      EndOnSignal(door);
-      ExitDoor(door, exit_code::kBoothEnd);
-    case VoterCheck::kHasVoted:
-      TurnAwayVoter(door, prompts, options, config, next_line);
-    case VoterCheck::kMayVote:
-      break;
-  }
-
-  const std::vector<std::string> items = ReadChoiceItems(next_line);
-  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
-
+BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& options, const PollConfig& config,
+                    const std::vector<std::string>& items, BallotKind kind) {
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
@@ -158,10 +142,36 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   door.platform.Flush();
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
 
-  const VoteOutcome result = StoreVote(door, config, items, vote);
+  const VoteOutcome result = StoreVote(door, config, items, vote, kind);
   // A signal that came after Enter ends the run now that the vote is safe.
   EndOnSignal(door);
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
+  return result.recorded ? BallotEnd::kStored : BallotEnd::kRecordedElsewhere;
+}
+
+void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
+  const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
+  const PollConfig config = ReadPollConfig(next_line);
+  if (!IsValidBaseName(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
+  }
+
+  BallotKind kind = BallotKind::kNewVote;
+  switch (CheckVoter(config.BaseName, door.caller.UserName)) {
+    case VoterCheck::kInterrupted:
+      EndOnSignal(door);
+      ExitDoor(door, exit_code::kBoothEnd);
+    case VoterCheck::kHasVoted:
+      if (!options.MayChangeVote || !AskToChangeVote(door)) TurnAwayVoter(door, prompts, options, config, next_line);
+      kind = BallotKind::kChangedVote;
+      break;
+    case VoterCheck::kMayVote:
+      break;
+  }
+
+  const std::vector<std::string> items = ReadChoiceItems(next_line);
+  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
+  RunBallot(door, prompts, options, config, items, kind);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

@@ -27,8 +27,12 @@ int BarLength(int count, int largest, int width);
 std::string ResultsText(bool ansi, const std::string& title_line, const std::vector<std::string>& choice_items,
                         const std::vector<std::int16_t>& counts);
 
-// Clears the screen, shows the results to the caller and the console, then
-// waits for a key with the press-a-key prompt (the time and idle limits hold).
+// Clears the screen and shows the results to the caller and the console,
+// leaving the cursor on the line below them.
+void ShowResultsPage(Door& door, const std::string& title_line, const std::vector<std::string>& choice_items,
+                     const std::vector<std::int16_t>& counts, const std::string& console_note = "");
+
+// The results page, then a wait for a key with the press-a-key prompt (the time and idle limits hold).
 // A console_note goes on the console's first line, above the results, and
 // never to the caller.
 void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,

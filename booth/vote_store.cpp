@@ -26,16 +26,21 @@ bool FieldHoldsName(std::string_view field, std::string_view user_name) {
   return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
 }
 
-// Compares each name field where it lies in the blocks read, without
-// building a record.
-bool RecordsHoldName(const VoterRecords& records, const std::string& user_name) {
-  bool found = false;
+// The index of the first record of user_name. Compares each name field where
+// it lies in the blocks read, without building a record.
+std::optional<std::int64_t> FirstRecordOf(const VoterRecords& records, const std::string& user_name) {
+  std::optional<std::int64_t> found;
+  std::int64_t index = 0;
   records.ForEachBlock([&](std::string_view block) {
-    for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize) {
-      found = FieldHoldsName(RecordName(block.substr(at, kVoterRecordSize)), user_name);
+    for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize, ++index) {
+      if (FieldHoldsName(RecordName(block.substr(at, kVoterRecordSize)), user_name)) found = index;
     }
   });
   return found;
+}
+
+bool RecordsHoldName(const VoterRecords& records, const std::string& user_name) {
+  return FirstRecordOf(records, user_name).has_value();
 }
 
 // The counted records of a voter file, read from it.
@@ -140,14 +145,19 @@ std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_cou
   return ReadCounts(tally_file, choice_count);
 }
 
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked) {
-  if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
-    throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
-  }
-  // The caller has been thanked: the wait goes on through signals.
-  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+namespace {
 
+void CheckChoice(const char* what, int choice, int choice_count) {
+  if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
+    throw std::invalid_argument(std::string(what) + ": choice " + std::to_string(choice) + " of " +
+                                std::to_string(choice_count));
+  }
+}
+
+// RecordVote once the lock is held.
+VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                             const std::function<void(const VoteOutcome&)>& while_locked) {
   // Shared with the outcome, which reads its records from it.
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                                PlatformFile::Mode::kReadWriteCreating);
@@ -174,6 +184,93 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   outcome.recorded = true;
   if (while_locked) while_locked(outcome);
   return outcome;
+}
+
+// The counts with one vote moved from old_choice (when it is one of the
+// choices and has a vote to give) to choice.
+std::vector<std::int16_t> MoveVote(const std::string& tally_before, int old_choice, int choice, int choice_count) {
+  std::vector<std::int16_t> counts = DecodeCounts(tally_before, choice_count);
+  if (old_choice >= 1 && old_choice <= choice_count) {
+    std::int16_t& old_count = counts[static_cast<std::size_t>(old_choice - 1)];
+    if (old_count > 0) --old_count;
+  }
+  std::int16_t& count = counts[static_cast<std::size_t>(choice - 1)];
+  if (count < kMaxCount) ++count;
+  return counts;
+}
+
+// Writes the counts and the rewritten record under the change's journal.
+void CommitChange(const std::string& base_name, const ChangeJournal& journal, const PlatformFile& tally_file,
+                  std::string_view tally, const PlatformFile& voter_file) {
+  WriteChangeJournal(base_name, journal);
+  try {
+    tally_file.WriteAt(0, tally);
+    tally_file.Sync();
+    voter_file.WriteAt(journal.record_offset, journal.new_record);
+    voter_file.Sync();
+  } catch (const DoorFailure&) {
+    // Half a change would count the caller twice or not at all; when even
+    // the rollback fails, the journal stays for the next run to finish it.
+    try {
+      RollBackChange(base_name, journal);
+    } catch (const DoorFailure&) {}
+    throw;
+  }
+  RemoveVoteJournal(base_name);
+}
+
+}  // namespace
+
+VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked) {
+  CheckChoice("RecordVote", choice, choice_count);
+  // The caller has been thanked: the wait goes on through signals.
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+  return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
+}
+
+VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked) {
+  CheckChoice("ChangeVote", choice, choice_count);
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                               PlatformFile::Mode::kReadWriteCreating);
+  const VoterRecords voters = RecordsOf(voter_file);
+  const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name);
+  if (!index) return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
+
+  const std::string tally_path = ResolvePath(TallyFileName(base_name));
+  const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+  ChangeJournal journal;
+  journal.record_offset = *index * kVoterRecordSize;
+  journal.old_record = voter_file->ReadAt(journal.record_offset, kVoterRecordSize);
+  const int old_choice = DecodeVoterRecord(journal.old_record).choice;
+  VoteOutcome outcome{ReadCounts(tally_file, choice_count), voters, true};
+  if (old_choice == choice) return outcome;
+
+  journal.tally_length = tally_file.Size();
+  journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
+  journal.new_record =
+      EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
+  outcome.counts = MoveVote(journal.tally_before, old_choice, choice, choice_count);
+  CommitChange(base_name, journal, tally_file, EncodeCounts(outcome.counts), *voter_file);
+  if (while_locked) while_locked(outcome);
+  return outcome;
+}
+
+std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name,
+                                             MissingVoterFile missing) {
+  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  if (!lock.Held()) return std::nullopt;
+  const auto mode =
+      missing == MissingVoterFile::kCreate ? PlatformFile::Mode::kReadCreating : PlatformFile::Mode::kReadIfPresent;
+  const auto voter_file =
+      std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)), mode);
+  if (!voter_file->IsOpen()) return RecordedVote{};
+  const VoterRecords voters = RecordsOf(voter_file);
+  const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name);
+  if (!index) return RecordedVote{};
+  return RecordedVote{true, voters[static_cast<std::size_t>(*index)].choice};
 }
 
 bool ReadPollUnderLock(const std::string& base_name, int choice_count,

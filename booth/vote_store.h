@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,31 @@ struct VoteOutcome {
 // choice_count. Any file error is a DoorFailure naming the file.
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
                        int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {});
+
+// The caller's vote replaced by choice, under the poll's lock: the old
+// choice's count down by one, the new one's up by one, and the caller's first
+// record rewritten in place with the new choice and date_mm_dd_yyyy, in one
+// step under a journal of its own (vote_journal.h), so a crash leaves the old
+// vote or the new one. The same choice again writes nothing and runs no
+// while_locked. A caller no longer recorded (the poll was started afresh)
+// gets a new vote as RecordVote gives it.
+VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {});
+
+enum class MissingVoterFile {
+  kCreate,  // a new poll's empty voter file is made, as by the voter check
+  kLeave,   // only looked at, as for the booth's menu
+};
+
+struct RecordedVote {
+  bool voted = false;
+  std::int16_t choice = 0;  // of the caller's first record, as stored
+};
+
+// The caller's vote, read under the poll's lock (a wait that an ending signal
+// cuts short: then nothing).
+std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name,
+                                             MissingVoterFile missing);
 
 // The counts and records as they stand, for rebuilding the reports: under the
 // poll's lock (a wait an ending signal cuts short), after a dead run's vote is
