@@ -185,10 +185,20 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
   const std::int64_t record_size = static_cast<std::int64_t>(journal.new_record.size());
   const bool committed = record_size > 0 && voters.Size() >= journal.record_offset + record_size &&
                          voters.ReadAt(journal.record_offset, journal.new_record.size()) == journal.new_record;
-  if (!committed) {
+  if (committed) {
+    // The record may still be only in the cache, written by a run that was
+    // killed before its flush: it goes to the disk before the journal that
+    // would undo its count does.
+    voters.Sync();
+  } else {
     const std::string tally_path = ResolvePath(TallyFileName(base_name));
     if (!journal.tally_existed) {
-      if (PathExists(tally_path)) DeleteFile("tally file", tally_path);
+      if (PathExists(tally_path)) {
+        DeleteFile("tally file", tally_path);
+        // Else the journal's removal could reach the disk first, and a power
+        // cut would bring back the count without its voter.
+        SyncDirectoryOf(tally_path);
+      }
     } else {
       RestoreTally(base_name, journal.tally_before, journal.tally_length);
     }

@@ -13,6 +13,7 @@
 #include "platform/line/serial_device.h"
 #include "platform/line/socket_channel.h"
 #include "platform/line/stdio_channel.h"
+#include "platform/os/monotonic_clock.h"
 #include "platform/os/signals.h"
 
 namespace pollwick {
@@ -35,12 +36,6 @@ std::string LocalTimeText(const char* format) {
   return std::string(text, length);
 }
 
-std::int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 std::string LinuxClock::TimeOfDay() { return LocalTimeText("%H:%M:%S"); }
@@ -56,10 +51,7 @@ void LinuxClock::PauseSeconds(int seconds) {
   }
 }
 
-std::int64_t LinuxClock::SteadyMs() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-}
+std::int64_t LinuxClock::SteadyMs() { return MonotonicMs(); }
 
 LinuxPlatform::LinuxPlatform() : screen_(STDOUT_FILENO), keyboard_(STDIN_FILENO) {}
 

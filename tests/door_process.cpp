@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "tests/support/exec_vectors.h"
 
@@ -122,107 +121,12 @@ std::string TodayDate() {
   return std::string(text, length);
 }
 
-std::vector<std::string> TerminalLines(std::string_view bytes) {
+std::vector<std::string> TerminalLines(std::string_view bytes, vterm_testing::FormFeed form_feed) {
   constexpr int kRows = 25;
   constexpr int kColumns = 80;
-  using Row = std::vector<std::string>;
-  std::vector<std::string> scrolled;
-  std::vector<Row> rows(kRows, Row(kColumns, " "));
-  int row = 0;
-  int column = 0;  // kColumns: past the last column, wrapping at the next glyph
-  auto joined = [](const Row& cells) {
-    std::string text;
-    for (const std::string& cell : cells) text += cell;
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  };
-  auto line_feed = [&] {
-    if (row < kRows - 1) {
-      ++row;
-      return;
-    }
-    scrolled.push_back(joined(rows.front()));
-    rows.erase(rows.begin());
-    rows.emplace_back(kColumns, " ");
-  };
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte == 27 && at + 1 < bytes.size() && bytes[at + 1] == '[') {
-      std::size_t end = at + 2;
-      while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) < 0x40 || bytes[end] > 0x7E)) ++end;
-      if (end >= bytes.size()) break;
-      const std::string parameters(bytes.substr(at + 2, end - at - 2));
-      std::vector<int> numbers;
-      std::stringstream list(parameters);
-      for (std::string part; std::getline(list, part, ';');) {
-        numbers.push_back(part.empty() || part[0] == '?' ? 0 : std::atoi(part.c_str()));
-      }
-      auto number = [&](std::size_t i, int fallback) {
-        return i < numbers.size() && numbers[i] > 0 ? numbers[i] : fallback;
-      };
-      switch (bytes[end]) {
-        case 'H':  // cursor position
-        case 'f':
-          row = std::clamp(number(0, 1), 1, kRows) - 1;
-          column = std::clamp(number(1, 1), 1, kColumns) - 1;
-          break;
-        case 'A':  // cursor up
-          row = std::max(row - number(0, 1), 0);
-          break;
-        case 'B':  // cursor down
-          row = std::min(row + number(0, 1), kRows - 1);
-          break;
-        case 'C':  // cursor forward
-          column = std::min(column + number(0, 1), kColumns - 1);
-          break;
-        case 'D':  // cursor back
-          column = std::max(std::min(column, kColumns - 1) - number(0, 1), 0);
-          break;
-        case 'J':  // erase display (only the whole of it is used)
-          if (!numbers.empty() && numbers[0] == 2) rows.assign(kRows, Row(kColumns, " "));
-          break;
-        case 'K':  // erase to the end of the line
-          for (int c = std::min(column, kColumns); c < kColumns; ++c) rows[row][c] = " ";
-          break;
-        default:  // colours and modes
-          break;
-      }
-      at = end + 1;
-      continue;
-    }
-    if (byte == 27) {
-      at += 2;
-      continue;
-    }
-    if (byte == '\r') {
-      column = 0;
-    } else if (byte == '\n') {
-      line_feed();
-    } else if (byte == '\b') {
-      column = std::max(std::min(column, kColumns - 1) - 1, 0);
-    } else if (byte >= 32) {
-      std::size_t length = 1;
-      if (byte >= 0xF0) {
-        length = 4;
-      } else if (byte >= 0xE0) {
-        length = 3;
-      } else if (byte >= 0xC0) {
-        length = 2;
-      }
-      if (column >= kColumns) {
-        column = 0;
-        line_feed();
-      }
-      rows[row][column] = std::string(bytes.substr(at, length));
-      ++column;
-      at += length;
-      continue;
-    }
-    ++at;
-  }
-  for (const Row& cells : rows) scrolled.push_back(joined(cells));
-  return scrolled;
+  vterm_testing::Emulator terminal(kRows, kColumns, vterm_testing::Decoding::kUtf8, form_feed);
+  terminal.Play(bytes);
+  return terminal.Lines();
 }
 
 // ---- Streams -----------------------------------------------------------------

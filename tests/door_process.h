@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/vterm/emulator.h"
 
 namespace pollwick::process_testing {
 
@@ -39,12 +40,11 @@ std::string Printable(std::string_view bytes);
 // Today in local time as MM-DD-YYYY, the form of the door's dates.
 std::string TodayDate();
 
-// The text a terminal of 80x25 shows after receiving these bytes, one string
-// per line with trailing blanks removed; lines that scrolled off the top come
-// first. Enough of a VT100 for what the sysop's screen is sent: cursor
-// position and movement, erasing, CR, LF, backspace, UTF-8 glyphs; colours
-// and modes are ignored.
-std::vector<std::string> TerminalLines(std::string_view bytes);
+// The text a UTF-8 terminal of 80x25 (the emulator) shows after receiving
+// these bytes, one string per line with trailing blanks removed; lines that
+// scrolled off the top come first.
+std::vector<std::string> TerminalLines(std::string_view bytes,
+                                       vterm_testing::FormFeed form_feed = vterm_testing::FormFeed::kLineFeed);
 
 using test_support::CrLfLines;
 using test_support::ScratchDir;

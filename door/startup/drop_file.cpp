@@ -30,6 +30,9 @@ constexpr int kDoor32SysLines = 11;
 constexpr int kCommLocal = 0;
 constexpr int kCommTelnet = 2;
 
+// The location of a caller whose drop file does not say where they call from.
+constexpr const char* kUnknownLocation = "(from parts unknown)";
+
 // The first lines of a drop file, numbered from 1.
 class DropLines {
  public:
@@ -112,7 +115,7 @@ void ReadChainTxt(CallerInfo& caller) {
   const std::string& speed = line[20];
   caller.ConnectText = "(" + (NumericValue(speed) <= 0 ? std::string("LOCAL") : speed) + ")";
   SetDevice(caller, "COM" + line[21] + ":");
-  caller.Location = "(from parts unknown)";
+  caller.Location = kUnknownLocation;
 }
 
 namespace {
@@ -144,7 +147,7 @@ void ReadDoor32Sys(CallerInfo& caller) {
   caller.SocketHandle = comm_type == kCommTelnet ? RoundToInt32(NumericValue(line[2])) : -1;
   caller.ConnectText = ConnectText(local_logon ? "0" : line[3], Link::kPlain);
   caller.UserName = ProperCaseName(line[6]);
-  caller.Location = "(from parts unknown)";
+  caller.Location = kUnknownLocation;
   caller.MinutesLeft = Door32Minutes(line[9]);
   if (NumericValue(line[10]) >= 1) caller.AnsiEnabled = true;
 }

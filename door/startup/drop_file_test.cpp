@@ -18,6 +18,9 @@ using test_support::WriteFile;
 
 using LineValues = std::map<int, std::string>;
 
+// Where a caller is from when the drop file does not say.
+constexpr const char* kUnknown = "(from parts unknown)";
+
 // count lines "line n", with the given ones replaced, ended by CR LF.
 std::string DropFileText(int count, const LineValues& values, bool last_line_ended = true) {
   std::string text;
@@ -152,18 +155,17 @@ TEST_F(DropFileTest, DorInfoLines) {
 
 TEST_F(DropFileTest, ChainTxtLines) {
   const LineValues base = {{3, "JOHN Q. PUBLIC"}, {14, "1"}, {16, "3599"}, {20, "14400"}, {21, "1"}};
-  const char* unknown = "(from parts unknown)";
   const FieldCase cases[] = {
-      {"typical", {}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, 58}},
-      {"60 seconds", {{16, "60"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, 0}},
-      {"59 seconds", {{16, "59"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, -1}},
-      {"-61 seconds cut towards zero", {{16, "-61"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, -2}},
-      {"a day of seconds", {{16, "999999999"}}, {"John Q. Public", unknown, "(14400)", true, "COM1:", 1, 9999}},
-      {"local speed", {{20, "0"}, {21, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM0:", 0, 58}},
-      {"empty speed", {{20, ""}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM1:", 1, 58}},
-      {"speed kept as written", {{20, "2400 baud"}}, {"John Q. Public", unknown, "(2400 baud)", true, "COM1:", 1, 58}},
-      {"no ANSI", {{14, "0"}}, {"John Q. Public", unknown, "(14400)", false, "COM1:", 1, 58}},
-      {"port not a number", {{21, ""}}, {"John Q. Public", unknown, "(14400)", true, "COM:", 0, 58}},
+      {"typical", {}, {"John Q. Public", kUnknown, "(14400)", true, "COM1:", 1, 58}},
+      {"60 seconds", {{16, "60"}}, {"John Q. Public", kUnknown, "(14400)", true, "COM1:", 1, 0}},
+      {"59 seconds", {{16, "59"}}, {"John Q. Public", kUnknown, "(14400)", true, "COM1:", 1, -1}},
+      {"-61 seconds cut towards zero", {{16, "-61"}}, {"John Q. Public", kUnknown, "(14400)", true, "COM1:", 1, -2}},
+      {"a day of seconds", {{16, "999999999"}}, {"John Q. Public", kUnknown, "(14400)", true, "COM1:", 1, 9999}},
+      {"local speed", {{20, "0"}, {21, "0"}}, {"John Q. Public", kUnknown, "(LOCAL)", true, "COM0:", 0, 58}},
+      {"empty speed", {{20, ""}}, {"John Q. Public", kUnknown, "(LOCAL)", true, "COM1:", 1, 58}},
+      {"speed kept as written", {{20, "2400 baud"}}, {"John Q. Public", kUnknown, "(2400 baud)", true, "COM1:", 1, 58}},
+      {"no ANSI", {{14, "0"}}, {"John Q. Public", kUnknown, "(14400)", false, "COM1:", 1, 58}},
+      {"port not a number", {{21, ""}}, {"John Q. Public", kUnknown, "(14400)", true, "COM:", 0, 58}},
   };
   for (const FieldCase& c : cases) {
     LineValues values = base;
@@ -206,7 +208,6 @@ TEST_F(DropFileTest, Door32SysLines) {
                            {7, "jqp"},    {8, "30"},
                            {9, "61"},     {10, "1"},
                            {11, "3"}};
-  const char* unknown = "(from parts unknown)";
   struct Door32Case {
     const char* label;
     LineValues changes;
@@ -214,25 +215,25 @@ TEST_F(DropFileTest, Door32SysLines) {
     std::int32_t socket;
   };
   const Door32Case cases[] = {
-      {"telnet socket", {}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, 7},
-      {"serial line", {{1, "1"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, -1},
-      {"local logon", {{1, "0"}, {3, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM0:", 0, 60}, -1},
-      {"local logon with a speed", {{1, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM0:", 0, 60}, -1},
-      {"speed 0 on a socket", {{3, "0"}}, {"John Q. Public", unknown, "(LOCAL)", true, "COM1:", 1, 60}, 7},
+      {"telnet socket", {}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 60}, 7},
+      {"serial line", {{1, "1"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 60}, -1},
+      {"local logon", {{1, "0"}, {3, "0"}}, {"John Q. Public", kUnknown, "(LOCAL)", true, "COM0:", 0, 60}, -1},
+      {"local logon with a speed", {{1, "0"}}, {"John Q. Public", kUnknown, "(LOCAL)", true, "COM0:", 0, 60}, -1},
+      {"speed 0 on a socket", {{3, "0"}}, {"John Q. Public", kUnknown, "(LOCAL)", true, "COM1:", 1, 60}, 7},
       {"real name, not the alias",
        {{6, "mary-ann o'hara"}},
-       {"Mary-ann O'hara", unknown, "(115200)", true, "COM1:", 1, 60},
+       {"Mary-ann O'hara", kUnknown, "(115200)", true, "COM1:", 1, 60},
        7},
-      {"emulation 0 is ASCII", {{10, "0"}}, {"John Q. Public", unknown, "(115200)", false, "COM1:", 1, 60}, 7},
-      {"emulation 2 is ANSI", {{10, "2"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, 7},
-      {"emulation unreadable", {{10, "ANSI"}}, {"John Q. Public", unknown, "(115200)", false, "COM1:", 1, 60}, 7},
-      {"1 minute", {{9, "1"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
-      {"0 minutes", {{9, "0"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, -1}, 7},
-      {"negative minutes", {{9, "-1"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
-      {"placeholder minutes", {{9, "N/A"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
-      {"empty minutes", {{9, ""}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 0}, 7},
-      {"20000 minutes", {{9, "20000"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 9999}, 7},
-      {"handle not a number", {{2, "x"}}, {"John Q. Public", unknown, "(115200)", true, "COM1:", 1, 60}, 0},
+      {"emulation 0 is ASCII", {{10, "0"}}, {"John Q. Public", kUnknown, "(115200)", false, "COM1:", 1, 60}, 7},
+      {"emulation 2 is ANSI", {{10, "2"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 60}, 7},
+      {"emulation unreadable", {{10, "ANSI"}}, {"John Q. Public", kUnknown, "(115200)", false, "COM1:", 1, 60}, 7},
+      {"1 minute", {{9, "1"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"0 minutes", {{9, "0"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, -1}, 7},
+      {"negative minutes", {{9, "-1"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"placeholder minutes", {{9, "N/A"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"empty minutes", {{9, ""}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"20000 minutes", {{9, "20000"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 9999}, 7},
+      {"handle not a number", {{2, "x"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 60}, 0},
   };
   for (const Door32Case& c : cases) {
     LineValues values = base;
@@ -246,7 +247,7 @@ TEST_F(DropFileTest, Door32SysLines) {
 TEST_F(DropFileTest, Door32SysLineEndsExtraLinesAndShortFile) {
   const ComOneVariable no_line_named(nullptr);
   const LineValues values = {{1, "2"}, {2, "5"}, {3, "38400"}, {6, "JANE DOE"}, {9, "30"}, {10, "1"}};
-  const Expected expected{"Jane Doe", "(from parts unknown)", "(38400)", true, "COM1:", 1, 29};
+  const Expected expected{"Jane Doe", kUnknown, "(38400)", true, "COM1:", 1, 29};
   std::string linux_text = DropFileText(11, values, false);
   std::erase(linux_text, '\r');
   Check(Read(4, linux_text), expected, "LF line ends, no final one");

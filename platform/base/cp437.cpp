@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string_view>
 
 namespace pollwick {
@@ -318,11 +319,57 @@ constexpr std::array<Utf8Glyph, 256> BuildTable() {
 
 constexpr std::array<Utf8Glyph, 256> kUtf8 = BuildTable();
 
+constexpr char32_t kNoBreakSpace = U'\u00A0';
+constexpr std::uint8_t kPcNoBreakSpace = 255;
+
+bool IsPrintableAscii(std::size_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+// Each character beyond ASCII with the byte that shows it.
+const std::map<char32_t, std::uint8_t>& Cp437Bytes() {
+  static const std::map<char32_t, std::uint8_t> bytes = [] {
+    std::map<char32_t, std::uint8_t> table{{kNoBreakSpace, kPcNoBreakSpace}};
+    for (std::size_t value = 1; value < kPcNoBreakSpace; ++value) {
+      if (!IsPrintableAscii(value)) table.emplace(kCp437[value], static_cast<std::uint8_t>(value));
+    }
+    return table;
+  }();
+  return bytes;
+}
+
+// The smallest character a sequence of this many bytes may carry; a longer
+// spelling of a smaller one is malformed.
+char32_t ShortestFrom(std::size_t length) { return length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000; }
+
 }  // namespace
 
 std::string_view Cp437ToUtf8(std::uint8_t byte) {
   const Utf8Glyph& g = kUtf8[byte];
   return {g.bytes.data(), g.length};
+}
+
+int Utf8ContinuationCount(unsigned char lead) {
+  if (lead < 0x80) return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return -1;
+}
+
+std::optional<std::uint8_t> Cp437FromUtf8(std::string_view character) {
+  if (character.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(character[0]);
+  const int continuations = Utf8ContinuationCount(lead);
+  if (continuations <= 0 || character.size() != static_cast<std::size_t>(continuations) + 1) return std::nullopt;
+  char32_t code = lead & (0x3Fu >> continuations);
+  for (const char ch : character.substr(1)) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (!IsUtf8Continuation(byte)) return std::nullopt;
+    code = (code << 6) | (byte & 0x3Fu);
+  }
+  if (code < ShortestFrom(character.size())) return std::nullopt;
+  const auto found = Cp437Bytes().find(code);
+  if (found == Cp437Bytes().end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace pollwick

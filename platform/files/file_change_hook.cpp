@@ -1,16 +1,37 @@
-// The hook behind BeforeFileChange; empty unless a test build sets one.
+// The observer behind BeforeFileChange; none unless a test build sets one.
 #include "platform/files/file_change_hook.h"
 
 namespace pollwick {
 
 namespace {
-FileChangeHook g_hook = nullptr;
+
+FileChangeObserver* g_observer = nullptr;
+
+class HookCaller : public FileChangeObserver {
+ public:
+  int BeforeFileChange(const FileChange&) override {
+    hook_();
+    return 0;
+  }
+  void set_hook(FileChangeHook hook) { hook_ = hook; }
+
+ private:
+  FileChangeHook hook_ = nullptr;
+};
+
+HookCaller g_hook_caller;
+
 }  // namespace
 
-void SetFileChangeHook(FileChangeHook hook) { g_hook = hook; }
+void SetFileChangeObserver(FileChangeObserver* observer) { g_observer = observer; }
 
-void BeforeFileChange() {
-  if (g_hook != nullptr) g_hook();
+void SetFileChangeHook(FileChangeHook hook) {
+  g_hook_caller.set_hook(hook);
+  SetFileChangeObserver(hook == nullptr ? nullptr : &g_hook_caller);
+}
+
+int BeforeFileChange(const FileChange& change) {
+  return g_observer == nullptr ? 0 : g_observer->BeforeFileChange(change);
 }
 
 }  // namespace pollwick

@@ -90,15 +90,19 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& bas
   }
   ::closedir(listing);
   for (const std::string& name : stale) {
-    BeforeFileChange();
-    ::unlink(InDirectory(directory, name).c_str());
+    const std::string path = InDirectory(directory, name);
+    if (BeforeFileChange({.kind = FileChangeKind::kDelete, .path = path}) == 0) ::unlink(path.c_str());
   }
 }
 
 // A new temporary beside target, open for writing; -1 with errno on failure.
 int CreateTemporary(const std::string& target, std::string& temporary) {
   temporary = InDirectory(DirectoryOf(target), TemporaryPrefix(BaseNameOf(target)) + "XXXXXX");
-  BeforeFileChange();
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kCreateTemporary, .path = temporary});
+      refused != 0) {
+    errno = refused;
+    return -1;
+  }
   return ::mkostemp(temporary.data(), O_CLOEXEC);
 }
 
@@ -175,8 +179,9 @@ std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path) {
 }
 
 void DeleteFile(const std::string& what, const std::string& path) {
-  BeforeFileChange();
-  if (::unlink(path.c_str()) != 0) throw DoorFailure(FailureText("cannot delete " + what, path, errno));
+  int error = BeforeFileChange({.kind = FileChangeKind::kDelete, .path = path});
+  if (error == 0 && ::unlink(path.c_str()) != 0) error = errno;
+  if (error != 0) throw DoorFailure(FailureText("cannot delete " + what, path, error));
 }
 
 std::string WriteThroughTarget(const std::string& path) {
@@ -199,13 +204,15 @@ void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path
   // An unnamed file leaves nothing behind, whenever the process dies; where
   // the file system has none, the directory's rights are asked instead.
   const std::string directory = DirectoryOf(WriteThroughTarget(path));
-  BeforeFileChange();
-  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-    return;
+  int error = BeforeFileChange({.kind = FileChangeKind::kCreateUnnamed, .path = directory});
+  if (error == 0) {
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    error = errno;
   }
-  int error = errno;
   if (error == EOPNOTSUPP || error == EISDIR) {
     if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
     error = errno;
@@ -217,49 +224,64 @@ void SyncDirectoryOf(const std::string& path) {
   const std::string directory = DirectoryOf(path);
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw DoorFailure(FailureText("cannot open the directory", directory, errno));
-  BeforeFileChange();
-  const int result = ::fsync(fd);
-  const int error = errno;
+  int error = BeforeFileChange({.kind = FileChangeKind::kSyncDirectory, .path = directory});
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
   ::close(fd);
-  if (result != 0) throw DoorFailure(FailureText("cannot flush the directory", directory, error));
+  if (error != 0) throw DoorFailure(FailureText("cannot flush the directory", directory, error));
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_(WriteThroughTarget(path)) {
   RemoveStaleTemporaries(DirectoryOf(target_), BaseNameOf(target_));
   fd_ = CreateTemporary(target_, temporary_);
   if (fd_ < 0) throw DoorFailure(FailureText("cannot create a temporary file to write", path_, errno));
-  BeforeFileChange();
-  if (::fchmod(fd_, ModeForReplacement(target_)) != 0) Fail("cannot set the permissions for", errno);
+  int error = BeforeFileChange({.kind = FileChangeKind::kSetMode, .path = temporary_});
+  if (error == 0 && ::fchmod(fd_, ModeForReplacement(target_)) != 0) error = errno;
+  if (error != 0) Fail("cannot set the permissions for", error);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ < 0) return;
   ::close(fd_);
+  RemoveTemporary();
+}
+
+void AtomicFileWriter::RemoveTemporary() noexcept {
+  // An observer that ends the run here as a crash would leaves the
+  // temporary, as the crash would.
+  try {
+    if (BeforeFileChange({.kind = FileChangeKind::kDelete, .path = temporary_}) != 0) return;
+  } catch (...) {
+    return;
+  }
   ::unlink(temporary_.c_str());
 }
 
 void AtomicFileWriter::Fail(const char* what, int error) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  ::unlink(temporary_.c_str());
+  RemoveTemporary();
   throw DoorFailure(FailureText(what, path_, error));
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
   if (bytes.empty()) return;
-  BeforeFileChange();
-  if (const int error = WriteAllAt(fd_, written_, bytes); error != 0) Fail("cannot write", error);
+  int error =
+      BeforeFileChange({.kind = FileChangeKind::kWrite, .path = temporary_, .offset = written_, .bytes = bytes});
+  if (error == 0) error = WriteAllAt(fd_, written_, bytes);
+  if (error != 0) Fail("cannot write", error);
   written_ += static_cast<std::int64_t>(bytes.size());
 }
 
 void AtomicFileWriter::Commit() {
-  BeforeFileChange();
-  if (::fsync(fd_) != 0) Fail("cannot write", errno);
+  int error = BeforeFileChange({.kind = FileChangeKind::kSync, .path = temporary_});
+  if (error == 0 && ::fsync(fd_) != 0) error = errno;
+  if (error != 0) Fail("cannot write", error);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("cannot write", errno);
-  BeforeFileChange();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("cannot replace", errno);
+  error = BeforeFileChange({.kind = FileChangeKind::kRename, .path = temporary_, .new_path = target_});
+  if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) Fail("cannot replace", error);
 }
 
 void WriteFileAtomically(const std::string& path, const std::string& contents) {

@@ -39,6 +39,7 @@ class AtomicFileWriter {
 
  private:
   [[noreturn]] void Fail(const char* what, int error);
+  void RemoveTemporary() noexcept;
 
   std::string path_;
   std::string target_;

@@ -44,7 +44,10 @@ int OpenFlags(PlatformFile::Mode mode) {
 PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
     : what_(std::move(what)), path_(std::move(path)) {
   const int flags = OpenFlags(mode);
-  if ((flags & O_CREAT) != 0) BeforeFileChange();
+  if ((flags & O_CREAT) != 0) {
+    const FileChangeKind kind = (flags & O_TRUNC) != 0 ? FileChangeKind::kCreateEmpty : FileChangeKind::kCreate;
+    if (const int refused = BeforeFileChange({.kind = kind, .path = path_}); refused != 0) Fail("open", refused);
+  }
   do {
     fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, kNewFileMode);
   } while (fd_ < 0 && errno == EINTR);
@@ -86,19 +89,28 @@ void PlatformFile::ReadInto(std::int64_t offset, std::size_t size, std::string& 
 }
 
 void PlatformFile::WriteAt(std::int64_t offset, std::string_view data) const {
-  BeforeFileChange();
+  if (const int refused =
+          BeforeFileChange({.kind = FileChangeKind::kWrite, .path = path_, .offset = offset, .bytes = data});
+      refused != 0) {
+    Fail("write", refused);
+  }
   if (const int error = WriteAllAt(fd_, offset, data); error != 0) Fail("write", error);
 }
 
 void PlatformFile::Truncate(std::int64_t length) const {
-  BeforeFileChange();
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kTruncate, .path = path_, .offset = length});
+      refused != 0) {
+    Fail("shorten", refused);
+  }
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) Fail("shorten", errno);
   }
 }
 
 void PlatformFile::Sync() const {
-  BeforeFileChange();
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kSync, .path = path_}); refused != 0) {
+    Fail("flush", refused);
+  }
   if (::fsync(fd_) != 0) Fail("flush", errno);
 }
 

@@ -6,13 +6,14 @@
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
+
+#include "platform/os/monotonic_clock.h"
 
 namespace pollwick {
 namespace {
@@ -21,12 +22,6 @@ namespace {
 constexpr std::size_t kReadChunk = 256;
 // Bounds one drain, so a stream of input cannot keep the door from its poll.
 constexpr int kMaxReadsPerDrain = 16;
-
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -86,7 +81,7 @@ void HostKeyboard::Drain() {
     }
     const ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
+      decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), MonotonicMs());
       if (static_cast<std::size_t>(n) < sizeof buffer) break;
       continue;
     }
@@ -99,16 +94,16 @@ void HostKeyboard::Drain() {
 
 bool HostKeyboard::KeyWaiting() {
   Drain();
-  return decoder_.KeyReady(NowMs());
+  return decoder_.KeyReady(MonotonicMs());
 }
 
 std::string HostKeyboard::ReadKey() {
   Drain();
-  return decoder_.Take(NowMs()).value_or(std::string{});
+  return decoder_.Take(MonotonicMs()).value_or(std::string{});
 }
 
 int HostKeyboard::EscapeWaitMs() const {
-  const std::int64_t ms = decoder_.MsUntilTimeout(NowMs());
+  const std::int64_t ms = decoder_.MsUntilTimeout(MonotonicMs());
   return static_cast<int>(std::min<std::int64_t>(ms, KeyDecoder::kEscapeWaitMs));
 }
 

@@ -146,30 +146,22 @@ Match MatchEscape(std::string_view s) {
   return Drop(length);
 }
 
+// The sysop types the glyphs of bytes 128 to 254; the picture of a control,
+// or the no-break space of byte 255, is no key.
+bool IsTypedGlyph(std::uint8_t byte) { return byte >= 0x80 && byte != 0xFF; }
+
 // A character of UTF-8 typed on the sysop's terminal, back to its CP437 byte
 // where the PC character set has it (the accented letters, mostly).
 Match MatchUtf8(std::string_view s) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  } else {
-    return Drop(1);  // a stray continuation byte or no UTF-8 at all
-  }
+  const int continuations = Utf8ContinuationCount(static_cast<unsigned char>(s[0]));
+  if (continuations <= 0) return Drop(1);  // a stray continuation byte or no UTF-8 at all
+  const std::size_t length = static_cast<std::size_t>(continuations) + 1;
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= s.size()) return Incomplete();
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return Drop(1);
+    if (!IsUtf8Continuation(static_cast<unsigned char>(s[i]))) return Drop(1);
   }
-  const std::string_view character = s.substr(0, length);
-  for (int byte = 0x80; byte <= 0xFE; ++byte) {
-    if (Cp437ToUtf8(static_cast<std::uint8_t>(byte)) == character) {
-      return Key(length, std::string(1, static_cast<char>(byte)));
-    }
-  }
+  const std::optional<std::uint8_t> byte = Cp437FromUtf8(s.substr(0, length));
+  if (byte && IsTypedGlyph(*byte)) return Key(length, std::string(1, static_cast<char>(*byte)));
   return Drop(length);
 }
 

@@ -139,6 +139,15 @@ const KeyCase kKeyCases[] = {
      "\xc3"
      "a",
      {"a"}},
+    // The glyph of a control, or of byte 255, is no key.
+    {"utf8_control_picture",
+     "\xe2\x98\xba"
+     "a",
+     {"a"}},  // the smiling face of byte 1
+    {"utf8_no_break_space",
+     "\xc2\xa0"
+     "a",
+     {"a"}},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<KeyCase>& c) { return c.param.name; }

@@ -25,6 +25,10 @@ constexpr auto kHandshakeTimeout = std::chrono::milliseconds(kHandshakeTicks * k
 // Output waits for room in slices, so signals and the stall limit are noticed.
 constexpr int kWriteSliceMs = 250;
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
+constexpr int kReadChunk = 4096;
+// Bounds one fill when the far end sends faster than we take: 16 chunks are far
+// more than the ring holds, so the overflow is already known.
+constexpr int kMaxChunksPerFill = 16;
 
 enum class WriteOutcome {
   kSent,
@@ -127,6 +131,37 @@ WriteOutcome WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& wat
 
 }  // namespace
 
+FillResult FillFromDescriptor(ReceiveBuffer& buffer, int fd, const IncomingFilter& incoming) {
+  if (fd < 0) return FillResult::kPeerGone;
+  char chunk[kReadChunk];
+  for (int chunks = 0; chunks < kMaxChunksPerFill;) {
+    // Asking poll first keeps the read from blocking on a descriptor that the
+    // door shares with its parent and must leave in blocking mode.
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return FillResult::kOpen;
+    if (ready.revents & POLLNVAL) return FillResult::kPeerGone;
+    if (!(ready.revents & (POLLIN | POLLHUP | POLLERR))) return FillResult::kOpen;
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+      const std::string_view bytes(chunk, static_cast<std::size_t>(got));
+      if (incoming) {
+        buffer.Append(incoming(bytes));
+      } else {
+        buffer.Append(bytes);
+      }
+      ++chunks;
+      continue;
+    }
+    if (got == 0) return FillResult::kPeerGone;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return FillResult::kOpen;
+    return FillResult::kPeerGone;
+  }
+  return FillResult::kOpen;
+}
+
 FdChannel::FdChannel(std::string input_name, std::string output_name, int write_stall_ms)
     : output_name_(std::move(output_name)), write_stall_ms_(write_stall_ms), buffer_(std::move(input_name)) {}
 
@@ -142,7 +177,7 @@ void FdChannel::Detach() {
 
 void FdChannel::Fill() {
   if (!Attached() || peer_gone_) return;
-  if (buffer_.FillFrom(in_fd_) == ReceiveBuffer::FillResult::kPeerGone) peer_gone_ = true;
+  if (FillFromDescriptor(buffer_, in_fd_) == FillResult::kPeerGone) peer_gone_ = true;
   NoteReceiveErrors();
 }
 

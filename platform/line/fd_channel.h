@@ -1,5 +1,5 @@
-// What the tty device and the standard streams share as the caller's line: a
-// descriptor filling the receive buffer, the write that sends every byte under
+// What the tty device, the socket and the standard streams share as the
+// caller's line: a descriptor filling the receive buffer, the write that sends every byte under
 // an output stall limit, and the carrier of a line without a carrier lead.
 #pragma once
 
@@ -15,6 +15,15 @@ namespace pollwick {
 // Handshake time-out: 21 ticks of the PC timer of about 55 ms, tested once per tick.
 inline constexpr int kHandshakeTicks = 21;
 inline constexpr int kHandshakeTickMs = 55;
+
+enum class FillResult { kOpen, kPeerGone };
+// A line that carries more than the caller's bytes (telnet) passes what
+// arrives through this, which gives those bytes.
+using IncomingFilter = std::function<std::string(std::string_view)>;
+// Moves whatever the descriptor has ready into the buffer without blocking
+// (the descriptor itself may be blocking). End of file, EIO and the like mean
+// the other side has gone.
+FillResult FillFromDescriptor(ReceiveBuffer& buffer, int fd, const IncomingFilter& incoming = {});
 
 class FdChannel : public CommChannel {
  public:

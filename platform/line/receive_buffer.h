@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,14 +26,6 @@ class ReceiveBuffer {
   // Takes up to n bytes, oldest first. A remembered error is reported (and
   // forgotten) instead, as a DoorFailure naming the device.
   std::string Take(int n);
-
-  enum class FillResult { kOpen, kPeerGone };
-  // Moves whatever the descriptor has ready into the buffer without blocking
-  // (the descriptor itself may be blocking). End of file, EIO and the like mean
-  // the other side has gone. A line that carries more than the caller's bytes
-  // (telnet) passes what arrives through `incoming`, which gives those bytes.
-  using Incoming = std::function<std::string(std::string_view)>;
-  FillResult FillFrom(int fd, const Incoming& incoming = {});
 
  private:
   enum class PendingError { kNone, kOverflow, kDeviceError };

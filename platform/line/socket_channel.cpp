@@ -123,7 +123,7 @@ void SocketChannel::Fill() {
   }
   if (!Attached() || PeerGone()) return;
   const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
-  if (Buffer().FillFrom(InputDescriptor(), incoming) == ReceiveBuffer::FillResult::kPeerGone) NotePeerGone();
+  if (FillFromDescriptor(Buffer(), InputDescriptor(), incoming) == FillResult::kPeerGone) NotePeerGone();
   SendReplies();
 }
 

@@ -41,21 +41,21 @@ WriteResult WriteAll(int fd, std::string_view bytes) {
   return WriteResult::kDone;
 }
 
-// Asked at every flush, so a size change is drawn even when its signal went
-// to another process; a terminal that does not say is taken for 80x25.
-TerminalSize SizeOf(int fd) {
+}  // namespace
+
+std::optional<TerminalSize> TerminalSizeOf(int fd) {
   winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return TerminalSize{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
   return TerminalSize{size.ws_row, size.ws_col};
 }
-
-}  // namespace
 
 HostScreen::HostScreen(int fd) : fd_(fd), active_(isatty(fd) == 1) {}
 
 void HostScreen::Flush(const Console& console) {
   if (!active_) return;
-  const std::string frame = renderer_.Render(console, SizeOf(fd_));
+  // Asked at every flush, so a size change is drawn even when its signal went
+  // to another process; a terminal that does not say is taken for 80x25.
+  const std::string frame = renderer_.Render(console, TerminalSizeOf(fd_).value_or(TerminalSize{}));
   if (frame.empty()) return;
   drawn_ = true;
   switch (WriteAll(fd_, frame)) {

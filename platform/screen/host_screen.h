@@ -2,10 +2,16 @@
 // model mirrored to it by the renderer, laid out for the terminal's size.
 #pragma once
 
+#include <optional>
+
 #include "platform/screen/console.h"
+#include "platform/screen/screen_layout.h"
 #include "platform/screen/terminal_renderer.h"
 
 namespace pollwick {
+
+// The size the terminal on fd says it has; nothing where fd is no terminal.
+std::optional<TerminalSize> TerminalSizeOf(int fd);
 
 class HostScreen {
  public:

@@ -5,9 +5,7 @@
 #include "platform/watch/watch_client.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,8 @@
 #include "platform/keys/host_keyboard.h"
 #include "platform/os/signals.h"
 #include "platform/screen/console.h"
+#include "platform/screen/host_screen.h"
+#include "platform/watch/unix_socket.h"
 #include "platform/watch/watch_protocol.h"
 
 namespace pollwick {
@@ -36,25 +36,6 @@ constexpr char kTerminalReset[] = "\x1b[0m\x1b[?25h";
 // Cancels a sequence a frame cut short may have left open.
 constexpr char kCancel[] = "\x18";
 
-int Connect(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
 // Standard output is the sysop's terminal; false when it has gone.
 bool WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -68,15 +49,8 @@ bool WriteOut(std::string_view bytes) {
   return true;
 }
 
-// The size of the terminal on standard output, if it is one.
-std::optional<TerminalSize> OwnSize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return std::nullopt;
-  return TerminalSize{size.ws_row, size.ws_col};
-}
-
 void ReportSize(int fd) {
-  const std::optional<TerminalSize> size = OwnSize();
+  const std::optional<TerminalSize> size = TerminalSizeOf(STDOUT_FILENO);
   if (!size) return;
   const std::string report = SizeReport(*size);
   send(fd, report.data(), report.size(), MSG_NOSIGNAL);
@@ -85,7 +59,7 @@ void ReportSize(int fd) {
 // The watcher leaves while the door goes on: the terminal is left in order,
 // with the shell going on under the view (at most the console's rows).
 std::string LeaveSequence() {
-  const std::optional<TerminalSize> size = OwnSize();
+  const std::optional<TerminalSize> size = TerminalSizeOf(STDOUT_FILENO);
   const int rows = size && size->rows > 0 ? std::min(size->rows, Console::kRows) : Console::kRows;
   return std::string(kCancel) + kTerminalReset + "\x1b[" + std::to_string(rows) + ";1H\r\n";
 }
@@ -93,7 +67,7 @@ std::string LeaveSequence() {
 }  // namespace
 
 int RunWatchClient(const std::string& socket_path) {
-  const int fd = Connect(socket_path);
+  const int fd = ConnectUnixSocket(socket_path);
   if (fd < 0) {
     std::fprintf(stderr, "pollwick: watch socket %s: %s\n", socket_path.c_str(), std::strerror(errno));
     return kFailureExitCode;

@@ -6,14 +6,15 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/base/fatal_error.h"
+#include "platform/watch/unix_socket.h"
 #include "platform/watch/watch_protocol.h"
 
 namespace pollwick {
@@ -63,10 +64,8 @@ WatchServer::WatchServer(const std::string& dir, int node) {
   CheckDirectory(dir);
   path_ = dir + (dir.back() == '/' ? "" : "/") + "pollwick-node" + std::to_string(node) + "-" +
           std::to_string(getpid()) + ".sock";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path_.size() >= sizeof address.sun_path) throw DoorFailure("watch socket " + path_ + ": path too long");
-  std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+  const std::optional<sockaddr_un> address = UnixSocketAddress(path_);
+  if (!address) throw DoorFailure("watch socket " + path_ + ": path too long");
 
   listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) Fail("watch socket " + path_, errno);
@@ -74,7 +73,7 @@ WatchServer::WatchServer(const std::string& dir, int node) {
   unlink(path_.c_str());
   // Created 0600 from the start, so nobody else can connect in between.
   const mode_t old_mask = umask(0177);
-  const int bound = bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bound = bind(listen_fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   const int bind_error = errno;
   umask(old_mask);
   if (bound != 0 || listen(listen_fd_, kListenBacklog) != 0) {

@@ -1,9 +1,9 @@
 #include "platform/watch/watch_server.h"
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/fatal_error.h"
+#include "platform/watch/unix_socket.h"
 #include "platform/watch/watch_protocol.h"
 #include "tests/support/scratch_dir.h"
 
@@ -18,11 +19,8 @@ namespace pollwick {
 namespace {
 
 int Connect(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int fd = ConnectUnixSocket(path);
+  EXPECT_GE(fd, 0) << path << ": " << std::strerror(errno);
   return fd;
 }
 

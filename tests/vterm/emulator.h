@@ -1,6 +1,6 @@
 // An independent terminal emulator (libvterm, UTF-8) of any size, for checking
 // what a terminal shows after the bytes the door sends: cells, cursor, bells,
-// lines scrolled off the top.
+// lines scrolled off the top. The test harness reads every screen through it.
 #pragma once
 
 #include <vterm.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pollwick::vterm_testing {
 
@@ -40,12 +41,25 @@ inline void AppendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// The characters of a line of cells as UTF-8, trailing blanks removed.
+inline std::string CellsText(const VTermScreenCell* cells, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) AppendUtf8(text, cells[i].chars[0] == 0 ? ' ' : cells[i].chars[0]);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// What byte 12 does: a VT100 takes it as a line feed; the terminal of a BBS
+// caller (ANSI-BBS) clears the screen, played to libvterm as ESC[2J ESC[H.
+enum class FormFeed { kLineFeed, kClearsScreen };
+// A terminal that does not decode UTF-8 shows every byte as a character.
+enum class Decoding { kUtf8, kBytePerCharacter };
+
 class Emulator {
  public:
-  // utf8 false: bytes are taken one per character, as a terminal that does
-  // not decode UTF-8 shows them.
-  Emulator(int rows, int columns, bool utf8 = true) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
-    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  Emulator(int rows, int columns, Decoding decoding = Decoding::kUtf8, FormFeed form_feed = FormFeed::kLineFeed)
+      : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns), form_feed_(form_feed) {
+    vterm_set_utf8(vt_, decoding == Decoding::kUtf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = [] {
       VTermScreenCallbacks c{};
@@ -57,8 +71,8 @@ class Emulator {
         ++static_cast<Emulator*>(user)->bells_;
         return 1;
       };
-      c.sb_pushline = [](int, const VTermScreenCell*, void* user) {
-        ++static_cast<Emulator*>(user)->scrolled_off_;
+      c.sb_pushline = [](int count, const VTermScreenCell* cells, void* user) {
+        static_cast<Emulator*>(user)->scrolled_.push_back(CellsText(cells, count));
         return 1;
       };
       return c;
@@ -71,16 +85,23 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void Play(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    if (form_feed_ == FormFeed::kClearsScreen) {
+      std::string played;
+      for (const char byte : bytes)
+        played += byte == '\x0c' ? std::string_view("\x1b[2J\x1b[H") : std::string_view(&byte, 1);
+      vterm_input_write(vt_, played.data(), played.size());
+    } else {
+      vterm_input_write(vt_, bytes.data(), bytes.size());
+    }
     vterm_screen_flush_damage(screen_);
   }
   // The window changes its size, as a terminal window dragged by the sysop;
   // lines a shrink pushes off the top do not count as scrolled off.
   void Resize(int rows, int columns) {
-    const int before = scrolled_off_;
+    const std::size_t before = scrolled_.size();
     vterm_set_size(vt_, rows, columns);
     vterm_screen_flush_damage(screen_);
-    scrolled_off_ = before;
+    scrolled_.resize(before);
     rows_ = rows;
     columns_ = columns;
   }
@@ -94,13 +115,16 @@ class Emulator {
   }
   // The characters of a row as UTF-8, trailing blanks removed.
   std::string RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= columns_; ++column) {
-      const VTermScreenCell cell = CellAt(row, column);
-      AppendUtf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    std::vector<VTermScreenCell> cells;
+    for (int column = 1; column <= columns_; ++column) cells.push_back(CellAt(row, column));
+    return CellsText(cells.data(), columns_);
+  }
+  // Every line the terminal has shown, as RowText gives them: the lines
+  // scrolled off the top first, then each row of the screen.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines = scrolled_;
+    for (int row = 1; row <= rows_; ++row) lines.push_back(RowText(row));
+    return lines;
   }
   // 0-based, as libvterm gives it.
   VTermPos Cursor() const {
@@ -110,16 +134,17 @@ class Emulator {
   }
   bool CursorVisible() const { return cursor_visible_; }
   int Bells() const { return bells_; }
-  int ScrolledOff() const { return scrolled_off_; }
+  int ScrolledOff() const { return static_cast<int>(scrolled_.size()); }
 
  private:
   VTerm* vt_;
   VTermScreen* screen_;
   int rows_;
   int columns_;
+  FormFeed form_feed_;
   bool cursor_visible_ = true;
   int bells_ = 0;
-  int scrolled_off_ = 0;
+  std::vector<std::string> scrolled_;
 };
 
 inline bool SameColor(const VTermColor& a, const VTermColor& b) {

@@ -4,10 +4,10 @@
 // shows is read back through an independent emulator (libvterm).
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/watch/unix_socket.h"
 #include "tests/door_process.h"
 #include "tests/vterm/emulator.h"
 
@@ -41,11 +42,8 @@ std::string AsciiRow(const vterm_testing::Emulator& screen, int row) {
 }
 
 int Connect(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  const int fd = ConnectUnixSocket(path);
+  EXPECT_GE(fd, 0) << path << ": " << std::strerror(errno);
   return fd;
 }
 
@@ -74,15 +72,6 @@ class WatchTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no watch socket " << path;
     return false;
-  }
-
-  // The caller's screen as a BBS caller's terminal shows it. A form feed
-  // clears it; a VT100 takes it as a line feed, so it is played as a clear.
-  static void PlayCaller(DoorProcess& door, vterm_testing::Emulator& screen) {
-    std::string bytes;
-    for (const char byte : door.caller().Received())
-      bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
-    screen.Play(bytes);
   }
 
   ScratchDir dir_;
@@ -191,13 +180,10 @@ TEST_F(WatchTest, LateWatcherSeesTheConsoleAndItsF5EndsTheCall) {
   door.caller().Send("\x1b[B");
   PumpFor(kSettle);
 
-  // A BBS caller's terminal clears the screen on a form feed; a VT100 takes
-  // it as a line feed, so the caller's bytes are played with FF as a clear.
-  std::string caller_bytes;
-  for (const char byte : door.caller().Received())
-    caller_bytes += byte == '\x0c' ? std::string("\x1b[H\x1b[2J") : std::string(1, byte);
-  vterm_testing::Emulator caller_screen(kRows, kColumns, false);
-  caller_screen.Play(caller_bytes);
+  // The caller's screen as a BBS caller's terminal shows it.
+  vterm_testing::Emulator caller_screen(kRows, kColumns, vterm_testing::Decoding::kBytePerCharacter,
+                                        vterm_testing::FormFeed::kClearsScreen);
+  caller_screen.Play(door.caller().Received());
   vterm_testing::Emulator watcher_screen(kRows, kColumns);
   watcher_screen.Play(watcher.sysop().Received());
   // Rows 1-23 are the caller's; the watcher also has the status rows.
@@ -234,8 +220,9 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   {
     SCOPED_TRACE("60x20");
     terminal.CatchUp();
-    vterm_testing::Emulator caller_screen(kRows, kColumns, false);
-    PlayCaller(door, caller_screen);
+    vterm_testing::Emulator caller_screen(kRows, kColumns, vterm_testing::Decoding::kBytePerCharacter,
+                                          vterm_testing::FormFeed::kClearsScreen);
+    caller_screen.Play(door.caller().Received());
     ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
     terminal.ExpectSameAsFreshDraw();
   }
@@ -247,8 +234,9 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   {
     SCOPED_TRACE("70x22");
     terminal.CatchUp();
-    vterm_testing::Emulator caller_screen(kRows, kColumns, false);
-    PlayCaller(door, caller_screen);
+    vterm_testing::Emulator caller_screen(kRows, kColumns, vterm_testing::Decoding::kBytePerCharacter,
+                                          vterm_testing::FormFeed::kClearsScreen);
+    caller_screen.Play(door.caller().Received());
     ExpectFitsTheTerminal(terminal.emulator(), caller_screen);
     terminal.ExpectSameAsFreshDraw();
   }
