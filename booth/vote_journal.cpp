@@ -60,8 +60,13 @@ class FieldReader {
     if (bytes_.size() - at_ < size) ok_ = false;
     return ok_;
   }
-  bool ok() const { return ok_; }
-  std::size_t at() const { return at_; }
+  // Reads the checksum that ends the journal: true when every field was
+  // there, the checksum covers all the bytes before it and nothing follows.
+  bool Sealed(std::string_view whole, std::size_t mark_size) {
+    const std::size_t body = mark_size + at_;
+    const std::uint64_t checksum = Unsigned(8);
+    return ok_ && mark_size + at_ == whole.size() && checksum == Checksum(whole.substr(0, body));
+  }
 
  private:
   std::string_view bytes_;
@@ -95,10 +100,7 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes) {
   journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
   journal.voter_before = reader.Bytes();
   journal.new_record = reader.Bytes();
-  const std::size_t body = kMark.size() + reader.at();
-  const std::uint64_t checksum = reader.Unsigned(8);
-  if (!reader.ok() || kMark.size() + reader.at() != bytes.size()) return std::nullopt;
-  if (checksum != Checksum(bytes.substr(0, body))) return std::nullopt;
+  if (!reader.Sealed(bytes, kMark.size())) return std::nullopt;
   if (journal.tally_length < 0 || journal.voter_length < 0 || journal.record_offset < 0) return std::nullopt;
   return journal;
 }
@@ -123,10 +125,7 @@ std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes) {
   journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
   journal.old_record = reader.Bytes();
   journal.new_record = reader.Bytes();
-  const std::size_t body = kChangeMark.size() + reader.at();
-  const std::uint64_t checksum = reader.Unsigned(8);
-  if (!reader.ok() || kChangeMark.size() + reader.at() != bytes.size()) return std::nullopt;
-  if (checksum != Checksum(bytes.substr(0, body))) return std::nullopt;
+  if (!reader.Sealed(bytes, kChangeMark.size())) return std::nullopt;
   if (journal.tally_length < 0 || journal.record_offset < 0) return std::nullopt;
   return journal;
 }

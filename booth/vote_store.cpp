@@ -82,9 +82,14 @@ VoteJournal JournalVote(const PlatformFile& tally_file, bool tally_existed, cons
   return journal;
 }
 
-// The counts after one more vote for choice.
-std::vector<std::int16_t> CountVote(const std::string& tally_before, int choice, int choice_count) {
+// The counts with one vote moved from old_choice (when it is one of the
+// choices and has a vote to give; 0 for a new vote) to choice.
+std::vector<std::int16_t> MoveVote(const std::string& tally_before, int old_choice, int choice, int choice_count) {
   std::vector<std::int16_t> counts = DecodeCounts(tally_before, choice_count);
+  if (old_choice >= 1 && old_choice <= choice_count) {
+    std::int16_t& old_count = counts[static_cast<std::size_t>(old_choice - 1)];
+    if (old_count > 0) --old_count;
+  }
   std::int16_t& count = counts[static_cast<std::size_t>(choice - 1)];
   if (count < kMaxCount) ++count;
   return counts;
@@ -96,24 +101,25 @@ std::string EncodeCounts(const std::vector<std::int16_t>& counts) {
   return tally;
 }
 
-// Writes the new counts and the new record under the journal, then drops it.
-void CommitVote(const std::string& base_name, const VoteJournal& journal, const PlatformFile& tally_file,
-                std::string_view tally, const PlatformFile& voter_file) {
-  WriteVoteJournal(base_name, journal);
+// Writes the counts, then the record, once the journal that undoes them is on
+// disk, and drops the journal. Counts past choice_count stay as they are: the
+// file is never shortened. The count is flushed before the record is
+// written, so a whole new record on disk means the whole vote is.
+void WriteUnderJournal(const std::string& base_name, const PlatformFile& tally_file, std::string_view tally,
+                       const PlatformFile& voter_file, std::int64_t record_offset, std::string_view record,
+                       const std::function<void()>& roll_back) {
   try {
-    // Counts past choice_count stay as they are: the file is never shortened.
-    // The count is flushed before the record is written, so a whole record
-    // on disk means the whole vote is.
     tally_file.WriteAt(0, tally);
     tally_file.Sync();
-    voter_file.WriteAt(journal.record_offset, journal.new_record);
+    voter_file.WriteAt(record_offset, record);
     voter_file.Sync();
   } catch (const DoorFailure&) {
-    // A count without its voter would let the caller vote again and be
-    // counted twice. When even the rollback fails, the journal stays for the
-    // next run to finish it.
+    // A count without its record would let the caller vote again and be
+    // counted twice (or, for a change, count the caller twice or not at
+    // all). When even the rollback fails, the journal stays for the next run
+    // to finish it.
     try {
-      RollBackVote(base_name, journal);
+      roll_back();
     } catch (const DoorFailure&) {}
     throw;
   }
@@ -176,47 +182,16 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
       JournalVote(tally_file, tally_existed, *voter_file, choice_count,
                   EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice))));
   VoteOutcome outcome;
-  outcome.counts = CountVote(journal.tally_before, choice, choice_count);
-  CommitVote(base_name, journal, tally_file, EncodeCounts(outcome.counts), *voter_file);
+  outcome.counts = MoveVote(journal.tally_before, 0, choice, choice_count);
+  WriteVoteJournal(base_name, journal);
+  WriteUnderJournal(base_name, tally_file, EncodeCounts(outcome.counts), *voter_file, journal.record_offset,
+                    journal.new_record, [&] { RollBackVote(base_name, journal); });
 
   // The new record lies right after the records counted before it.
   outcome.voters = VoterRecords(voter_file, static_cast<std::int64_t>(voters.size()) + 1);
   outcome.recorded = true;
   if (while_locked) while_locked(outcome);
   return outcome;
-}
-
-// The counts with one vote moved from old_choice (when it is one of the
-// choices and has a vote to give) to choice.
-std::vector<std::int16_t> MoveVote(const std::string& tally_before, int old_choice, int choice, int choice_count) {
-  std::vector<std::int16_t> counts = DecodeCounts(tally_before, choice_count);
-  if (old_choice >= 1 && old_choice <= choice_count) {
-    std::int16_t& old_count = counts[static_cast<std::size_t>(old_choice - 1)];
-    if (old_count > 0) --old_count;
-  }
-  std::int16_t& count = counts[static_cast<std::size_t>(choice - 1)];
-  if (count < kMaxCount) ++count;
-  return counts;
-}
-
-// Writes the counts and the rewritten record under the change's journal.
-void CommitChange(const std::string& base_name, const ChangeJournal& journal, const PlatformFile& tally_file,
-                  std::string_view tally, const PlatformFile& voter_file) {
-  WriteChangeJournal(base_name, journal);
-  try {
-    tally_file.WriteAt(0, tally);
-    tally_file.Sync();
-    voter_file.WriteAt(journal.record_offset, journal.new_record);
-    voter_file.Sync();
-  } catch (const DoorFailure&) {
-    // Half a change would count the caller twice or not at all; when even
-    // the rollback fails, the journal stays for the next run to finish it.
-    try {
-      RollBackChange(base_name, journal);
-    } catch (const DoorFailure&) {}
-    throw;
-  }
-  RemoveVoteJournal(base_name);
 }
 
 }  // namespace
@@ -253,7 +228,9 @@ VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_nam
   journal.new_record =
       EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
   outcome.counts = MoveVote(journal.tally_before, old_choice, choice, choice_count);
-  CommitChange(base_name, journal, tally_file, EncodeCounts(outcome.counts), *voter_file);
+  WriteChangeJournal(base_name, journal);
+  WriteUnderJournal(base_name, tally_file, EncodeCounts(outcome.counts), *voter_file, journal.record_offset,
+                    journal.new_record, [&] { RollBackChange(base_name, journal); });
   if (while_locked) while_locked(outcome);
   return outcome;
 }
