@@ -225,6 +225,16 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
   ASSERT_TRUE(caller.AtMenu());
   caller.Leave();
   EXPECT_EQ(door.WaitExit(), 0);
+  // The sysop's screen mirrors the menu above the status line, as for a single poll.
+  const std::vector<std::string> screen = TerminalLines(door.sysop().Received());
+  const auto top = std::find(screen.rbegin(), screen.rend(), "Polls");
+  ASSERT_NE(top, screen.rend());
+  const std::size_t row1 = static_cast<std::size_t>(screen.rend() - top - 1);
+  ASSERT_GE(screen.size(), row1 + 25);
+  EXPECT_EQ(screen[row1 + 4], " 3) " + third.title + " (voted)");
+  EXPECT_EQ(screen[row1 + 5], kPlainMenuPrompt.substr(0, kPlainMenuPrompt.size() - 1));
+  EXPECT_NE(screen[row1 + 23].find("Pollwick v2.00"), std::string::npos) << screen[row1 + 23];
+  EXPECT_NE(screen[row1 + 24].find("Minutes Left: 59"), std::string::npos) << screen[row1 + 24];
   EXPECT_EQ(ParseVoterFile(dir.Read(third.VoterFile()).value_or("")).size(), 1u);
   ExpectNothingVoted(dir, broken);
   EXPECT_EQ(door.Stderr(),
