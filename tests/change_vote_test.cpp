@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/door_process.h"
+
+#ifndef POLLWICK_CRASH_BINARY
+#error "POLLWICK_CRASH_BINARY must name the door built with the crash hook"
+#endif
 
 namespace pollwick::process_testing {
 namespace {
@@ -71,6 +78,85 @@ TEST(ChangeVote, SysopChangesFromOneToThreeInAPollOfAHundred) {
   EXPECT_FALSE(dir.Exists("poll.jnl"));
   // The reports were rewritten with the new counts.
   EXPECT_NE(dir.Read(poll.log_plain).value_or("").find("Sysop"), std::string::npos);
+}
+
+// Waits for text on the sysop's screen; false, without a failure, when the
+// door ends first (it was killed before it got there).
+bool ShownUnlessKilled(DoorProcess& door, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (door.sysop().master().Find(text)) return true;
+    if (door.Ended()) return false;
+    PumpStreams(Milliseconds(10));
+  }
+  ADD_FAILURE() << "neither shown nor ended: " << text;
+  return false;
+}
+
+// The real door, killed at each of its file changes in turn while Sysop
+// changes from 1 to 3 (a test build with a hook in the file layer); then a
+// /R run takes the lock and rolls back whatever the kill left. Sysop's vote
+// is the old one or the new one, whole, and every count equals its records.
+TEST(ChangeVote, KilledAtEveryFileChangeTheOldOrTheNewVoteStands) {
+  constexpr int kAtOnce = 8;
+  constexpr int kMostChanges = 120;
+  const PollSetup poll = ThreeChoices();
+  const std::vector<Vote> before = HundredVoters("Sysop", 40);
+  std::vector<Vote> after = before;
+  after[40] = {"Sysop", TodayDate(), 3};
+  bool completed = false;
+  int killed = 0;
+  int old_kept = 0;
+  int journals_left = 0;
+  for (int first = 1; !completed && first < kMostChanges; first += kAtOnce) {
+    std::vector<std::unique_ptr<ScratchDir>> dirs;
+    std::vector<std::unique_ptr<DoorProcess>> doors;
+    for (int k = first; k < first + kAtOnce; ++k) {
+      auto& dir = dirs.emplace_back(std::make_unique<ScratchDir>());
+      dir->WriteLines("poll.cfg", poll.ConfigLines());
+      dir->Write(poll.VoterFile(), VoterFileBytes(before));
+      dir->Write(poll.TallyFile(), TallyBytes(CountsOf(before)));
+      doors.push_back(
+          std::make_unique<DoorProcess>(*dir, DoorSetup{.args = {"poll.cfg", "/L", "/C"},
+                                                        .program = POLLWICK_CRASH_BINARY,
+                                                        .environment = {"POLLWICK_CRASH_AT=" + std::to_string(k)}}));
+    }
+    // Each door that is still there is taken through the change.
+    for (auto& door : doors) {
+      if (!ShownUnlessKilled(*door, kQuestion)) continue;
+      PumpFor(kPromptSettle);
+      door->sysop().Send("y");
+      if (!ShownUnlessKilled(*door, Color(0, 7) + " Yes   ")) continue;
+      door->sysop().Send("\x1b[B\x1b[B\r");
+    }
+    for (std::size_t i = 0; i < doors.size(); ++i) {
+      SCOPED_TRACE("killed at file change " + std::to_string(first + static_cast<int>(i)));
+      const int code = doors[i]->WaitExit();
+      if (code == 0) {
+        completed = true;
+      } else {
+        ASSERT_EQ(code, -9) << Printable(doors[i]->Stderr());
+        ++killed;
+      }
+      const ScratchDir& dir = *dirs[i];
+      journals_left += dir.Exists("poll.jnl") ? 1 : 0;
+      DoorProcess rebuild(dir, {.args = {"poll.cfg", "/R"}, .sysop_pty = false});
+      ASSERT_EQ(rebuild.WaitExit(), 0) << Printable(rebuild.Stderr());
+      const std::string voters = dir.Read(poll.VoterFile()).value_or("");
+      const bool old_vote = voters == VoterFileBytes(before);
+      EXPECT_TRUE(old_vote || voters == VoterFileBytes(after)) << "neither the old vote nor the new one";
+      EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes(CountsOf(old_vote ? before : after)));
+      EXPECT_FALSE(dir.Exists("poll.jnl"));
+      old_kept += old_vote ? 1 : 0;
+    }
+  }
+  EXPECT_TRUE(completed) << "no run got through without being killed";
+  // The journal, both files and the four reports: many places to die.
+  EXPECT_GT(killed, 12);
+  EXPECT_GT(old_kept, 3);
+  EXPECT_GT(journals_left, 0) << "no kill fell inside the change";
+  std::printf("change killed %d times, %d journals left, the old vote kept %d times\n", killed, journals_left,
+              old_kept);
 }
 
 // In a booth the question stands where the results page asks for a key; N
