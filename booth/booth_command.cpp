@@ -14,7 +14,8 @@ BoothCommand ParseBoothCommand(std::string_view command_tail) {
       command.config_files.push_back(words[i]);
     } else if (IsSwitchWord(words[i])) {
       continue;
-    } else if (PathExists(ResolvePath(words[i]))) {
+    } else if (RegularFileSize(ResolvePath(words[i]))) {
+      // Only a regular file: a directory or a device is no poll.
       command.config_files.push_back(words[i]);
     } else {
       command.ignored_words.push_back(words[i]);

@@ -1,7 +1,7 @@
 // The booth's command line: pollwick <config> [<config> ...] [switches]. The
 // first word is always the first configuration file; a later word is a
 // switch word (door_config.h), a further poll's configuration file when it
-// names an existing file, or else ignored with a note for the sysop.
+// names an existing regular file, or else ignored with a note for the sysop.
 #pragma once
 
 #include <string>

@@ -43,8 +43,9 @@ class AnsiMenu {
 
   std::optional<int> Ask() {
     const auto count = static_cast<int>(rows_.size());
-    Paint(highlight_, Style::kHighlighted);
     std::string digits;
+    Paint(highlight_, Style::kHighlighted);
+    BackToPrompt(digits);
     for (;;) {
       const std::string key = WaitForKeys(door_);
       switch (Classify(key)) {
@@ -70,11 +71,7 @@ class AnsiMenu {
           highlight_ = Classify(key) == MenuKey::kUp ? (highlight_ > 1 ? highlight_ - 1 : count)
                                                      : (highlight_ < count ? highlight_ + 1 : 1);
           Paint(highlight_, Style::kHighlighted);
-          // Back to where the caller types.
-          PrintText(door_, LineEnd::kNone,
-                    AnsiLocate(true, static_cast<std::int16_t>(kFirstRow + count),
-                               static_cast<std::int16_t>(sizeof(kAnsiMenuPrompt) + digits.size())) +
-                        AnsiReset(true));
+          BackToPrompt(digits);
           break;
         case MenuKey::kOther:
           break;
@@ -86,12 +83,20 @@ class AnsiMenu {
   enum class Style { kNormal, kHighlighted };
 
   void Paint(int number, Style style) {
+    const bool ansi = door_.caller.AnsiEnabled;
     const auto row = static_cast<std::int16_t>(kFirstRow + number - 1);
-    const std::string color = style == Style::kHighlighted ? AnsiColor(true, 0, 7) : AnsiColor(true, 3, 0);
-    const auto count = static_cast<std::int16_t>(kFirstRow + rows_.size());
+    const std::string color = style == Style::kHighlighted ? AnsiColor(ansi, 0, 7) : AnsiColor(ansi, 3, 0);
     PrintText(door_, LineEnd::kNone,
-              AnsiLocate(true, row, 1) + color + MenuRowText(static_cast<std::size_t>(number), rows_[number - 1]) +
-                  AnsiLocate(true, count, static_cast<std::int16_t>(sizeof(kAnsiMenuPrompt))) + AnsiReset(true));
+              AnsiLocate(ansi, row, 1) + color +
+                  MenuRowText(static_cast<std::size_t>(number), rows_[static_cast<std::size_t>(number - 1)]));
+  }
+
+  // The cursor back after the prompt and the digits typed, in plain colours.
+  void BackToPrompt(const std::string& digits) {
+    const bool ansi = door_.caller.AnsiEnabled;
+    const auto row = static_cast<std::int16_t>(kFirstRow + rows_.size());
+    const auto column = static_cast<std::int16_t>(sizeof(kAnsiMenuPrompt) + digits.size());
+    PrintText(door_, LineEnd::kNone, AnsiLocate(ansi, row, column) + AnsiReset(ansi));
   }
 
   Door& door_;
