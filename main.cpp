@@ -1,7 +1,8 @@
-// pollwick <config> [<config> ...] [/L] [/U] [/S] [/R] [/C], or pollwick --watch SOCKET
+// pollwick <config> [<config> ...] [/L] [/U] [/S] [/R] [/C], pollwick --watch
+// SOCKET, or pollwick --version.
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
-// 10 fatal error (reported on standard error), 128 + n for signal n.
+// 10 fatal error (reported on the sysop's channel), 128 + n for signal n.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,19 +10,23 @@
 #include "booth/booth_command.h"
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
-#include "booth/sysop_note.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/startup/door_config.h"
 #include "platform/base/fatal_error.h"
 #include "platform/linux_platform.h"
 #include "platform/os/signals.h"
+#include "platform/os/sysop_channel.h"
 #include "platform/watch/watch_client.h"
 
 int main(int argc, char** argv) {
   using namespace pollwick;
   InstallSignalHandlers();
   if (argc == 3 && std::string(argv[1]) == "--watch") return RunWatchClient(argv[2]);
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("pollwick %s\n", kPollwickVersion);
+    return exit_code::kBoothEnd;
+  }
   const std::string tail = CommandTail(argc, argv);
   if (HasRebuildSwitch(tail)) {
     // Before the platform exists: /R draws nothing and reads no key.
@@ -33,7 +38,7 @@ int main(int argc, char** argv) {
       }
       return exit_code::kBoothEnd;
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "pollwick: %s\n", error.what());
+      TellSysop(error.what());
       return kFailureExitCode;
     }
   }
@@ -55,10 +60,9 @@ int main(int argc, char** argv) {
   // The door's last screen stays visible; the shell continues below it.
   platform.Flush();
   platform.RestoreTerminal();
-  ReleaseSysopNotes();
-  if (!sysop_note.empty()) std::fprintf(stderr, "pollwick: %s\n", sysop_note.c_str());
+  if (!sysop_note.empty()) TellSysop(sysop_note);
   if (!failure.empty()) {
-    std::fprintf(stderr, "pollwick: %s\n", failure.c_str());
+    TellSysop(failure);
     code = kFailureExitCode;
   }
   return code;

@@ -22,8 +22,8 @@ namespace pollwick {
 namespace {
 
 // The caller's vote in a poll; an ending signal during the lock wait ends the run.
-RecordedVote LookUpVote(Door& door, const BoothPoll& poll, MissingVoterFile missing) {
-  const std::optional<RecordedVote> vote = FindRecordedVote(poll.config.BaseName, door.caller.UserName, missing);
+RecordedVote LookUpVote(Door& door, const BoothPoll& poll) {
+  const std::optional<RecordedVote> vote = FindRecordedVote(poll.config.BaseName, door.caller.UserName);
   if (!vote) {
     EndOnSignal(door);
     ExitDoor(door, exit_code::kBoothEnd);
@@ -35,8 +35,7 @@ std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
   std::vector<MenuRow> rows;
   for (const BoothPoll& poll : polls) {
     PollMark mark = PollMark::kClosed;
-    if (poll.IsOpen())
-      mark = LookUpVote(door, poll, MissingVoterFile::kLeave).voted ? PollMark::kVoted : PollMark::kNone;
+    if (poll.IsOpen()) mark = LookUpVote(door, poll).voted ? PollMark::kVoted : PollMark::kNone;
     rows.push_back({poll.config.TitleLine, mark});
   }
   return rows;
@@ -68,7 +67,7 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
 }
 
 void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll) {
-  const RecordedVote vote = LookUpVote(door, poll, MissingVoterFile::kCreate);
+  const RecordedVote vote = LookUpVote(door, poll);
   if (vote.voted) {
     ShowVotedPoll(door, prompts, options, poll, vote.choice);
   } else {

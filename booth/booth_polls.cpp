@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "booth/vote_store.h"
 #include "door/startup/config_file.h"
 #include "platform/base/ascii.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 
@@ -47,11 +49,27 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   for (int line = 0; line < kKitLines; ++line) file.NextLine();
   const auto next_line = [&file] { return file.NextLine(); };
   poll.config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(poll.config.BaseName)) {
+  // The faults of a single poll, found the same way: an empty base name or
+  // a blank choice line closes a new poll and is only told for one with votes.
+  const std::string& base = poll.config.BaseName;
+  if (!IsValidBaseName(base)) {
     poll.closed_reason = kInvalidBaseNameNote;
     return poll;
   }
-  poll.items = ReadChoiceItems(next_line);
+  if (base.empty() && !PollHasRecords(base)) {
+    poll.closed_reason = kEmptyBaseNameNote;
+    return poll;
+  }
+  if (base.empty()) poll.notes.push_back(EmptyBaseNameKeptNote(CurrentDirectory()));
+  const std::vector<std::string> lines = ReadChoiceLines(next_line);
+  if (const int blank = BlankChoiceLine(lines); blank != 0) {
+    if (!PollHasRecords(base)) {
+      poll.closed_reason = BlankChoiceNote(blank);
+      return poll;
+    }
+    poll.notes.push_back(BlankChoiceKeptNote(blank));
+  }
+  poll.items = ChoiceItemsFrom(lines);
   if (poll.items.size() < kMinimumChoices) poll.closed_reason = kTooFewChoicesNote;
   return poll;
 }

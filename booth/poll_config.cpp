@@ -35,9 +35,45 @@ bool IsValidBaseName(std::string_view base_name) {
   return std::all_of(base_name.begin(), base_name.end(), IsBaseNameChar);
 }
 
+std::string BlankChoiceMessage(int line_number) {
+  return "Choice line " + std::to_string(line_number) + " of Pollwick config file is empty!";
+}
+
+std::string BlankChoiceNote(int line_number) {
+  return "line " + std::to_string(line_number) + ": a blank choice line among the choices";
+}
+
+std::string BlankChoiceKeptNote(int line_number) {
+  return BlankChoiceNote(line_number) +
+         ": the ballot shows it as an empty choice and leaves out the last one; to mend it "
+         "without renumbering the stored votes, write a text on line " +
+         std::to_string(line_number);
+}
+
+std::string EmptyBaseNameKeptNote(const std::string& directory) {
+  return std::string(kEmptyBaseNameNote) + ", so the poll keeps its votes in the hidden files .log and .tab in " +
+         directory + "; to mend it, write a base name on line 8 and rename .log and .tab to it";
+}
+
 std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line) {
+  return ChoiceItemsFrom(ReadChoiceLines(next_line));
+}
+
+std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line) {
   std::vector<std::string> lines;
   for (int i = 0; i < kChoiceLines; ++i) lines.push_back(next_line());
+  return lines;
+}
+
+int BlankChoiceLine(const std::vector<std::string>& lines) {
+  const auto last_choice =
+      std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return !line.empty(); });
+  const auto end = last_choice.base();  // just past the last choice
+  const auto blank = std::find_if(lines.begin(), end, [](const std::string& line) { return line.empty(); });
+  return blank == end ? 0 : kFirstChoiceLine + static_cast<int>(blank - lines.begin());
+}
+
+std::vector<std::string> ChoiceItemsFrom(const std::vector<std::string>& lines) {
   const auto count = std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty(); });
   // A gap among the lines still counts the lines after it, but the entries come
   // from the first lines: a gap becomes an entry of two blanks.

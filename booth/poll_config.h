@@ -16,10 +16,20 @@ inline constexpr char kTooFewChoicesMessage[] = "Less than two voting choices ar
 // configuration file's name.
 inline constexpr char kInvalidBaseNameNote[] = "line 8: the base name of the poll's files is not a usable file name";
 inline constexpr char kTooFewChoicesNote[] = "lines 15-24: fewer than two voting choices";
+inline constexpr char kEmptyBaseNameNote[] = "line 8: the base name of the poll's files is empty";
+// The caller's text for a blank choice line among the choices, with its line number.
+std::string BlankChoiceMessage(int line_number);
+// The sysop's texts for a blank choice line: the fault, and what follows it
+// in a poll whose stored votes keep the run going.
+std::string BlankChoiceNote(int line_number);
+std::string BlankChoiceKeptNote(int line_number);
+// What follows an empty base name in a poll with votes, whose files lie in directory.
+std::string EmptyBaseNameKeptNote(const std::string& directory);
 
 // A poll needs at least this many choices.
 inline constexpr int kMinimumChoices = 2;
 // Lines 15-24.
+inline constexpr int kFirstChoiceLine = 15;
 inline constexpr int kChoiceLines = 10;
 
 struct PollConfig {
@@ -47,5 +57,12 @@ bool IsValidBaseName(std::string_view base_name);
 // of non-empty lines (blanks count as text); they are taken from the first lines
 // in file order, each as " " + text + " ".
 std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line);
+// The same in two steps: the ten lines as they stand, then the entries.
+std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line);
+std::vector<std::string> ChoiceItemsFrom(const std::vector<std::string>& lines);
+// The configuration line number (15-24) of the first choice line that holds
+// no character at all and has a choice after it, 0 for none. (A line of
+// blanks is a choice; blank lines after the last choice do no harm.)
+int BlankChoiceLine(const std::vector<std::string>& lines);
 
 }  // namespace pollwick

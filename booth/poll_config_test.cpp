@@ -89,6 +89,7 @@ struct ChoiceCase {
   const char* name;
   std::vector<std::string> lines;  // lines 15 onward; the file ends after them
   std::vector<std::string> items;
+  int blank_line;  // BlankChoiceLine: the first empty line with a choice after it, 0 for none
 };
 
 class ChoiceItemsTest : public testing::TestWithParam<ChoiceCase> {};
@@ -100,18 +101,21 @@ TEST_P(ChoiceItemsTest, CountAndEntries) {
   LineSource source(lines);
   EXPECT_EQ(ReadChoiceItems(std::ref(source)), GetParam().items);
   EXPECT_EQ(source.calls(), kChoiceLines);
+  lines.resize(kChoiceLines);
+  EXPECT_EQ(BlankChoiceLine(lines), GetParam().blank_line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChoiceItemsTest,
-    testing::Values(ChoiceCase{"FileEndsAfterLine14", {}, {}}, ChoiceCase{"One", {"Yes"}, {" Yes "}},
-                    ChoiceCase{"Two", {"Yes", "No"}, {" Yes ", " No "}},
-                    ChoiceCase{"GapTakesEmptyLine", {"A", "B", "", "D"}, {" A ", " B ", "  "}},
-                    ChoiceCase{"BlanksCount", {"Yes", "   "}, {" Yes ", "     "}},
-                    ChoiceCase{"LastLineOnly", {"", "", "", "", "", "", "", "", "", "J"}, {"  "}},
+    testing::Values(ChoiceCase{"FileEndsAfterLine14", {}, {}, 0}, ChoiceCase{"One", {"Yes"}, {" Yes "}, 0},
+                    ChoiceCase{"Two", {"Yes", "No"}, {" Yes ", " No "}, 0},
+                    ChoiceCase{"GapTakesEmptyLine", {"A", "B", "", "D"}, {" A ", " B ", "  "}, 17},
+                    ChoiceCase{"BlanksCount", {"Yes", "   "}, {" Yes ", "     "}, 0},
+                    ChoiceCase{"LastLineOnly", {"", "", "", "", "", "", "", "", "", "J"}, {"  "}, 15},
                     ChoiceCase{"Ten",
                                {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
-                               {" A ", " B ", " C ", " D ", " E ", " F ", " G ", " H ", " I ", " J "}}),
+                               {" A ", " B ", " C ", " D ", " E ", " F ", " G ", " H ", " I ", " J "},
+                               0}),
     [](const testing::TestParamInfo<ChoiceCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "door/text/numeric_value.h"
 #include "door/text/text_fit.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 
@@ -43,10 +44,7 @@ std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std:
 std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
   const ChoiceListStyle style{};  // cyan items, black on grey highlight, dark grey brackets
   std::int16_t selection = 1;
-  const std::int16_t vote = ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
-  const bool ansi = door.caller.AnsiEnabled;
-  PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
-  return vote;
+  return ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
 }
 
 std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
@@ -61,10 +59,16 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
     PrintText(door, LineEnd::kNone, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
     const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
     const std::int32_t vote = RoundToInt32(NumericValue(entry));
-    if (vote >= 1 && vote <= count) {
-      PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
-      return static_cast<std::int16_t>(vote);
-    }
+    if (vote >= 1 && vote <= count) return static_cast<std::int16_t>(vote);
+  }
+}
+
+void ThankTheCaller(Door& door) {
+  const bool ansi = door.caller.AnsiEnabled;
+  if (ansi) {
+    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+  } else {
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
   }
 }
 
@@ -80,13 +84,14 @@ namespace {
 
 // A caller who has voted before sees the results (with /S, and when the poll
 // has its choices) or only the sysop hears of it; either way the run ends.
-[[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollOptions& options,
-                                const PollConfig& config, const std::function<std::string()>& next_line) {
+// Found at the start, or when another node recorded the name while this
+// caller chose; items are the poll's entries, empty without /S.
+[[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                                const std::vector<std::string>& items) {
   const CallerInfo& caller = door.caller;
   const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
   // Without two choices there is no poll to show; the caller is turned
   // away as without the switch.
-  const std::vector<std::string> items = options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{};
   if (items.size() >= 2) {
     // The results clear the screen: the sysop's message goes above them.
     const auto count = static_cast<int>(items.size());
@@ -97,12 +102,47 @@ namespace {
   ExitDoor(door, exit_code::kBoothEnd);
 }
 
+// Where the poll's files are looked for and made: the directory the door runs in.
+std::string PollDirectory() { return CurrentDirectory(); }
+
+// An empty base name (line 8): in a poll with votes the run goes on with the
+// hidden files, and the sysop hears how to mend it; a new poll stops here.
+void CheckBaseName(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+  if (!IsValidBaseName(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
+  }
+  if (!config.BaseName.empty()) return;
+  if (!PollHasRecords(config.BaseName)) {
+    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kEmptyBaseNameNote);
+  }
+  door.platform.NoteForSysop("config file " + door.config.Path() + ", " + EmptyBaseNameKeptNote(PollDirectory()));
+}
+
+// The choices, lines 15-24. A blank line among them stops a new poll; in a
+// poll with votes the entries stay as the stored votes number them.
+std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); });
+  if (const int blank = BlankChoiceLine(lines); blank != 0) {
+    if (!PollHasRecords(config.BaseName)) {
+      ReportSetupFault(door, prompts.PressKeyPrompt, BlankChoiceMessage(blank), BlankChoiceNote(blank));
+    }
+    door.platform.NoteForSysop("config file " + door.config.Path() + ", " + BlankChoiceKeptNote(blank));
+  }
+  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
+  return items;
+}
+
+// The ballot screen, and a word to the sysop when there is none to show.
 void ShowBallotScreen(Door& door, const PollConfig& config) {
   const std::string ansi_screen = config.BaseName + ".ans";
-  if (door.caller.AnsiEnabled && IsValidFile(ansi_screen)) {
-    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, ansi_screen);
-  } else {
-    ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, config.BaseName + ".asc");
+  const std::string plain_screen = config.BaseName + ".asc";
+  const auto show = [&door](const std::string& screen) {
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen);
+  };
+  if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
+  if (show(plain_screen) == TextFileShown::kMissing) {
+    door.platform.NoteForSysop("no ballot screen " + plain_screen + " in " + PollDirectory());
   }
 }
 
@@ -135,26 +175,39 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
 
   // The caller is thanked only for a vote that the files can take.
   CheckVoteCanBeRecorded(config);
+  if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
+    door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
+  }
   ShowBallotScreen(door, config);
 
   const std::int16_t vote =
       door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
-  door.platform.Flush();
+  // Thanked and stored under one hold of the poll's lock: of two nodes with
+  // the same caller only one is thanked. The pause that lets the caller read
+  // the thanks comes after, so no node waits for another's pause. A changed
+  // vote replaces the caller's own record, so no other node can take it.
+  VoteOutcome result;
+  const auto thank_and_store = [&] {
+    ThankTheCaller(door);
+    door.platform.Flush();
+    result = StoreVote(door, config, items, vote, kind);
+  };
+  if (kind == BallotKind::kChangedVote) {
+    thank_and_store();
+  } else if (!UnlessRecordedMeanwhile(config.BaseName, door.caller.UserName, thank_and_store)) {
+    return BallotEnd::kRecordedElsewhere;
+  }
   door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
-
-  const VoteOutcome result = StoreVote(door, config, items, vote, kind);
   // A signal that came after Enter ends the run now that the vote is safe.
   EndOnSignal(door);
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
-  return result.recorded ? BallotEnd::kStored : BallotEnd::kRecordedElsewhere;
+  return BallotEnd::kStored;
 }
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line);
-  if (!IsValidBaseName(config.BaseName)) {
-    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
-  }
+  CheckBaseName(door, prompts, config);
 
   BallotKind kind = BallotKind::kNewVote;
   switch (CheckVoter(config.BaseName, door.caller.UserName)) {
@@ -162,16 +215,20 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
-      if (!options.MayChangeVote || !AskToChangeVote(door)) TurnAwayVoter(door, prompts, options, config, next_line);
+      if (!options.MayChangeVote || !AskToChangeVote(door)) {
+        TurnAwayVoter(door, prompts, config,
+                      options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
+      }
       kind = BallotKind::kChangedVote;
       break;
     case VoterCheck::kMayVote:
       break;
   }
 
-  const std::vector<std::string> items = ReadChoiceItems(next_line);
-  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
-  RunBallot(door, prompts, options, config, items, kind);
+  const std::vector<std::string> items = ReadChoices(door, prompts, config);
+  if (RunBallot(door, prompts, options, config, items, kind) == BallotEnd::kRecordedElsewhere) {
+    TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  }
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

@@ -102,5 +102,42 @@ TEST_F(PollFlowTest, ConfigurationFaultsAreShownAndEndWithCodeZero) {
   EXPECT_EQ(note, cases[1].note);
 }
 
+// The same faults in a poll that already has votes stop nothing: the run goes
+// on as before, and the sysop reads how to mend it without renumbering votes.
+TEST_F(PollFlowTest, FaultsOfAPollWithVotesAreToldAndTheRunGoesOn) {
+  const std::string earlier = std::string("Earlier Caller") + std::string(26, ' ') + "01-01-2000" + "\1" + '\0';
+  struct Case {
+    std::vector<std::string> choices;
+    std::string base;
+    std::string note_start;
+    std::string tally;  // after the sysop's vote for the first entry
+  };
+  const Case cases[] = {
+      {{"Red", "Green", "", "Blue"},
+       "poll",
+       "config file poll.cfg, line 17: a blank choice line among the choices: the ballot shows it as an empty choice",
+       std::string("\1\0\0\0\0\0", 6)},
+      {{"Yes", "No"},
+       "",
+       "config file poll.cfg, line 8: the base name of the poll's files is empty, so the poll keeps its votes in the "
+       "hidden files .log and .tab",
+       std::string("\1\0\0\0", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note_start);
+    WriteConfig(c.choices, c.base);
+    WriteFile(c.base + ".log", earlier);
+    const std::size_t notes_before = platform.SysopNotes().size();
+    EXPECT_EQ(Run({"\r"}), 0);
+    bool told = false;
+    for (std::size_t i = notes_before; i < platform.SysopNotes().size(); ++i) {
+      told = told || platform.SysopNotes()[i].rfind(c.note_start, 0) == 0;
+    }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(ReadFile(c.base + ".tab"), c.tally);
+    EXPECT_EQ(ReadFile(c.base + ".log").size(), 104u);
+  }
+}
+
 }  // namespace
 }  // namespace pollwick

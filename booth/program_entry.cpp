@@ -5,11 +5,11 @@
 #include "booth/booth_flow.h"
 #include "booth/booth_polls.h"
 #include "booth/poll_flow.h"
-#include "booth/sysop_note.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
 #include "door/startup/door_config.h"
+#include "platform/platform.h"
 
 namespace pollwick {
 
@@ -35,31 +35,41 @@ void BuildPrompts(Door& door, BoothPrompts& prompts) {
   prompts.PressKeyPrompt = grey + "[" + white + "Press a key" + grey + "]";
 }
 
-void RunPollwick(Door& door, std::string_view command_tail) {
-  FillDoorSettings(door);
-  const BoothCommand command = ParseBoothCommand(command_tail);
+namespace {
+
+// After the start-up, so that no line for the sysop can reach the caller's line.
+void NoteBoothSetUp(Door& door, const BoothCommand& command, const std::vector<BoothPoll>& polls) {
   for (const std::string& word : command.ignored_words) {
-    NoteForSysop("command line: " + word + " is neither a switch nor an existing file; ignored");
+    door.platform.NoteForSysop("command line: " + word + " is neither a switch nor an existing file; ignored");
   }
-  const PollOptions options{.ShowResults = HasShowResultsSwitch(command_tail),
-                            .MayChangeVote = HasChangeVoteSwitch(command_tail)};
-  if (command.config_files.size() < 2) {
-    DoorStartup(door, command_tail);
-    BoothPrompts prompts;
-    BuildPrompts(door, prompts);
-    RunPoll(door, prompts, options);
+  for (const BoothPoll& poll : polls) {
+    for (const std::string& note : poll.notes)
+      door.platform.NoteForSysop("config file " + poll.config_path + ", " + note);
   }
-  // Every poll is read, and the booth's own faults found, before the
-  // caller's line is opened.
-  const std::vector<BoothPoll> polls = LoadBoothPolls(command.config_files);
   for (std::size_t i = 0; i < polls.size(); ++i) {
     // An unreadable first file is the start-up's to report.
     if (polls[i].IsOpen() || (i == 0 && !polls[i].readable)) continue;
-    NoteForSysop("config file " + polls[i].config_path + ", " + polls[i].closed_reason + "; the poll is closed");
+    door.platform.NoteForSysop("config file " + polls[i].config_path + ", " + polls[i].closed_reason +
+                               "; the poll is closed");
   }
+}
+
+}  // namespace
+
+void RunPollwick(Door& door, std::string_view command_tail) {
+  FillDoorSettings(door);
+  const BoothCommand command = ParseBoothCommand(command_tail);
+  const PollOptions options{.ShowResults = HasShowResultsSwitch(command_tail),
+                            .MayChangeVote = HasChangeVoteSwitch(command_tail)};
+  // Every poll is read, and the booth's own faults found, before the
+  // caller's line is opened.
+  std::vector<BoothPoll> polls;
+  if (command.config_files.size() > 1) polls = LoadBoothPolls(command.config_files);
   DoorStartup(door, command_tail);
+  NoteBoothSetUp(door, command, polls);
   BoothPrompts prompts;
   BuildPrompts(door, prompts);
+  if (polls.empty()) RunPoll(door, prompts, options);
   RunBooth(door, prompts, options, polls);
 }
 

@@ -8,7 +8,9 @@ namespace pollwick {
 
 struct Door;
 
-inline constexpr const char* kProgramTitle = "Pollwick v2.00";
+// Both from the build's one version number.
+inline constexpr const char* kPollwickVersion = POLLWICK_VERSION;
+inline constexpr const char* kProgramTitle = "Pollwick v" POLLWICK_VERSION;
 
 void FillDoorSettings(Door& door);
 // Builds the prompts that carry colour, once AnsiEnabled is known.

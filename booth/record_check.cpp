@@ -3,6 +3,7 @@
 #include "booth/record_check.h"
 
 #include <string>
+#include <vector>
 
 #include "booth/poll_files.h"
 #include "booth/reports.h"
@@ -14,12 +15,33 @@ namespace pollwick {
 
 namespace {
 
-// An existing file must open for writing; a missing one must be creatable.
-void CheckWritable(const std::string& what, const std::string& path) {
-  if (PathExists(path)) {
-    const PlatformFile file(what, path, PlatformFile::Mode::kReadWrite);
-  } else {
+// The directories shown to take a new file: each is tried once, whatever
+// number of the poll's files and reports lie in it.
+class NewFileCheck {
+ public:
+  void Check(const std::string& what, const std::string& path) {
+    const std::string directory = DirectoryOf(path);
+    for (const std::string& done : done_) {
+      if (done == directory) return;
+    }
     CheckDirectoryTakesNewFile(what, path);
+    done_.push_back(directory);
+  }
+
+ private:
+  static std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  }
+  std::vector<std::string> done_;
+};
+
+// An existing file must open for writing; a missing one must be creatable.
+void CheckWritable(const std::string& what, const FoundPath& found, NewFileCheck& new_files) {
+  if (found.exists) {
+    const PlatformFile file(what, found.path, PlatformFile::Mode::kReadWrite);
+  } else {
+    new_files.Check(what, found.path);
   }
 }
 
@@ -27,10 +49,11 @@ void CheckWritable(const std::string& what, const std::string& path) {
 
 void CheckVoteCanBeRecorded(const PollConfig& config) {
   const std::string& base = config.BaseName;
-  CheckWritable("lock file", ResolvePath(LockFileName(base)));
-  CheckWritable("voter file", ResolvePath(VoterFileName(base)));
-  CheckWritable("tally file", ResolvePath(TallyFileName(base)));
-  CheckDirectoryTakesNewFile("journal file", ResolvePath(JournalFileName(base)));
+  NewFileCheck new_files;
+  CheckWritable("lock file", FindPath(LockFileName(base)), new_files);
+  CheckWritable("voter file", FindPath(VoterFileName(base)), new_files);
+  CheckWritable("tally file", FindPath(TallyFileName(base)), new_files);
+  new_files.Check("journal file", ResolvePath(JournalFileName(base)));
   for (const ReportPath& report : ReportPaths(config)) {
     const std::string path = WriteThroughTarget(ResolveReportPath(report));
     // A report is replaced by renaming a new file over it: a directory there
@@ -38,7 +61,7 @@ void CheckVoteCanBeRecorded(const PollConfig& config) {
     if (PathExists(path) && !RegularFileSize(path)) {
       throw DoorFailure("cannot replace report " + path + ": not a regular file");
     }
-    CheckDirectoryTakesNewFile("report", path);
+    new_files.Check("report", path);
   }
 }
 

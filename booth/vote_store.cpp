@@ -126,22 +126,43 @@ void WriteUnderJournal(const std::string& base_name, const PlatformFile& tally_f
   RemoveVoteJournal(base_name);
 }
 
+// Nothing of the poll yet: no voter, and no other node at work (its lock
+// file would be there), so nothing is made before the later checks pass.
+bool IsNewPoll(const std::string& base_name) {
+  return !FindPath(LockFileName(base_name)).exists && !FindPath(VoterFileName(base_name)).exists &&
+         !FindPath(JournalFileName(base_name)).exists;
+}
+
 }  // namespace
+
+bool PollHasRecords(const std::string& base_name) {
+  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
+}
 
 std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
 
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
-  // Opening for reading with O_CREAT leaves an empty voter file for a new poll
-  // and still works on a voter file the door may only read.
+  // Opened for reading only, so it works on a voter file the door may only
+  // read; a missing one holds no voter and is not made here.
   const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                           PlatformFile::Mode::kReadCreating);
-  return RecordsHoldName(RecordsOf(voters), user_name);
+                                                           PlatformFile::Mode::kReadIfPresent);
+  return voters->IsOpen() && RecordsHoldName(RecordsOf(voters), user_name);
 }
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
+  if (IsNewPoll(base_name)) return VoterCheck::kMayVote;
   const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
   if (!lock.Held()) return VoterCheck::kInterrupted;
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+}
+
+bool UnlessRecordedMeanwhile(const std::string& base_name, const std::string& user_name,
+                             const std::function<void()>& go_on) {
+  // The caller has chosen: the wait goes on through signals.
+  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+  if (HasVoted(base_name, user_name)) return false;
+  go_on();
+  return true;
 }
 
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
@@ -235,14 +256,12 @@ VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_nam
   return outcome;
 }
 
-std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name,
-                                             MissingVoterFile missing) {
+std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name) {
+  if (IsNewPoll(base_name)) return RecordedVote{};
   const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
   if (!lock.Held()) return std::nullopt;
-  const auto mode =
-      missing == MissingVoterFile::kCreate ? PlatformFile::Mode::kReadCreating : PlatformFile::Mode::kReadIfPresent;
-  const auto voter_file =
-      std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)), mode);
+  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                               PlatformFile::Mode::kReadIfPresent);
   if (!voter_file->IsOpen()) return RecordedVote{};
   const VoterRecords voters = RecordsOf(voter_file);
   const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name);

@@ -24,8 +24,12 @@ inline constexpr std::int16_t kMaxCount = 32767;
 std::int64_t NextRecordOffset(std::int64_t file_length);
 
 // True when user_name (compared byte for byte with the stored name less its
-// trailing blanks) is in the voter file. A missing voter file is created empty.
+// trailing blanks) is in the voter file. A missing voter file holds no one.
 bool HasVoted(const std::string& base_name, const std::string& user_name);
+
+// True when the poll's voter file holds a record: faults that stop a new poll
+// only warn in one whose stored votes must stay countable.
+bool PollHasRecords(const std::string& base_name);
 
 // The first choice_count counts of the tally file, read under the poll's lock
 // so that a vote being recorded on another node is seen whole or not at all,
@@ -40,8 +44,18 @@ enum class VoterCheck {
 
 // The voter check a run starts with: under the poll's lock (a wait that an
 // ending signal cuts short), a vote left half-recorded by a dead run is rolled
-// back first, then HasVoted.
+// back first, then HasVoted. A poll without a lock, voter or journal file has
+// no voter yet: then nothing is opened, so a check that fails later leaves no file.
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
+
+// Once the caller has chosen: under the poll's lock, held until go_on is done,
+// the name is looked for again, as another node may have recorded it since
+// the voter check. False (and go_on never runs) when it is there; otherwise
+// go_on thanks the caller and records the vote with RecordVote, whose own
+// taking of the lock is granted at once (the lock is this process's), so no
+// other node can record the name in between.
+bool UnlessRecordedMeanwhile(const std::string& base_name, const std::string& user_name,
+                             const std::function<void()>& go_on);
 
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
@@ -72,20 +86,15 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
 VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
                        int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {});
 
-enum class MissingVoterFile {
-  kCreate,  // a new poll's empty voter file is made, as by the voter check
-  kLeave,   // only looked at, as for the booth's menu
-};
-
 struct RecordedVote {
   bool voted = false;
   std::int16_t choice = 0;  // of the caller's first record, as stored
 };
 
 // The caller's vote, read under the poll's lock (a wait that an ending signal
-// cuts short: then nothing).
-std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name,
-                                             MissingVoterFile missing);
+// cuts short: then nothing). Like the voter check, it makes no file: a new
+// poll has no voter.
+std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name);
 
 // The counts and records as they stand, for rebuilding the reports: under the
 // poll's lock (a wait an ending signal cuts short), after a dead run's vote is

@@ -80,9 +80,9 @@ TEST(VoterRecordCount, RoundsHalfToEven) {
 }
 
 TEST_F(PollDir, FirstVoterOfANewPoll) {
+  // The voter check makes no file: a check that fails after it leaves none.
   EXPECT_FALSE(HasVoted(base(), "Sysop"));
-  ASSERT_TRUE(fs::exists(log()));
-  EXPECT_EQ(fs::file_size(log()), 0u);
+  EXPECT_FALSE(fs::exists(log()));
   EXPECT_FALSE(fs::exists(tab()));
 
   const VoteOutcome outcome = RecordVote(base(), "Sysop", "12-21-1998", 2, 3);
@@ -406,7 +406,7 @@ TEST_F(PollDir, ChangedVoteMovesOneCountAndRewritesTheFirstRecordInPlace) {
   EXPECT_EQ(changed.voters.size(), 4u);
   EXPECT_EQ(reports, 1);
   EXPECT_FALSE(fs::exists(JournalFileName(base())));
-  const std::optional<RecordedVote> found = FindRecordedVote(base(), "Bob", MissingVoterFile::kLeave);
+  const std::optional<RecordedVote> found = FindRecordedVote(base(), "Bob");
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->voted);
   EXPECT_EQ(found->choice, 3);
@@ -428,9 +428,11 @@ TEST_F(PollDir, FileErrorsNameTheFile) {
   }
   EXPECT_THROW(RecordVote(base(), "Sysop", "12-21-1998", 1, 2), DoorFailure);
 
+  // A poll in a directory that is not there has no voter yet; recording fails.
   const std::string missing_dir = (dir_ / "nowhere" / "POLL").string();
+  EXPECT_FALSE(HasVoted(missing_dir, "Sysop"));
   try {
-    HasVoted(missing_dir, "Sysop");
+    RecordVote(missing_dir, "Sysop", "12-21-1998", 1, 2);
     FAIL() << "no DoorFailure";
   } catch (const DoorFailure& failure) {
     EXPECT_NE(std::string(failure.what()).find("nowhere"), std::string::npos) << failure.what();

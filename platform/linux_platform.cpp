@@ -4,6 +4,7 @@
 #include "platform/linux_platform.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "platform/line/stdio_channel.h"
 #include "platform/os/monotonic_clock.h"
 #include "platform/os/signals.h"
+#include "platform/os/sysop_channel.h"
 
 namespace pollwick {
 
@@ -53,7 +55,27 @@ void LinuxClock::PauseSeconds(int seconds) {
 
 std::int64_t LinuxClock::SteadyMs() { return MonotonicMs(); }
 
-LinuxPlatform::LinuxPlatform() : screen_(STDOUT_FILENO), keyboard_(STDIN_FILENO) {}
+namespace {
+
+// Standard error on the terminal the sysop's screen is drawn on.
+bool StandardErrorOnScreen() {
+  struct stat out {};
+  struct stat err {};
+  return isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev;
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() : screen_(STDOUT_FILENO), keyboard_(STDIN_FILENO) {
+  // Known before any line is opened, so that a fault found on the way never
+  // puts the sysop's line on a caller's.
+  for (int port = kFirstCommPort; port <= kLastCommPort; ++port) {
+    const std::string device = CommDevicePath(port);
+    if (CommDeviceNamed(port) && device != kStdioDevice && !device.starts_with(kTcpPrefix)) MarkCallerDevice(device);
+  }
+  if (screen_.Active() && StandardErrorOnScreen()) SetSysopLines(SysopLines::kHeld);
+}
 
 LinuxPlatform::~LinuxPlatform() { RestoreTerminal(); }
 
@@ -73,6 +95,7 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t spee
   } else {
     channel = std::make_unique<SerialDevice>(device, speed);
   }
+  MarkCallerDescriptor(channel->WaitDescriptor());
   StartWatch(port);
   return channel;
 }
@@ -84,6 +107,7 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
     KeepOffStandardIo();
   }
   auto channel = SocketChannel::Inherited(fd);
+  MarkCallerDescriptor(fd);
   StartWatch(1);
   return channel;
 }
@@ -91,7 +115,7 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
 void LinuxPlatform::StartWatch(int port) {
   const std::string dir = WatchDirectory();
   if (dir.empty() || screen_.Active() || watch_ != nullptr) return;
-  watch_ = std::make_unique<WatchServer>(dir, port);
+  watch_ = std::make_unique<WatchServer>(dir, node_ >= 0 ? node_ : port);
   keys_.Watch(watch_.get());
 }
 
@@ -110,9 +134,20 @@ bool LinuxPlatform::CallerOnStandardIo() {
   return false;
 }
 
+bool LinuxPlatform::CallerLineNamed() {
+  for (int port = kFirstCommPort; port <= kLastCommPort; ++port) {
+    if (CommDeviceNamed(port)) return true;
+  }
+  return false;
+}
+
 void LinuxPlatform::KeepOffStandardIo() {
   screen_.Disable();
   keyboard_.Disable();
+  // Standard input and output are the caller's now.
+  MarkCallerDescriptor(STDIN_FILENO);
+  MarkCallerDescriptor(STDOUT_FILENO);
+  ReleaseSysopLines();
 }
 
 namespace {
@@ -194,6 +229,7 @@ void LinuxPlatform::RestoreTerminal() {
   if (watch_ != nullptr) watch_->Close();
   screen_.Restore();
   keyboard_.Restore();
+  ReleaseSysopLines();
 }
 
 }  // namespace pollwick

@@ -44,6 +44,9 @@ class LinuxPlatform : public Platform {
   // Any POLLWICK_COMn set to "stdio".
   bool CallerOnStandardIo() override;
   void KeepOffStandardIo() override;
+  bool CallerLineNamed() override;
+  // A watch socket is then named by the node instead of the port.
+  void SetNodeNumber(int node) override { node_ = node; }
   // Leaves the host terminal in order (attributes, cursor, cooked mode).
   void RestoreTerminal();
 
@@ -60,6 +63,7 @@ class LinuxPlatform : public Platform {
   SysopKeys keys_{keyboard_};
   std::unique_ptr<WatchServer> watch_;
   LinuxClock clock_;
+  int node_ = -1;
 };
 
 }  // namespace pollwick

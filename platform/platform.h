@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/keys/keyboard.h"
 #include "platform/line/comm_channel.h"
+#include "platform/os/sysop_channel.h"
 #include "platform/screen/console.h"
 
 namespace pollwick {
@@ -44,6 +45,14 @@ class Platform {
   virtual bool CallerOnStandardIo() = 0;
   // Nothing more is drawn on standard output or read from standard input.
   virtual void KeepOffStandardIo() = 0;
+  // Any POLLWICK_COMn is set: a caller may be waiting on a line, so the door
+  // must not fall back to the sysop's session by itself.
+  virtual bool CallerLineNamed() { return CallerOnStandardIo(); }
+  // The node the drop file names (0-9999), for naming what the sysop sees
+  // of this run; -1 when it names none.
+  virtual void SetNodeNumber(int node) { static_cast<void>(node); }
+  // One line for the sysop, never for the caller (sysop_channel.h).
+  virtual void NoteForSysop(const std::string& text) { TellSysop(text); }
 };
 
 }  // namespace pollwick

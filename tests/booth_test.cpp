@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
@@ -121,6 +122,7 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
   const std::string third_config = (far_dir / "third.cfg").string();
   dir.WriteLines(std::filesystem::relative(third_config, dir.path()).string(), third.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSys(c.ansi));
+  for (const PollSetup* poll : {&first, &second, &third}) dir.WriteLines(poll->base_name + ".asc", {poll->title});
   const std::string first_voters = VoterFileBytes({{"Early Bird", "12-01-1998", 2}});
   dir.Write(first.VoterFile(), first_voters);
   dir.Write(first.TallyFile(), TallyBytes({0, 1}));
@@ -144,7 +146,7 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
     ASSERT_TRUE(caller.AtMenu());
     caller.Leave();
     EXPECT_EQ(door.WaitExit(), 0);
-    EXPECT_EQ(door.Stderr(), "");
+    EXPECT_EQ(door.Stderr(), test_support::NewPollLine(dir.path()) + test_support::NewPollLine(dir.path()));
   }
 
   // What a single-poll run of the same vote writes.
@@ -153,6 +155,7 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
     ScratchDir single;
     single.WriteLines("poll.cfg", poll->ConfigLines());
     single.WriteLines("DOOR.SYS", DoorSys(c.ansi));
+    single.WriteLines(poll->base_name + ".asc", {poll->title});
     DoorProcess door(single, {.args = {"poll.cfg"}, .caller = c.line});
     Caller caller(door, c.ansi);
     caller.Vote(*poll, choice);
@@ -210,6 +213,7 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
   dir.WriteLines("broken.cfg", broken.ConfigLines());
   dir.WriteLines("third.cfg", third.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSys(false));
+  dir.WriteLines("third.asc", {third.title});
 
   DoorProcess door(dir, {.args = {"first.cfg", "broken.cfg", "third.cfg", "stray"}, .caller = CallerLine::kPty});
   Caller caller(door, false);
@@ -223,9 +227,8 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
   caller.Type("3");
   caller.Vote(third, 1);
   ASSERT_TRUE(caller.AtMenu());
-  caller.Leave();
-  EXPECT_EQ(door.WaitExit(), 0);
   // The sysop's screen mirrors the menu above the status line, as for a single poll.
+  PumpUntilQuiet();
   const std::vector<std::string> screen = TerminalLines(door.sysop().Received());
   const auto top = std::find(screen.rbegin(), screen.rend(), "Polls");
   ASSERT_NE(top, screen.rend());
@@ -235,11 +238,14 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
   EXPECT_EQ(screen[row1 + 5], kPlainMenuPrompt.substr(0, kPlainMenuPrompt.size() - 1));
   EXPECT_NE(screen[row1 + 23].find("Pollwick v2.00"), std::string::npos) << screen[row1 + 23];
   EXPECT_NE(screen[row1 + 24].find("Minutes Left: 59"), std::string::npos) << screen[row1 + 24];
+  caller.Leave();
+  EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(ParseVoterFile(dir.Read(third.VoterFile()).value_or("")).size(), 1u);
   ExpectNothingVoted(dir, broken);
   EXPECT_EQ(door.Stderr(),
             "pollwick: command line: stray is neither a switch nor an existing file; ignored\n"
-            "pollwick: config file broken.cfg, lines 15-24: fewer than two voting choices; the poll is closed\n");
+            "pollwick: config file broken.cfg, lines 15-24: fewer than two voting choices; the poll is closed\n" +
+                test_support::NewPollLine(dir.path()));
 }
 
 // Faults of the booth as a whole end the run before the caller's line is used.

@@ -54,6 +54,7 @@ TEST(ChangeVote, SysopChangesFromOneToThreeInAPollOfAHundred) {
   std::vector<Vote> votes = HundredVoters("Sysop", 40);
   dir.Write(poll.VoterFile(), VoterFileBytes(votes));
   dir.Write(poll.TallyFile(), TallyBytes(CountsOf(votes)));
+  dir.WriteLines("poll.asc", {"The poll"});
 
   DoorProcess door(dir, {.args = {"poll.cfg", "/C", "/L"}});
   ASSERT_TRUE(door.WaitForSysop(kQuestion));

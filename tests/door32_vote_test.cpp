@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // The line editor throws away keys typed before it is ready.
 constexpr Milliseconds kPromptSettle{150};
@@ -176,7 +180,7 @@ TEST(Door32Vote, TelnetCallerOnTheBbsSocketVotes) {
   // The name keeps its one byte 255 in the voter file.
   ExpectOneVote(dir, poll, "Zo\xFF Public", 2);
   EXPECT_FALSE(dir.Exists("error.log"));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(Door32Vote, TelnetCallerHangingUpIsALostCarrier) {
@@ -223,7 +227,7 @@ TEST(Door32Vote, StdioCallerWithLowerCaseFileAndLinuxLineEndsVotes) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(SameBytes(door.caller().Received(), PlainBallotBytes(poll)));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(Door32Vote, CallerOnATcpPortTheBbsListensOnIsRaw) {
@@ -252,7 +256,7 @@ TEST(Door32Vote, CallerOnATcpPortTheBbsListensOnIsRaw) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(SameBytes(caller.Received(), PlainBallotBytes(poll)));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(Door32Vote, RefusedTcpPortIsAFatalErrorNamingIt) {
@@ -313,7 +317,7 @@ TEST(Door32Vote, Utf8CallerGetsTheBallotScreenAsUnicodeAndVotes) {
                                highlighted(2) + locate(21, 30) + Color(14, 0) + "Thank you for voting!";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 }  // namespace

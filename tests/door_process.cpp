@@ -285,6 +285,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   const std::string directory = dir.path();
   const bool make_controlling = setup.controlling_tty && terminal >= 0;
   const int inherited = setup.inherited;
+  const int error_fd = setup.stderr_on_caller && caller_ ? caller_->slave() : error_pipe[1];
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -292,7 +293,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
     setsid();
     dup2(standard_fd, STDIN_FILENO);
     dup2(standard_fd, STDOUT_FILENO);
-    dup2(error_pipe[1], STDERR_FILENO);
+    dup2(error_fd, STDERR_FILENO);
     if (make_controlling) ioctl(STDIN_FILENO, TIOCSCTTY, 0);
     if (inherited >= 0) {
       if (inherited == kInheritedDescriptor) {

@@ -136,6 +136,9 @@ struct DoorSetup {
   // A descriptor of the test handed to the door as kInheritedDescriptor, as a
   // BBS hands a caller's socket to a door; -1 for none.
   int inherited = -1;
+  // Standard error is the caller's pty too, as under a BBS that gives the door
+  // the caller's line on all three descriptors; Stderr() then stays empty.
+  bool stderr_on_caller = false;
 };
 
 // The number the door sees an inherited descriptor under.

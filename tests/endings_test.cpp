@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // Keys typed before a prompt has flushed the input would be thrown away.
 constexpr Milliseconds kPromptSettle{150};
@@ -176,7 +180,7 @@ TEST(CallEnding, CallerHangingUpAtTheBallotIsALostCarrier) {
 
   ExpectOneCarrierEntry(dir, "Hank Hangup");
   ExpectNothingVoted(dir, poll);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
@@ -194,7 +198,7 @@ TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
 
   EXPECT_FALSE(dir.Exists("error.log"));
   ExpectNothingVoted(dir, poll);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 struct StdioHangUpCase {
@@ -274,12 +278,14 @@ TEST_P(EndingSignal, SigtermEndsTheRunWithTheTerminalInOrder) {
   EXPECT_TRUE(SameMode(after, before)) << "terminal modes not restored: lflag " << std::hex << after.c_lflag << " was "
                                        << before.c_lflag;
   if (local) {
-    // Attributes reset, cursor shown, on the line below the door's screen.
+    // Attributes reset, cursor shown, on the line below the door's last
+    // words, the status line erased; nothing drawn after that.
     const std::string& screen = door.sysop().Received();
-    const std::string restore_sequence = "\x1b[0m\x1b[?25h\x1b[25;1H";
+    const std::string restore_sequence = "\x1b[0m\x1b[?25h";
     const std::size_t restore = screen.rfind(restore_sequence);
     ASSERT_NE(restore, std::string::npos) << "the sysop's terminal was not restored";
-    EXPECT_EQ(screen.find_first_not_of("\r\n", restore + restore_sequence.size()), std::string::npos)
+    EXPECT_TRUE(
+        std::regex_match(screen.substr(restore + restore_sequence.size()), std::regex("\x1b\\[\\d+;1H\x1b\\[J")))
         << "drawn after the restore: " << Printable(screen.substr(restore));
   }
   EXPECT_FALSE(dir.Exists("error.log"));

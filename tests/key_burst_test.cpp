@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // The door throws away keys typed before the prompt is ready; the first
 // burst after a prompt waits this long so it is not one of them.
@@ -69,7 +73,7 @@ TEST_P(KeyBurst, EveryKeyOfTheBurstCounts) {
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
   ExpectVote(dir, poll, "Burst Caller", c.vote);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 std::vector<BurstCase> Cases() {

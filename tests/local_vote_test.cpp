@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   ScratchDir dir;
@@ -34,11 +38,14 @@ TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   ASSERT_TRUE(door.WaitForSysop(fitted(3)));
   door.sysop().Send("\r");
   ASSERT_TRUE(door.WaitForSysop("Thank you for voting!"));
+  PumpUntilQuiet();
+  // Taken before the end, which erases the status line for the shell.
+  const std::string screen = door.sysop().Received();
   EXPECT_EQ(door.WaitExit(), 0);
 
   // The sysop's terminal shows the ANSI screen, the list from row 8 with its
   // brackets in column 29, the thanks on row 21 and the status line below.
-  const std::vector<std::string> lines = TerminalLines(door.sysop().Received());
+  const std::vector<std::string> lines = TerminalLines(screen);
   ASSERT_GE(lines.size(), 25u);
   EXPECT_EQ(lines[0], "SYSOP PREVIEW SCREEN");
   for (std::size_t item = 1; item <= 4; ++item) {
@@ -52,7 +59,7 @@ TEST(LocalVote, SysopVotesForTheThirdChoiceWithTheArrowKeys) {
   // One vote for the third choice, by Sysop today.
   ExpectPollFiles(dir, poll, "local_vote_arrow_keys");
   EXPECT_FALSE(dir.Exists("error.log"));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // The line editor throws away keys typed before it is ready; the first key
 // after a prompt waits this long so it is not one of them.
@@ -133,7 +137,7 @@ TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {
   // The name is recased after first and last name are joined: "Mary-ann
   // O'hara" voted for 2 today.
   ExpectPollFiles(dir, poll, "remote_vote_dorinfo_ansi");
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 TEST(RemoteVote, ChainTxtCallerVotesWithoutBallotScreens) {
@@ -160,7 +164,7 @@ TEST(RemoteVote, ChainTxtCallerVotesWithoutBallotScreens) {
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   // "Jane Q. Public" voted for 2 today.
   ExpectPollFiles(dir, poll, "remote_vote_chain_txt");
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
 }  // namespace

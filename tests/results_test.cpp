@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 // The line editor and the press-a-key pause throw away keys typed before
 // they are ready; a key after a prompt waits this long.
@@ -64,7 +68,7 @@ TEST(CallerResults, PlainCallerSeesSharesThatAddUpAfterVoting) {
   EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
   EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an ESC byte reached a caller without ANSI";
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
@@ -151,7 +155,7 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
   ASSERT_NE(after_vote, std::string::npos) << Printable(received);
   EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NoScreenLine(dir.path(), "poll.asc"));
 }
 
 // The sysop's console tells why a caller was turned away, and the results

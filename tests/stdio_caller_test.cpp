@@ -57,7 +57,11 @@ TEST_P(StdioCallerFault, CallerGetsNoByteAndTheSysopIsTold) {
   DoorProcess door(dir, {.args = c.args, .caller = CallerLine::kStdio, .port = c.port});
   EXPECT_EQ(door.WaitExit(), c.exit_code);
   PumpUntilQuiet();
-  EXPECT_EQ(door.Stderr(), c.stderr_text);
+  std::string expected = c.stderr_text;
+  if (const std::size_t at = expected.find("{DIR}"); at != std::string::npos) {
+    expected.replace(at, 5, dir.path().string());
+  }
+  EXPECT_EQ(door.Stderr(), expected);
   EXPECT_EQ(Printable(door.caller().Received()), "");
   ExpectNothingVoted(dir, poll);
   EXPECT_FALSE(dir.Exists(poll.VoterFile()));
@@ -131,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"nosuch.cfg"},
                                      1,
                                      0,
-                                     0,
-                                     "pollwick: config file nosuch.cfg: missing or empty" + kSyntax},
+                                     10,
+                                     "pollwick: config file nosuch.cfg in {DIR}: no such file" + kSyntax},
                       StdioFaultCase{"NoConfigurationNamed",
                                      "DOOR.SYS",
                                      "1",

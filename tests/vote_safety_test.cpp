@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 namespace fs = std::filesystem;
 
@@ -103,6 +107,7 @@ TEST(VoteSafety, FileSizeLimitIsAWriteErrorAndThePollStaysAsItWas) {
   const std::string tally = TallyBytes({30, 29});
   dir.Write(poll.VoterFile(), voters);
   dir.Write(poll.TallyFile(), tally);
+  dir.WriteLines("poll.ans", {"Vote!"});  // no note of a missing screen beside the error line
 
   // ulimit -f counts blocks of 512 bytes.
   DoorProcess door(dir, {.args = {"-c", "ulimit -f 6 && exec \"$0\" poll.cfg /L", kDoorBinary}, .program = "/bin/sh"});
@@ -134,7 +139,10 @@ TEST(VoteSafety, ReportFailingAfterTheVoteIsReportedAndRebuiltWithR) {
     fs::remove_all(dir.PathOf("bulletins"));
     door.sysop().Send("\r");
     EXPECT_EQ(door.WaitExit(), 10);
-    ExpectOneLine(door.Stderr());
+    // The notes of a new poll without screens come first, then the one error line.
+    const std::string notes = NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc");
+    ASSERT_EQ(door.Stderr().substr(0, notes.size()), notes);
+    ExpectOneLine(door.Stderr().substr(notes.size()));
     EXPECT_NE(door.Stderr().find("vote was recorded"), std::string::npos) << Printable(door.Stderr());
     EXPECT_NE(door.Stderr().find("bulletins/votelog.txt"), std::string::npos) << Printable(door.Stderr());
   }
@@ -178,7 +186,7 @@ TEST(VoteSafety, ReportBehindASymbolicLinkIsWrittenThroughAndOldTemporariesGo) {
   DoorProcess door(dir, {.args = {"poll.cfg", "/L"}});
   VoteFirstChoice(door);
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 
   EXPECT_TRUE(fs::is_symlink(dir.PathOf(poll.tabulation_plain)));
   const std::optional<std::string> bulletin = dir.Read("bbs/bulletin1.txt");

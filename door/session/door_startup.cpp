@@ -11,30 +11,69 @@
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
-#include "door/text/is_valid_file.h"
+#include "door/startup/drop_file_check.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 
 namespace {
 
-// Standard input and output carry a caller: the sysop's session there would
-// hand a stranger the sysop's seat. Nothing is drawn, nothing is sent.
-[[noreturn]] void RefuseLocalSession(Door& door, const std::string& reason) {
+// A caller may be waiting on a line: the sysop's session there would hand a
+// stranger the sysop's seat, or keep the caller waiting for the idle limit
+// while the console votes as Sysop. Nothing is drawn, nothing is sent.
+[[noreturn]] void RefuseLocalSession(Door& door, const std::string& reason, bool caller_on_stdio) {
   const std::string& path = door.caller.DropFilePath;
-  throw DoorFailure((path.empty() ? std::string() : "drop file " + path + ": ") + reason +
-                    "; a caller on standard input and output never gets the local session (/L starts it)");
+  const std::string why = caller_on_stdio ? "; a caller on standard input and output never gets the local session"
+                                          : "; with a caller's line set (POLLWICK_COMn) the door never falls back "
+                                            "to the local session";
+  throw DoorFailure((path.empty() ? std::string() : "drop file " + path + ": ") + reason + why + " (/L starts it)");
 }
 
-// The usage screen is drawn where only the sysop's watchers could see it:
-// standard error says what is wrong instead.
-std::string UsageNote(const std::string& config_name) {
-  std::string problem = "no config file named on the command line";
-  if (!config_name.empty()) {
-    problem = "config file " + config_name + ": " +
-              (IsAcceptedFileName(config_name) ? "missing or empty" : "not a name the door accepts");
+// Where a relative name was looked for: the door may have been started in
+// another directory than the poll's.
+std::string NamedWithDirectory(const std::string& name) {
+  if (name.starts_with('/')) return name;
+  return name + " in " + CurrentDirectory();
+}
+
+std::string UsageNote(const std::string& config_name, const std::string& problem) {
+  const std::string what = config_name.empty() ? std::string("no config file named on the command line")
+                                               : "config file " + NamedWithDirectory(config_name) + ": " + problem;
+  return what + "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]";
+}
+
+// Configuration lines 1-2 could not be used and no /L was given: local mode
+// as before, said out loud, unless a caller may be on a line.
+void FallBackToLocalMode(Door& door, const std::string& reason, bool caller_on_stdio) {
+  if (door.platform.CallerLineNamed()) RefuseLocalSession(door, reason, caller_on_stdio);
+  const std::string& path = door.caller.DropFilePath;
+  door.platform.NoteForSysop((path.empty() ? std::string("drop file") : "drop file " + path) + ": " + reason +
+                             ": local mode");
+}
+
+void ReadTheDropFile(Door& door, bool caller_on_stdio) {
+  CallerInfo& caller = door.caller;
+  const std::string note = ReadDropFile(caller);
+  if (!note.empty()) door.platform.NoteForSysop(note);
+  // A local logon leaves the caller on standard I/O without a line.
+  if (caller.CommPort <= 0 && caller_on_stdio) {
+    RefuseLocalSession(door, "names no port (" + caller.CommDevice + ")", true);
   }
-  return problem + "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]";
+}
+
+void OpenCallerLine(Door& door) {
+  CallerInfo& caller = door.caller;
+  door.platform.SetNodeNumber(caller.NodeNumber);
+  // A socket the drop file names that is not one of ours: the caller is on port 1.
+  std::unique_ptr<CommChannel> channel;
+  if (caller.SocketHandle >= 0) channel = door.platform.OpenSocket(caller.SocketHandle);
+  if (!channel) {
+    const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
+    const CommDeviceSpec spec = ParseCommDevice(device);
+    channel = door.platform.OpenComm(spec.port, spec.speed);
+  }
+  door.line.Open(std::move(channel));
 }
 
 }  // namespace
@@ -42,29 +81,26 @@ std::string UsageNote(const std::string& config_name) {
 void DoorStartup(Door& door, std::string_view command_tail) {
   // Before anything is drawn: a fault found on the way (a cut configuration,
   // a short drop file) must not show the caller the sysop's screen either.
-  const bool caller_on_stdio = !HasLocalSwitch(command_tail) && door.platform.CallerOnStandardIo();
+  const bool local_switch = HasLocalSwitch(command_tail);
+  const bool caller_on_stdio = !local_switch && door.platform.CallerOnStandardIo();
   if (caller_on_stdio) door.platform.KeepOffStandardIo();
   CallerInfo& caller = door.caller;
   StampEntryTime(caller, door.platform.SystemClock());
   const std::string config_name = ConfigFileName(command_tail);
-  std::string fallback_reason;
-  if (IsValidFile(config_name)) {
-    fallback_reason = ReadDoorConfig(caller, door.config, config_name);
-  } else {
-    ShowUsage(door, caller_on_stdio ? UsageNote(config_name) : std::string());
+  const std::string problem = config_name.empty() ? std::string() : FileProblem(config_name);
+  if (config_name.empty() || !UsableFile(config_name, problem)) {
+    // A name given and not found is a failure the BBS must see; no name at all
+    // is a question about the syntax.
+    if (config_name.empty()) ShowUsage(door, caller_on_stdio ? UsageNote(config_name, problem) : std::string());
+    ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
   }
-  if (HasLocalSwitch(command_tail)) {
+  const std::string fallback_reason = ReadDoorConfig(caller, door.config, config_name);
+  if (local_switch) {
     caller.LocalMode = true;
-  } else if (caller.LocalMode && caller_on_stdio) {
-    RefuseLocalSession(door, fallback_reason);
+  } else if (caller.LocalMode) {
+    FallBackToLocalMode(door, fallback_reason, caller_on_stdio);
   }
-  if (!caller.LocalMode) {
-    ReadDropFile(caller);
-    // A local logon leaves the caller on standard I/O without a line.
-    if (caller.CommPort <= 0 && caller_on_stdio) {
-      RefuseLocalSession(door, "names no port (" + caller.CommDevice + ")");
-    }
-  }
+  if (!caller.LocalMode) ReadTheDropFile(door, caller_on_stdio);
 
   const std::int16_t cap = door.settings.DoorMinutesCap;
   if (cap > 0 && caller.MinutesLeft > cap) caller.MinutesLeft = cap;
@@ -72,17 +108,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   if (caller.LocalMode) SetLocalDefaults(caller, door.settings);
 
   if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
-  if (caller.CommPort > 0) {
-    // A socket the drop file names that is not one of ours: the caller is on port 1.
-    std::unique_ptr<CommChannel> channel;
-    if (caller.SocketHandle >= 0) channel = door.platform.OpenSocket(caller.SocketHandle);
-    if (!channel) {
-      const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
-      const CommDeviceSpec spec = ParseCommDevice(device);
-      channel = door.platform.OpenComm(spec.port, spec.speed);
-    }
-    door.line.Open(std::move(channel));
-  }
+  if (caller.CommPort > 0) OpenCallerLine(door);
 
   if (caller.AnsiEnabled) {
     PrintText(door, LineEnd::kNone, AnsiReset(caller.AnsiEnabled));
@@ -95,7 +121,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
 
 std::string NextConfigLine(Door& door) { return door.config.NextLine(); }
 
-void ShowUsage(Door& door, const std::string& sysop_note) {
+void ShowUsage(Door& door, const std::string& sysop_note, int code) {
   door.console().ClearWindow();
   door.caller.AnsiEnabled = true;
   const bool ansi = door.caller.AnsiEnabled;
@@ -112,7 +138,7 @@ void ShowUsage(Door& door, const std::string& sysop_note) {
   };
   for (const std::string& piece : pieces) LocalWrite(door.local, LineEnd::kCrLf, piece);
   try {
-    ExitDoor(door, exit_code::kBoothEnd);
+    ExitDoor(door, code);
   } catch (DoorExit& exit) {
     exit.sysop_note = sysop_note;
     throw;

@@ -14,8 +14,9 @@ struct Door;
 void DoorStartup(Door& door, std::string_view command_tail);
 // The next unread configuration line, "" once the file is at its end.
 std::string NextConfigLine(Door& door);
-// The usage screen on the local console, then the end of the run with code 0;
-// a sysop_note also goes to standard error once the terminal is restored.
-[[noreturn]] void ShowUsage(Door& door, const std::string& sysop_note = {});
+// The usage screen on the local console, then the end of the run with the
+// code (0 when no configuration file was named); a sysop_note also goes to the
+// sysop's channel once the terminal is restored.
+[[noreturn]] void ShowUsage(Door& door, const std::string& sysop_note = {}, int code = 0);
 
 }  // namespace pollwick

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 #include "tests/support/console_text.h"
 #include "tests/support/sim_door.h"
 
@@ -128,9 +129,9 @@ TEST(StdioCallerStartUp, UsageScreenAlsoTellsTheSysop) {
     DoorStartup(door, "nosuch.cfg");
     ADD_FAILURE() << "started";
   } catch (const DoorExit& exit) {
-    EXPECT_EQ(exit.code, 0);
-    EXPECT_EQ(exit.sysop_note,
-              "config file nosuch.cfg: missing or empty; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]");
+    EXPECT_EQ(exit.code, 10);
+    EXPECT_EQ(exit.sysop_note, "config file nosuch.cfg in " + CurrentDirectory() +
+                                   ": no such file; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]");
   }
   EXPECT_TRUE(platform.KeptOffStandardIo());
 }

@@ -2,8 +2,10 @@
 // signals and the three-line entries of "error.log".
 #include "door/session/exit_door.h"
 
+#include <cerrno>
 #include <csignal>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 
 #include "door/session/door.h"
 #include "platform/base/fatal_error.h"
@@ -17,15 +19,24 @@ constexpr int kSignalExitBase = 128;
 
 void LogError(Door& door, const std::string& message) {
   Clock& clock = door.platform.SystemClock();
-  const std::string date = clock.Date();
-  const std::string time = clock.TimeOfDay();
+  const std::string crlf(CrLf);
+  const std::string entry = clock.Date() + ", " + clock.TimeOfDay() + ' ' + std::string(30, '*') + crlf +
+                            "User : " + door.caller.UserName + crlf + "Error: " + message + crlf;
   const std::string path = ResolvePath(kErrorLogName);
-  std::ofstream log(path, std::ios::binary | std::ios::app);
-  log << date << ", " << time << ' ' << std::string(30, '*') << CrLf;
-  log << "User : " << door.caller.UserName << CrLf;
-  log << "Error: " << message << CrLf;
-  log.close();
-  if (!log) throw DoorFailure("cannot append to " + path);
+  // The entry is one write, so entries of several nodes never mix.
+  std::FILE* log = std::fopen(path.c_str(), "ab");
+  int error = errno;
+  if (log != nullptr) {
+    errno = 0;
+    error = std::fwrite(entry.data(), 1, entry.size(), log) == entry.size() ? 0 : errno;
+    // The data reach the file at the close: a full disk shows there.
+    if (std::fclose(log) != 0 && error == 0) error = errno;
+    if (error == 0) return;
+  }
+  if (error == 0) error = EIO;
+  // The ending the entry was for stands; the sysop hears why it is not there.
+  const std::string where = path.starts_with('/') ? path : CurrentDirectory() + "/" + path;
+  door.platform.NoteForSysop("cannot append to " + where + ": " + std::strerror(error));
 }
 
 void ExitDoor(Door& door, int code) {

@@ -49,7 +49,9 @@ void CheckSessionTime(Door& door) {
     caller.MinutesLeft = static_cast<std::int16_t>(std::max<std::int32_t>(minutes, INT16_MIN));
     DrawStatusLine(door);
   }
-  if (caller.MinutesLeft <= 0) TimeExpired(door);
+  // The granted time is given whole: a caller granted 1 minute keeps the
+  // line for its 59 seconds, though the count shows 0 all along.
+  if (elapsed >= caller.SecondsLeft) TimeExpired(door);
   const std::int16_t limit = door.settings.IdleTimeoutSeconds;
   if (limit != 0 && now != caller.LastActivity) {
     const std::int32_t idle = SecondsSince(caller.LastActivity, now);

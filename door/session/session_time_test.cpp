@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"first minute goes after 60 s", 3600, 10, 60, 300, -1, 9},
                       TimeCase{"59 s keeps the count", 3600, 10, 59, 300, -1, 10},
                       TimeCase{"one minute: still on at 59 s", 3600, 1, 59, 300, -1, 1},
-                      TimeCase{"one minute: out at 60 s", 3600, 1, 60, 300, 1, 0},
+                      TimeCase{"count 1 (2 minutes granted): still on at 118 s", 3600, 1, 118, 300, -1, 0},
+                      TimeCase{"count 1 (2 minutes granted): out at 119 s", 3600, 1, 119, 300, 1, 0},
+                      TimeCase{"count 0 (1 minute granted): still on at 58 s", 3600, 0, 58, 300, -1, 0},
+                      TimeCase{"count 0 (1 minute granted): out at 59 s", 3600, 0, 59, 300, 1, 0},
                       TimeCase{"no minutes: out at the first poll", 3600, -1, 0, 300, 1, -1},
                       TimeCase{"idle 299 s", 3600, 100, 299, 300, -1, 96},
                       TimeCase{"idle 300 s", 3600, 100, 300, 300, 2, 95},
@@ -56,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SessionTimeTest, OneMinuteCallerSeesZeroBeforeTheEnd) {
   GrantMinutes(1);
   DrawStatusLine(door);
-  platform.clock().Advance(60);
+  platform.clock().Advance(118);
+  door.caller.LastActivity = platform.clock().SecondsOfDay();
+  EXPECT_EQ(ExitCodeOf([&] { CheckSessionTime(door); }), -1);
+  EXPECT_EQ(Row(25).substr(73), " 0     ");
+  platform.clock().Advance(1);
   door.caller.LastActivity = platform.clock().SecondsOfDay();
   EXPECT_EQ(ExitCodeOf([&] { CheckSessionTime(door); }), 1);
   EXPECT_EQ(Row(25).substr(73), " 0     ");

@@ -30,13 +30,24 @@ std::string PauseForMore(Door& door) {
   return key;
 }
 
-void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name) {
-  if (!IsValidFile(file_name)) return;
+TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name) {
+  // IsValidFile's tests, with the one look at the file the size needs anyway
+  // and the one open the reading needs.
+  if (!IsAcceptedFileName(file_name)) return TextFileShown::kMissing;
+  const FoundPath found = FindPath(file_name);
+  const auto size = found.exists ? RegularFileSize(found.path) : std::nullopt;
+  if (!size) return TextFileShown::kMissing;
+  if (*size == 0) {
+    DeleteFile("the empty file", found.path);
+    return TextFileShown::kMissing;
+  }
+  if (*size > kLargestTextFile) {
+    if (start == ScreenStart::kCleared) ClearScreen(door);
+    return TextFileShown::kTooLarge;
+  }
+  const auto lines = ReadTextLines(found.path);
+  if (!lines) return TextFileShown::kMissing;  // not readable: as good as missing
   if (start == ScreenStart::kCleared) ClearScreen(door);
-  const auto size = RegularFileSize(ResolvePath(file_name));
-  if (!size || *size > kLargestTextFile) return;
-  const auto lines = ReadTextLines(file_name);
-  if (!lines) return;
   // Each line goes out with its CR LF as always; whole lines are gathered into
   // writes of several KB, each with its own signal and carrier test, and a
   // write ends where the listing pauses.
@@ -52,6 +63,7 @@ void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::strin
     }
     if (pause_now && !IsEnterKey(PauseForMore(door))) break;
   }
+  return TextFileShown::kShown;
 }
 
 }  // namespace pollwick

@@ -20,7 +20,13 @@ enum class ScreenStart { kAsIs, kCleared };
 // Whether the listing waits for the caller after every kPageLength lines.
 enum class Paging { kNonStop, kPausePerPage };
 
-void ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name);
+enum class TextFileShown {
+  kShown,
+  kMissing,   // missing, empty (and removed) or not readable: the screen is left as it was
+  kTooLarge,  // above kLargestTextFile: cleared when asked, nothing shown
+};
+
+TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name);
 // The key that ended the pause: Enter (see IsEnterKey), "s" or "S".
 std::string PauseForMore(Door& door);
 

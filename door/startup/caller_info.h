@@ -49,6 +49,9 @@ struct CallerInfo {
   std::int16_t DropFileKind = 0;
   // The socket a DOOR32.SYS names for a telnet caller, -1 for none.
   std::int32_t SocketHandle = -1;
+  // The BBS's node for this call (DOOR.SYS line 4, DOOR32.SYS line 11) when
+  // that line is 1-4 decimal digits, else -1.
+  std::int16_t NodeNumber = -1;
 };
 
 }  // namespace pollwick

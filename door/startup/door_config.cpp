@@ -11,7 +11,6 @@
 
 #include "door/startup/comm_device.h"
 #include "door/startup/drop_file_check.h"
-#include "door/text/is_valid_file.h"
 #include "door/text/numeric_value.h"
 #include "platform/base/ascii.h"
 #include "platform/base/fatal_error.h"
@@ -110,8 +109,8 @@ std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::st
   const std::string speed_line = config.RequireLine();
 
   caller.DropFilePath = drop_file;
-  const std::string problem = DropFileProblem(drop_file);  // before IsValidFile deletes an empty file
-  if (!IsValidFile(caller.DropFilePath)) {
+  const std::string problem = DropFileProblem(drop_file);
+  if (!UsableFile(caller.DropFilePath, problem)) {
     caller.LocalMode = true;
     return problem.empty() ? "not usable" : problem;
   }

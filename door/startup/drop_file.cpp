@@ -69,6 +69,14 @@ void SetDevice(CallerInfo& caller, std::string device) {
   caller.CommPort = PortFrom(caller.CommDevice);
 }
 
+// Only a plain node number names the node: BBS packages write other things there.
+std::int16_t NodeFrom(std::string_view line) {
+  constexpr std::size_t kMostDigits = 4;
+  const bool digits = !line.empty() && line.size() <= kMostDigits &&
+                      std::all_of(line.begin(), line.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  return digits ? static_cast<std::int16_t>(std::stoi(std::string(line))) : std::int16_t{-1};
+}
+
 enum class Link { kPlain, kErrorCorrecting };
 
 Link LinkOf(bool error_correcting) { return error_correcting ? Link::kErrorCorrecting : Link::kPlain; }
@@ -89,6 +97,7 @@ void ReadDoorSys(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDoorSysLines, "DOOR.SYS");
   SetDevice(caller, line[1]);
   caller.ConnectText = ConnectText(line[2], LinkOf(line[38] == "Y"));
+  caller.NodeNumber = NodeFrom(line[4]);
   caller.UserName = ProperCaseName(line[10]);
   caller.Location = line[11];
   caller.MinutesLeft = MinutesFrom(NumericValue(line[19]));
@@ -129,17 +138,26 @@ bool HoldsNumber(std::string_view line) {
   return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]));
 }
 
-// A time line that holds no number, or a negative one (some packages write a
-// placeholder there), leaves the caller no whole minute rather than a wild one.
-std::int16_t Door32Minutes(const std::string& line) {
+// What a time line without a number is read as.
+constexpr double kPlaceholderMinutes = 60;
+
+// A time line that holds no number is a placeholder (some packages write
+// "N/A" there): the caller gets an hour, which the door's cap may lower.
+// 0 or fewer minutes put the caller out at once, as in every other kind.
+std::int16_t Door32Minutes(const std::string& line, const std::string& path, std::string& note) {
+  const std::string value = "drop file " + path + ": line 9 (minutes left) holds \"" + line + "\"";
+  if (!HoldsNumber(line)) {
+    note = value + ", no number: read as 60 minutes";
+    return MinutesFrom(kPlaceholderMinutes);
+  }
   const double granted = NumericValue(line);
-  if (!HoldsNumber(line) || granted < 0) return 0;
+  if (granted <= 0) note = value + ": the caller is put out at once (time used up)";
   return MinutesFrom(granted);
 }
 
 }  // namespace
 
-void ReadDoor32Sys(CallerInfo& caller) {
+std::string ReadDoor32Sys(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDoor32SysLines, "DOOR32.SYS");
   const double comm_type = NumericValue(line[1]);
   const bool local_logon = comm_type == kCommLocal && !CommDeviceNamed(1);
@@ -148,11 +166,14 @@ void ReadDoor32Sys(CallerInfo& caller) {
   caller.ConnectText = ConnectText(local_logon ? "0" : line[3], Link::kPlain);
   caller.UserName = ProperCaseName(line[6]);
   caller.Location = kUnknownLocation;
-  caller.MinutesLeft = Door32Minutes(line[9]);
+  std::string note;
+  caller.MinutesLeft = Door32Minutes(line[9], caller.DropFilePath, note);
   if (NumericValue(line[10]) >= 1) caller.AnsiEnabled = true;
+  caller.NodeNumber = NodeFrom(line[11]);
+  return note;
 }
 
-void ReadDropFile(CallerInfo& caller) {
+std::string ReadDropFile(CallerInfo& caller) {
   switch (caller.DropFileKind) {
     case 1:  // DOOR.SYS
       ReadDoorSys(caller);
@@ -164,11 +185,11 @@ void ReadDropFile(CallerInfo& caller) {
       ReadChainTxt(caller);
       break;
     case 4:  // DOOR32.SYS
-      ReadDoor32Sys(caller);
-      break;
+      return ReadDoor32Sys(caller);
     default:
       break;
   }
+  return {};
 }
 
 std::string ProperCaseName(std::string name) {

@@ -1,13 +1,20 @@
-// Why a drop file cannot be used, in words for the sysop. The start-up asks
-// before IsValidFile, which deletes an empty file on the way.
+// Why a file the door must read cannot be used, in words for the sysop. The
+// start-up asks before IsValidFile, which deletes an empty file on the way.
 #pragma once
 
 #include <string>
 
 namespace pollwick {
 
-// "" for a drop file IsValidFile would accept; otherwise what is wrong with
-// it: "no such file", "is empty", "cannot be read", or a refused name.
+// "" for a file IsValidFile would accept; otherwise what is wrong with it:
+// "no such file", "is a directory", "is empty", "cannot be read: <reason>",
+// or a refused name.
+std::string FileProblem(const std::string& name);
+inline constexpr char kEmptyFileProblem[] = "is empty";
+// What IsValidFile answers, given the file's problem: true when there is
+// none; an empty file is deleted on the way.
+bool UsableFile(const std::string& name, const std::string& problem);
+// The same for configuration line 1, which may also name no file at all.
 std::string DropFileProblem(const std::string& name);
 
 }  // namespace pollwick

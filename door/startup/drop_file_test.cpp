@@ -229,9 +229,9 @@ TEST_F(DropFileTest, Door32SysLines) {
       {"emulation unreadable", {{10, "ANSI"}}, {"John Q. Public", kUnknown, "(115200)", false, "COM1:", 1, 60}, 7},
       {"1 minute", {{9, "1"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
       {"0 minutes", {{9, "0"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, -1}, 7},
-      {"negative minutes", {{9, "-1"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
-      {"placeholder minutes", {{9, "N/A"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
-      {"empty minutes", {{9, ""}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 0}, 7},
+      {"negative minutes", {{9, "-1"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, -2}, 7},
+      {"placeholder minutes", {{9, "N/A"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 59}, 7},
+      {"empty minutes", {{9, ""}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 59}, 7},
       {"20000 minutes", {{9, "20000"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 9999}, 7},
       {"handle not a number", {{2, "x"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 60}, 0},
   };
@@ -242,6 +242,43 @@ TEST_F(DropFileTest, Door32SysLines) {
     Check(caller, c.expected, c.label);
     EXPECT_EQ(caller.SocketHandle, c.socket) << c.label;
   }
+}
+
+// The time line's placeholders are told to the sysop; the node line names
+// the node only as a plain number of up to four digits.
+TEST_F(DropFileTest, Door32SysTimeNoteAndNodeNumber) {
+  const ComOneVariable no_line_named(nullptr);
+  const LineValues base = {{1, "2"}, {2, "7"}, {3, "38400"}, {6, "JANE DOE"}, {9, "30"}, {10, "1"}, {11, "3"}};
+  struct NoteCase {
+    std::string minutes_line;
+    std::string node_line;
+    std::string note;
+    std::int16_t node;
+  };
+  const std::string line9 = "drop file drop.txt: line 9 (minutes left) holds ";
+  const NoteCase cases[] = {
+      {"30", "3", "", 3},
+      {"N/A", "12", line9 + "\"N/A\", no number: read as 60 minutes", 12},
+      {"", "9999", line9 + "\"\", no number: read as 60 minutes", 9999},
+      {"0", "10000", line9 + "\"0\": the caller is put out at once (time used up)", -1},
+      {"-5", " 3", line9 + "\"-5\": the caller is put out at once (time used up)", -1},
+      {"30", "node 3", "", -1},
+  };
+  for (const NoteCase& c : cases) {
+    LineValues values = base;
+    values[9] = c.minutes_line;
+    values[11] = c.node_line;
+    WriteFile("DROP.TXT", DropFileText(11, values));
+    door.caller = CallerInfo{};
+    door.caller.DropFilePath = "drop.txt";
+    door.caller.DropFileKind = 4;
+    EXPECT_EQ(ReadDropFile(door.caller), c.note) << c.minutes_line;
+    EXPECT_EQ(door.caller.NodeNumber, c.node) << c.node_line;
+  }
+  LineValues door_sys = {{1, "COM2:"}, {4, "7"}, {19, "30"}};
+  EXPECT_EQ(Read(1, DropFileText(52, door_sys)).NodeNumber, 7);
+  door_sys[4] = "";
+  EXPECT_EQ(Read(1, DropFileText(52, door_sys)).NodeNumber, -1);
 }
 
 TEST_F(DropFileTest, Door32SysLineEndsExtraLinesAndShortFile) {

@@ -9,12 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "platform/base/ascii.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/case_blind_lookup.h"
 #include "platform/files/file_change_hook.h"
 #include "platform/os/write_all.h"
 
@@ -22,28 +23,9 @@ namespace pollwick {
 
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 bool Exists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of directory that matches name except for letter case; the first
-// in byte order when several do, so every open picks the same one.
-std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, name) && (!found || candidate < *found)) found = std::string(candidate);
-  }
-  ::closedir(listing);
-  return found;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -122,10 +104,13 @@ mode_t ModeForReplacement(const std::string& path) {
 
 }  // namespace
 
-std::string ResolvePath(const std::string& dos_name) {
+std::string ResolvePath(const std::string& dos_name) { return FindPath(dos_name).path; }
+
+FoundPath FindPath(const std::string& dos_name) {
   std::string given = dos_name;
   std::replace(given.begin(), given.end(), '\\', '/');
-  if (given.empty() || Exists(given)) return given;
+  if (given.empty()) return {given, false};
+  if (Exists(given)) return {given, true};
 
   // Component by component: exact name first, else a case-blind match. Once a
   // component exists in no case, the rest is taken as given (a file to create
@@ -143,7 +128,8 @@ std::string ResolvePath(const std::string& dos_name) {
     std::string component = given.substr(start, end - start);
     if (searching && !component.empty() && component != "." && component != "..") {
       const std::string exact = resolved + component;
-      if (!Exists(exact)) {
+      // The whole name as given is known to be missing already.
+      if (exact == given || !Exists(exact)) {
         const std::string directory = resolved.empty() ? "." : resolved;
         if (auto match = FindIgnoringCase(directory, component)) {
           component = *match;
@@ -157,7 +143,7 @@ std::string ResolvePath(const std::string& dos_name) {
     resolved += '/';
     start = end + 1;
   }
-  return resolved;
+  return {resolved, searching};
 }
 
 std::optional<std::int64_t> RegularFileSize(const std::string& path) {
@@ -288,6 +274,15 @@ void WriteFileAtomically(const std::string& path, const std::string& contents) {
   AtomicFileWriter file(path);
   file.Write(contents);
   file.Commit();
+}
+
+int ReadAccessError(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 ? 0 : errno; }
+
+std::string CurrentDirectory() {
+  std::string path(PATH_MAX, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return ".";
+  path.resize(std::strlen(path.c_str()));
+  return path;
 }
 
 }  // namespace pollwick

@@ -14,6 +14,12 @@ namespace pollwick {
 // existing file whose name differs only in letter case, else the name as given
 // (with "\" turned into "/"), for files the door creates.
 std::string ResolvePath(const std::string& dos_name);
+// The same, and whether something has that name, so no second look is needed.
+struct FoundPath {
+  std::string path;
+  bool exists;
+};
+FoundPath FindPath(const std::string& dos_name);
 
 // A file written in pieces to a temporary beside path and renamed over path
 // once whole, so a reader never sees half a file, however large. A path that
@@ -68,7 +74,13 @@ std::optional<std::int64_t> RegularFileSize(const std::string& path);
 // The same for a regular file the door may also open for reading; nothing but
 // a regular file is opened, as opening a device could disturb it.
 std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path);
+// 0 when the process may read the file at path, else the errno that says why
+// not; nothing is opened.
+int ReadAccessError(const std::string& path);
 // Deletes the file; a failure is a DoorFailure "cannot delete <what> <path>: reason".
 void DeleteFile(const std::string& what, const std::string& path);
+// The directory the door runs in, where its relative names are looked for
+// (".", when it cannot be told).
+std::string CurrentDirectory();
 
 }  // namespace pollwick

@@ -75,6 +75,28 @@ TEST_F(FilesTest, ResolvePathFindsEachComponentWithoutRegardToCase) {
   EXPECT_EQ(ResolvePath(absolute), root_.string() + "/Polls/Ballot.ANS");
 }
 
+// The directory is listed once for many lookups, yet a name made or removed
+// after a lookup is seen at the next one: right away (within the clock tick
+// of the directory's last change) and later.
+TEST_F(FilesTest, ResolvePathSeesNamesMadeAndRemovedAfterALookup) {
+  Write("Alpha.TXT", "a");
+  EXPECT_EQ(ResolvePath("alpha.txt"), "Alpha.TXT");
+  Write("Beta.TXT", "b");
+  EXPECT_EQ(ResolvePath("beta.txt"), "Beta.TXT");
+  fs::remove("Alpha.TXT");
+  EXPECT_EQ(ResolvePath("alpha.txt"), "alpha.txt");
+  // Past the tick: this listing is kept, and the next change shows in the
+  // directory's modification time.
+  ::usleep(50000);
+  EXPECT_EQ(ResolvePath("BETA.txt"), "Beta.TXT");
+  Write("Gamma.TXT", "c");
+  EXPECT_EQ(ResolvePath("gamma.txt"), "Gamma.TXT");
+  fs::create_directory("Sub");
+  Write("Sub/Delta.TXT", "d");
+  EXPECT_EQ(ResolvePath("sub/delta.txt"), "Sub/Delta.TXT");
+  EXPECT_EQ(ResolvePath("gamma.txt"), "Gamma.TXT");
+}
+
 TEST_F(FilesTest, ResolvedNameReadsAndWritesTheSameFile) {
   fs::create_directory("Data");
   Write("Data/Votes.LOG", "first");

@@ -94,6 +94,9 @@ std::string TerminalRenderer::Render(const Console& console, TerminalSize size) 
   drawn_ = true;
   shown_size_ = size;
   shown_rows_ = layout.Rows();
+  // Rows below the text window hold the status line, which the layout keeps
+  // at the terminal's bottom.
+  status_rows_ = std::clamp(Console::kRows - console.Window().bottom, 0, shown_rows_);
   shown_row_ = layout.CursorRow();
   shown_column_ = layout.CursorColumn();
   shown_cursor_visible_ = console.CursorVisible();
@@ -157,9 +160,12 @@ std::string TerminalRenderer::RestoreSequence() const {
   out += "[0m";
   AppendCursor(out, Cursor::kShown);
   // The shell goes on right under the last row the door used, so a short
-  // screen (the usage text) stays in view; under a full one it scrolls once.
+  // screen (the usage text) stays in view. The status line means nothing once
+  // the door has ended: the shell takes its place, and the door's last words
+  // above it stay in view at every size. Without one, a full screen scrolls once.
+  const int area_rows = shown_rows_ - status_rows_;
   int last_used = 0;
-  for (int row = shown_rows_; row >= 1 && last_used == 0; --row) {
+  for (int row = area_rows; row >= 1 && last_used == 0; --row) {
     for (const Cell& cell : shown_[row - 1]) {
       const bool blank =
           (cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF) && AttributeBackground(cell.attribute) == 0;
@@ -171,6 +177,10 @@ std::string TerminalRenderer::RestoreSequence() const {
   }
   if (last_used < shown_rows_) {
     AppendGoTo(out, last_used + 1, 1);
+    if (status_rows_ > 0) {
+      out += kEsc;
+      out += "[J";
+    }
   } else {
     AppendGoTo(out, shown_rows_, 1);
     out += "\r\n";

@@ -18,7 +18,7 @@ class TerminalRenderer {
   // first after a change of size, clears the terminal and draws every row.
   std::string Render(const Console& console, TerminalSize size = {});
   // Bytes that leave the terminal in order: attributes reset, cursor shown,
-  // on the line below the door's screen.
+  // on the line below the door's screen, the status line erased.
   std::string RestoreSequence() const;
   // Forget the last frame, so the next one is drawn in full.
   void Invalidate() { drawn_ = false; }
@@ -32,6 +32,7 @@ class TerminalRenderer {
   bool drawn_ = false;
   TerminalSize shown_size_{};
   int shown_rows_ = Console::kRows;
+  int status_rows_ = 0;  // the shown rows at the bottom that are below the text window
   // The terminal's cells as last drawn, by terminal row and column.
   Cell shown_[Console::kRows][Console::kColumns]{};
   int shown_row_ = 0;

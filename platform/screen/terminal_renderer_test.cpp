@@ -218,6 +218,32 @@ TEST(Renderer, RestoreLeavesTheShellRightBelowTheDoorsLastUsedRow) {
   }
 }
 
+// With the status line below the text window, the shell takes the status
+// line's place instead of scrolling the door's last words away.
+TEST(Renderer, RestoreErasesTheStatusLineInsteadOfScrolling) {
+  const std::string reset = kEsc + "[0m" + kEsc + "[?25h";
+  const struct {
+    int used_row;
+    TerminalSize size;
+    std::string expected;
+  } cases[] = {
+      {1, {25, 80}, reset + GoTo(2, 1) + kEsc + "[J"},
+      {23, {25, 80}, reset + GoTo(24, 1) + kEsc + "[J"},
+      {23, {24, 80}, reset + GoTo(23, 1) + kEsc + "[J"},  // the area shows rows 2-23
+  };
+  for (const auto& c : cases) {
+    Console console;
+    console.Locate(25, 1);
+    console.Write("status");
+    console.SetWindow(1, 1, 23, 80);
+    console.Locate(c.used_row, 1);
+    console.Write("words");
+    TerminalRenderer renderer;
+    renderer.Render(console, c.size);
+    EXPECT_EQ(renderer.RestoreSequence(), c.expected) << c.used_row << " on " << c.size.rows;
+  }
+}
+
 TEST_F(RendererTest, SizeIsTakenForThePcScreenUnlessGiven) {
   TerminalRenderer sized;
   EXPECT_EQ(sized.Render(console_, TerminalSize{25, 80}), first_);

@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/base/fatal_error.h"
 #include "platform/keys/host_keyboard.h"
 #include "platform/os/signals.h"
+#include "platform/os/sysop_channel.h"
 #include "platform/screen/console.h"
 #include "platform/screen/host_screen.h"
 #include "platform/watch/unix_socket.h"
@@ -69,7 +69,7 @@ std::string LeaveSequence() {
 int RunWatchClient(const std::string& socket_path) {
   const int fd = ConnectUnixSocket(socket_path);
   if (fd < 0) {
-    std::fprintf(stderr, "pollwick: watch socket %s: %s\n", socket_path.c_str(), std::strerror(errno));
+    TellSysop("watch socket " + socket_path + ": " + std::strerror(errno));
     return kFailureExitCode;
   }
   HostKeyboard keyboard(STDIN_FILENO);

@@ -115,7 +115,7 @@ bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
   }
   recorder.Refuse(nullptr, 0);
   if (kill_at > 0) {
-    EXPECT_TRUE(FindRecordedVote(dir.PathOf("POLL"), kChanger, MissingVoterFile::kLeave));
+    EXPECT_TRUE(FindRecordedVote(dir.PathOf("POLL"), kChanger));
   }
   return killed;
 }
@@ -133,7 +133,7 @@ void CheckNextStart(const DiskImage& disk, Findings& findings, const std::string
   const ScratchDir dir;
   test_support::WriteDiskImage(disk, dir.path());
   try {
-    const std::optional<RecordedVote> vote = FindRecordedVote(dir.PathOf("POLL"), kChanger, MissingVoterFile::kLeave);
+    const std::optional<RecordedVote> vote = FindRecordedVote(dir.PathOf("POLL"), kChanger);
     const DiskImage after = test_support::ReadDiskImage(dir.path());
     if (after.count(kJournal) != 0) Broken(findings, "no journal left", where);
     const std::string voters = Bytes(after, kVoters);

@@ -96,7 +96,10 @@ class SimPlatform : public Platform {
   int PendingSignal() override { return signal_; }
   bool CallerOnStandardIo() override { return caller_on_stdio_; }
   void KeepOffStandardIo() override { kept_off_stdio_ = true; }
+  // The sysop's lines are kept for the test instead.
+  void NoteForSysop(const std::string& text) override { sysop_lines_.push_back(text); }
 
+  const std::vector<std::string>& SysopNotes() const { return sysop_lines_; }
   SimKeyboard& keyboard() { return keyboard_; }
   SimClock& clock() { return clock_; }
   Console& console() { return console_; }
@@ -127,6 +130,7 @@ class SimPlatform : public Platform {
   int signal_ = 0;
   bool caller_on_stdio_ = false;
   bool kept_off_stdio_ = false;
+  std::vector<std::string> sysop_lines_;
 };
 
 }  // namespace pollwick

@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_process.h"
+#include "tests/support/sysop_lines.h"
 #include "tests/vterm/emulator.h"
 
 namespace pollwick::process_testing {
 namespace {
+
+using test_support::NewPollLine;
+using test_support::NoScreenLine;
 
 using vterm_testing::Emulator;
 
@@ -183,7 +187,7 @@ TEST_P(TerminalSizeTest, StatusRowsAtTheBottomCursorRowInViewNothingWrapped) {
   ExpectScreen(terminal.emulator(), ConsoleRows(true), c.thanks_top, 21);
   EXPECT_EQ(terminal.emulator().Cursor().col + 1, std::min(51, c.size.columns));
   EXPECT_EQ(door.WaitExit(), 0);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(SysopTerminals, TerminalSizeTest,
@@ -232,7 +236,29 @@ TEST(TerminalSize, SizeChangesInTheBallotLeaveAFreshDrawAtTheNewSize) {
   const std::vector<Vote> votes = ParseVoterFile(dir.Read("poll.log").value_or(""));
   ASSERT_EQ(votes.size(), 1u);
   EXPECT_EQ(votes[0].choice, entry);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
+}
+
+// The sysop's only word of a caller turned away stays in view when the door
+// has ended and the shell goes on, whatever the terminal's size.
+TEST(TerminalSize, HasAlreadyVotedStaysOnTheScreenAfterTheEnd) {
+  for (const Size size : {Size{25, 80}, Size{24, 80}, Size{20, 60}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    ScratchDir dir;
+    WritePoll(dir);
+    dir.Write("poll.log", VoterFileBytes({{"Sysop", "01-01-2000", 1}}));
+    DoorProcess door(dir, {.args = {"poll.cfg", "/L"}, .sysop_rows = size.rows, .sysop_columns = size.columns});
+    SysopTerminal terminal(door, size);
+    EXPECT_EQ(door.WaitExit(), 0);
+    terminal.CatchUp();
+    terminal.emulator().Play("shell$ ");
+    int shown_on = 0;
+    for (int row = 1; row <= size.rows; ++row) {
+      if (terminal.emulator().RowText(row) == "Sysop has already voted...") shown_on = row;
+    }
+    ASSERT_NE(shown_on, 0) << "scrolled away";
+    EXPECT_EQ(terminal.emulator().RowText(shown_on + 1), "shell$");
+  }
 }
 
 }  // namespace

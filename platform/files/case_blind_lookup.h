@@ -1,0 +1,17 @@
+// The case-blind search behind ResolvePath. A directory is listed once and
+// its names kept, so a start-up that looks up a dozen names beside each other
+// reads the directory once; the names are read again when the directory has
+// changed since (its modification time) or is another one (another inode).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pollwick {
+
+// The entry of directory that matches name except for letter case; the first
+// in byte order when several do, so every open picks the same one. An entry
+// remembered from the listing is checked to be there still.
+std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name);
+
+}  // namespace pollwick
