@@ -10,6 +10,7 @@
 #include "booth/booth_command.h"
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
+#include "booth/web_publish.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/startup/door_config.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
       LinuxClock clock;
       // Each poll of a booth has reports of its own.
       for (const std::string& config : ParseBoothCommand(tail).config_files) {
-        if (!RebuildReports(config, clock)) return 128 + PendingSignal();
+        if (!RebuildReports(config, clock, WebDirectoryFromEnvironment())) return 128 + PendingSignal();
       }
       return exit_code::kBoothEnd;
     } catch (const std::exception& error) {

@@ -83,7 +83,7 @@ void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& option
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
   for (const BoothPoll& poll : polls) {
-    if (poll.IsOpen()) CheckVoteCanBeRecorded(poll.config);
+    if (poll.IsOpen()) CheckVoteCanBeRecorded(poll.config, options.WebDirectory);
   }
   for (;;) {
     const std::vector<MenuRow> rows = MenuRows(door, polls);

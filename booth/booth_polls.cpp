@@ -48,7 +48,8 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   poll.readable = true;
   for (int line = 0; line < kKitLines; ++line) file.NextLine();
   const auto next_line = [&file] { return file.NextLine(); };
-  poll.config = ReadPollConfig(next_line);
+  poll.config = ReadPollConfig(next_line, file.Form());
+  if (file.Form() == TextForm::kUtf8) poll.notes.push_back(ReadAsUtf8Note(config_path));
   // The faults of a single poll, found the same way: an empty base name or
   // a blank choice line closes a new poll and is only told for one with votes.
   const std::string& base = poll.config.BaseName;
@@ -60,14 +61,15 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
     poll.closed_reason = kEmptyBaseNameNote;
     return poll;
   }
-  if (base.empty()) poll.notes.push_back(EmptyBaseNameKeptNote(CurrentDirectory()));
-  const std::vector<std::string> lines = ReadChoiceLines(next_line);
+  const std::string in_file = "config file " + config_path + ", ";
+  if (base.empty()) poll.notes.push_back(in_file + EmptyBaseNameKeptNote(CurrentDirectory()));
+  const std::vector<std::string> lines = ReadChoiceLines(next_line, file.Form());
   if (const int blank = BlankChoiceLine(lines); blank != 0) {
     if (!PollHasRecords(base)) {
       poll.closed_reason = BlankChoiceNote(blank);
       return poll;
     }
-    poll.notes.push_back(BlankChoiceKeptNote(blank));
+    poll.notes.push_back(in_file + BlankChoiceKeptNote(blank));
   }
   poll.items = ChoiceItemsFrom(lines);
   if (poll.items.size() < kMinimumChoices) poll.closed_reason = kTooFewChoicesNote;

@@ -20,7 +20,7 @@ struct BoothPoll {
   std::vector<std::string> items;  // " " + text + " ", as for a single poll
   std::string closed_reason;       // empty for a poll the caller can choose
   bool readable = false;           // the configuration file could be read
-  std::vector<std::string> notes;  // for the sysop: faults a poll with votes runs on with
+  std::vector<std::string> notes;  // lines for the sysop: faults a poll with votes runs on with
 
   bool IsOpen() const { return closed_reason.empty(); }
 };

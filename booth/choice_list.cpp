@@ -19,8 +19,12 @@ namespace {
 enum class ListKey { kUp, kDown, kEnter, kOther };
 
 ListKey Classify(const std::string& key, bool ansi) {
-  if (key == "8" || key == kCallerUpKey || key == AnsiCursorUp(ansi, 1) || key == kLocalUpKey) return ListKey::kUp;
-  if (key == "2" || key == kCallerDownKey || key == AnsiCursorDown(ansi, 1) || key == kLocalDownKey) {
+  if (key == "8" || key == kCallerUpKey || key == kCallerAppUpKey || key == AnsiCursorUp(ansi, 1) ||
+      key == kLocalUpKey) {
+    return ListKey::kUp;
+  }
+  if (key == "2" || key == kCallerDownKey || key == kCallerAppDownKey || key == AnsiCursorDown(ansi, 1) ||
+      key == kLocalDownKey) {
     return ListKey::kDown;
   }
   if (IsEnterKey(key)) return ListKey::kEnter;

@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"selection 0 counts as 1", kFour, 0, {"\r"}, 1},
                       MoveCase{"digit keys 2 and 8", kFour, 1, {"2", "2", "8", "\r"}, 2},
                       MoveCase{"explicit count of one", kFour, 1, {"\x1b[1B", "\x1b[1B", "\x1b[1A", "\r"}, 2},
+                      MoveCase{"application-mode arrows", kFour, 1, {"\x1bOB", "\x1bOB", "\x1bOA", "\r"}, 2},
+                      MoveCase{"Enter sent as a lone LF", kFour, 1, {"2", "\n"}, 2},
                       MoveCase{"local arrow keys", kFour, 1, {"L:\0\x50"s, "L:\0\x50"s, "L:\0\x48"s, "L:\r"}, 2},
                       MoveCase{"other keys change nothing", kFour, 1, {"x", "\x1b", "5", "\x1b[C", "\r"}, 1},
                       MoveCase{"a burst is taken key by key", kFour, 1, {"22", "8\x1b[B\x1b[B", "\r"}, 4},

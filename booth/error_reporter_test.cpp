@@ -13,9 +13,8 @@ namespace {
 using test_support::SimDoorTest;
 using test_support::WriteFile;
 
-// The line fails while the caller is told (an output stall, a receive
-// overflow): the run ends as a fatal error, and its one line on standard
-// error still carries the configuration fault the sysop has to mend.
+// The line fails while the caller is told (an output stall): the run ends as a fatal error, and its one line on
+// standard error still carries the configuration fault the sysop has to mend.
 TEST_F(SimDoorTest, SetupFaultNoteSurvivesALineFailureAtThePrompt) {
   WriteFile("poll.cfg", "x\r\n");
   ASSERT_TRUE(door.config.Open("poll.cfg"));

@@ -16,7 +16,7 @@ bool IsBaseNameChar(char c) { return kBaseNameChars.find(c) != std::string_view:
 
 }  // namespace
 
-PollConfig ReadPollConfig(const std::function<std::string()>& next_line) {
+PollConfig ReadPollConfig(const std::function<std::string()>& next_line, TextForm form) {
   PollConfig config;
   config.Reserved5 = next_line();
   config.Reserved6 = next_line();
@@ -26,8 +26,8 @@ PollConfig ReadPollConfig(const std::function<std::string()>& next_line) {
   config.TabulationPlainPath = next_line();
   config.VotingLogAnsiPath = next_line();
   config.VotingLogPlainPath = next_line();
-  config.TitleLine = next_line();
-  config.FooterLine = next_line();
+  config.TitleLine = TextIn(form, next_line());
+  config.FooterLine = TextIn(form, next_line());
   return config;
 }
 
@@ -55,13 +55,13 @@ std::string EmptyBaseNameKeptNote(const std::string& directory) {
          directory + "; to mend it, write a base name on line 8 and rename .log and .tab to it";
 }
 
-std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line) {
-  return ChoiceItemsFrom(ReadChoiceLines(next_line));
+std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line, TextForm form) {
+  return ChoiceItemsFrom(ReadChoiceLines(next_line, form));
 }
 
-std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line) {
+std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line, TextForm form) {
   std::vector<std::string> lines;
-  for (int i = 0; i < kChoiceLines; ++i) lines.push_back(next_line());
+  for (int i = 0; i < kChoiceLines; ++i) lines.push_back(TextIn(form, next_line()));
   return lines;
 }
 
@@ -80,6 +80,11 @@ std::vector<std::string> ChoiceItemsFrom(const std::vector<std::string>& lines) 
   std::vector<std::string> items;
   for (std::ptrdiff_t i = 0; i < count; ++i) items.push_back(" " + lines[static_cast<std::size_t>(i)] + " ");
   return items;
+}
+
+std::string ReadAsUtf8Note(const std::string& config_path) {
+  return "config file " + config_path +
+         ": read as UTF-8; its title, footer and choices are shown and stored in code page 437";
 }
 
 }  // namespace pollwick

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/text/utf8_text.h"
+
 namespace pollwick {
 
 inline constexpr char kInvalidBaseNameMessage[] = "Invalid filename on line 8 of Pollwick config file!";
@@ -45,8 +47,9 @@ struct PollConfig {
   std::string FooterLine;  // empty: the reports have no footer
 };
 
-// Lines 5-14, with ten calls of next_line in file order.
-PollConfig ReadPollConfig(const std::function<std::string()>& next_line);
+// Lines 5-14, with ten calls of next_line in file order. Read as UTF-8, the
+// title and footer become CP437; the base name and the paths stay bytes.
+PollConfig ReadPollConfig(const std::function<std::string()>& next_line, TextForm form = TextForm::kCp437);
 
 // True when every character is one a base name may hold. The set has no full
 // stop, colon or backslash, so a base name carries no extension, drive or
@@ -56,13 +59,19 @@ bool IsValidBaseName(std::string_view base_name);
 // Lines 15-24, with ten calls of next_line. The number of choices is the number
 // of non-empty lines (blanks count as text); they are taken from the first lines
 // in file order, each as " " + text + " ".
-std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line);
-// The same in two steps: the ten lines as they stand, then the entries.
-std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line);
+// Read as UTF-8, the choices become CP437.
+std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line,
+                                         TextForm form = TextForm::kCp437);
+// The same in two steps: the ten lines as they stand (in CP437), then the entries.
+std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line,
+                                         TextForm form = TextForm::kCp437);
 std::vector<std::string> ChoiceItemsFrom(const std::vector<std::string>& lines);
 // The configuration line number (15-24) of the first choice line that holds
 // no character at all and has a choice after it, 0 for none. (A line of
 // blanks is a choice; blank lines after the last choice do no harm.)
 int BlankChoiceLine(const std::vector<std::string>& lines);
+
+// The sysop's line saying that the configuration file was read as UTF-8.
+std::string ReadAsUtf8Note(const std::string& config_path);
 
 }  // namespace pollwick

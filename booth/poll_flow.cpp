@@ -18,6 +18,7 @@
 #include "booth/reports.h"
 #include "booth/results.h"
 #include "booth/vote_store.h"
+#include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
@@ -82,10 +83,11 @@ std::int16_t MenuColumn(std::size_t longest) {
 
 namespace {
 
-// A caller who has voted before sees the results (with /S, and when the poll
-// has its choices) or only the sysop hears of it; either way the run ends.
-// Found at the start, or when another node recorded the name while this
-// caller chose; items are the poll's entries, empty without /S.
+// A caller who has voted before is told so, as the sysop is, and sees the
+// results below it (with /S, and when the poll has its choices); the words
+// stay a moment before the run ends, as after a vote. Found at the start, or
+// when another node recorded the name while this caller chose; items are the
+// poll's entries, empty without /S.
 [[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                                 const std::vector<std::string>& items) {
   const CallerInfo& caller = door.caller;
@@ -93,12 +95,14 @@ namespace {
   // Without two choices there is no poll to show; the caller is turned
   // away as without the switch.
   if (items.size() >= 2) {
-    // The results clear the screen: the sysop's message goes above them.
+    // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
   } else {
-    LocalWrite(door.local, LineEnd::kCrLf, turned_away);
+    PrintText(door, LineEnd::kCrLf, turned_away);
   }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
   ExitDoor(door, exit_code::kBoothEnd);
 }
 
@@ -121,7 +125,7 @@ void CheckBaseName(Door& door, const BoothPrompts& prompts, const PollConfig& co
 // The choices, lines 15-24. A blank line among them stops a new poll; in a
 // poll with votes the entries stay as the stored votes number them.
 std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
-  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); });
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
   if (const int blank = BlankChoiceLine(lines); blank != 0) {
     if (!PollHasRecords(config.BaseName)) {
       ReportSetupFault(door, prompts.PressKeyPrompt, BlankChoiceMessage(blank), BlankChoiceNote(blank));
@@ -138,7 +142,9 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   const std::string ansi_screen = config.BaseName + ".ans";
   const std::string plain_screen = config.BaseName + ".asc";
   const auto show = [&door](const std::string& screen) {
-    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen);
+    // A plain screen may be saved as UTF-8; ANSI art is code page 437.
+    const ScreenText text = screen.ends_with(".asc") ? ScreenText::kCp437OrUtf8 : ScreenText::kCp437;
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen, text);
   };
   if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
   if (show(plain_screen) == TextFileShown::kMissing) {
@@ -146,23 +152,30 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   }
 }
 
-// The reports are written under the poll's lock too, so that with several
-// nodes voting at once the last report written shows every vote.
+// The reports and web files are written under the poll's lock too, so that
+// with several nodes voting at once the last ones written show every vote.
 VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
-                      BallotKind kind) {
-  const std::string date = door.platform.SystemClock().Date();
+                      const std::string& web_directory, BallotKind kind) {
+  Clock& clock = door.platform.SystemClock();
+  const std::string date = clock.Date();
   const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
-  return record(config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-                [&](const VoteOutcome& outcome) {
-                  // The ANSI copies carry colour whatever the caller's terminal:
-                  // the report writer builds them with ANSI on, so the caller's
-                  // flag need not be switched on and off around it.
-                  try {
-                    WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-                  } catch (const DoorFailure& failure) {
-                    throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-                  }
-                });
+  return record(
+      config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+      [&](const VoteOutcome& outcome) {
+        // The ANSI copies carry colour whatever the caller's terminal:
+        // the report writer builds them with ANSI on, so the caller's
+        // flag need not be switched on and off around it.
+        try {
+          WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+        } catch (const DoorFailure& failure) {
+          throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
+        }
+        try {
+          PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+        } catch (const DoorFailure& failure) {
+          throw DoorFailure(std::string("the vote was recorded, but the web page was not: ") + failure.what());
+        }
+      });
 }
 
 }  // namespace
@@ -174,7 +187,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   const std::int16_t menu_column = MenuColumn(longest);
 
   // The caller is thanked only for a vote that the files can take.
-  CheckVoteCanBeRecorded(config);
+  CheckVoteCanBeRecorded(config, options.WebDirectory);
   if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
     door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
   }
@@ -190,7 +203,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   const auto thank_and_store = [&] {
     ThankTheCaller(door);
     door.platform.Flush();
-    result = StoreVote(door, config, items, vote, kind);
+    result = StoreVote(door, config, items, vote, options.WebDirectory, kind);
   };
   if (kind == BallotKind::kChangedVote) {
     thank_and_store();
@@ -206,7 +219,8 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line);
+  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  if (door.config.Form() == TextForm::kUtf8) door.platform.NoteForSysop(ReadAsUtf8Note(door.config.Path()));
   CheckBaseName(door, prompts, config);
 
   BallotKind kind = BallotKind::kNewVote;
@@ -216,8 +230,9 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
       if (!options.MayChangeVote || !AskToChangeVote(door)) {
-        TurnAwayVoter(door, prompts, config,
-                      options.ShowResults ? ReadChoiceItems(next_line) : std::vector<std::string>{});
+        TurnAwayVoter(
+            door, prompts, config,
+            options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
       }
       kind = BallotKind::kChangedVote;
       break;

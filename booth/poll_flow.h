@@ -16,10 +16,11 @@ struct BoothPrompts {
 
 struct PollConfig;
 
-// What the sysop switched on in the command tail.
+// What the sysop switched on in the command tail and the environment.
 struct PollOptions {
   bool ShowResults = false;    // /S: the caller sees the results before the closing
   bool MayChangeVote = false;  // /C: a caller who has voted may vote again in place of the old vote
+  std::string WebDirectory;    // POLLWICK_WEB: where the web page and JSON go; "" for none
 };
 
 enum class BallotKind {

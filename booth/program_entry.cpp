@@ -5,6 +5,7 @@
 #include "booth/booth_flow.h"
 #include "booth/booth_polls.h"
 #include "booth/poll_flow.h"
+#include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
@@ -43,8 +44,7 @@ void NoteBoothSetUp(Door& door, const BoothCommand& command, const std::vector<B
     door.platform.NoteForSysop("command line: " + word + " is neither a switch nor an existing file; ignored");
   }
   for (const BoothPoll& poll : polls) {
-    for (const std::string& note : poll.notes)
-      door.platform.NoteForSysop("config file " + poll.config_path + ", " + note);
+    for (const std::string& note : poll.notes) door.platform.NoteForSysop(note);
   }
   for (std::size_t i = 0; i < polls.size(); ++i) {
     // An unreadable first file is the start-up's to report.
@@ -60,7 +60,8 @@ void RunPollwick(Door& door, std::string_view command_tail) {
   FillDoorSettings(door);
   const BoothCommand command = ParseBoothCommand(command_tail);
   const PollOptions options{.ShowResults = HasShowResultsSwitch(command_tail),
-                            .MayChangeVote = HasChangeVoteSwitch(command_tail)};
+                            .MayChangeVote = HasChangeVoteSwitch(command_tail),
+                            .WebDirectory = WebDirectoryFromEnvironment()};
   // Every poll is read, and the booth's own faults found, before the
   // caller's line is opened.
   std::vector<BoothPoll> polls;

@@ -1,5 +1,6 @@
 // The writability checks before the ballot, in the order the recording needs
-// the files: lock, voter file, tally file, journal, then the four reports.
+// the files: lock, voter file, tally file, journal, the four reports, then
+// the web page and JSON.
 #include "booth/record_check.h"
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "booth/poll_files.h"
 #include "booth/reports.h"
+#include "booth/web_publish.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
@@ -45,9 +47,30 @@ void CheckWritable(const std::string& what, const FoundPath& found, NewFileCheck
   }
 }
 
+// A file that is replaced by renaming a new one over it: a directory there
+// would fail only after the vote, and a device would itself be replaced. Its
+// directory must take the new file.
+void CheckReplaceable(const std::string& what, const std::string& path, NewFileCheck& new_files) {
+  if (PathExists(path) && !RegularFileSize(path)) {
+    throw DoorFailure("cannot replace " + what + " " + path + ": not a regular file");
+  }
+  new_files.Check(what, path);
+}
+
+void CheckWebFiles(const std::string& web_directory, const std::string& base_name, NewFileCheck& new_files) {
+  if (web_directory.empty()) return;
+  CheckReplaceable("web page", WriteThroughTarget(WebPagePath(web_directory, base_name)), new_files);
+  CheckReplaceable("web JSON", WriteThroughTarget(WebJsonPath(web_directory, base_name)), new_files);
+}
+
 }  // namespace
 
-void CheckVoteCanBeRecorded(const PollConfig& config) {
+void CheckWebFilesCanBeWritten(const std::string& web_directory, const std::string& base_name) {
+  NewFileCheck new_files;
+  CheckWebFiles(web_directory, base_name, new_files);
+}
+
+void CheckVoteCanBeRecorded(const PollConfig& config, const std::string& web_directory) {
   const std::string& base = config.BaseName;
   NewFileCheck new_files;
   CheckWritable("lock file", FindPath(LockFileName(base)), new_files);
@@ -55,14 +78,9 @@ void CheckVoteCanBeRecorded(const PollConfig& config) {
   CheckWritable("tally file", FindPath(TallyFileName(base)), new_files);
   new_files.Check("journal file", ResolvePath(JournalFileName(base)));
   for (const ReportPath& report : ReportPaths(config)) {
-    const std::string path = WriteThroughTarget(ResolveReportPath(report));
-    // A report is replaced by renaming a new file over it: a directory there
-    // would fail only after the vote, and a device would itself be replaced.
-    if (PathExists(path) && !RegularFileSize(path)) {
-      throw DoorFailure("cannot replace report " + path + ": not a regular file");
-    }
-    new_files.Check("report", path);
+    CheckReplaceable("report", WriteThroughTarget(ResolveReportPath(report)), new_files);
   }
+  CheckWebFiles(web_directory, base, new_files);
 }
 
 }  // namespace pollwick

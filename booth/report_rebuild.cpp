@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "booth/poll_config.h"
+#include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/vote_store.h"
+#include "booth/web_publish.h"
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
+#include "platform/os/sysop_channel.h"
 
 namespace pollwick {
 
@@ -17,22 +20,25 @@ namespace {
 constexpr int kKitLines = 4;  // lines 1-4 belong to the door kit
 }  // namespace
 
-bool RebuildReports(const std::string& config_name, Clock& clock) {
+bool RebuildReports(const std::string& config_name, Clock& clock, const std::string& web_directory) {
   ConfigFile config_file;
   if (config_name.empty() || !config_file.Open(ResolvePath(config_name))) {
     throw DoorFailure("cannot open the config file " + config_name);
   }
   for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
   auto next_line = [&config_file] { return config_file.NextLine(); };
-  const PollConfig config = ReadPollConfig(next_line);
+  const PollConfig config = ReadPollConfig(next_line, config_file.Form());
+  if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
-  const std::vector<std::string> items = ReadChoiceItems(next_line);
+  const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
+  CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
+    PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
   });
 }
 

@@ -35,7 +35,7 @@ std::string RightAligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string ShareText(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%"; }
+std::string ShareText(int tenths) { return ShareDecimal(tenths) + "%"; }
 
 // An entry padded to width; one too long is cut, keeping a blank at its end
 // so its text stays apart from the count.
@@ -75,6 +75,8 @@ std::vector<int> ShareTenths(const std::vector<std::int16_t>& counts) {
   return shares;
 }
 
+std::string ShareDecimal(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+
 int BarLength(int count, int largest, int width) {
   if (largest <= 0 || count <= 0 || width <= 0) return 0;
   const std::int64_t scaled = std::int64_t{count} * width;
@@ -112,9 +114,9 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
 }
 
 void ShowResultsPage(Door& door, const std::string& title_line, const std::vector<std::string>& choice_items,
-                     const std::vector<std::int16_t>& counts, const std::string& console_note) {
+                     const std::vector<std::int16_t>& counts, const std::string& note) {
   ClearScreen(door);
-  if (!console_note.empty()) LocalWrite(door.local, LineEnd::kCrLf, console_note);
+  if (!note.empty()) PrintText(door, LineEnd::kCrLf, note);
   PrintText(door, LineEnd::kNone, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
 }
 

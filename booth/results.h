@@ -16,6 +16,9 @@ struct Door;
 // earlier choice first on a tie). A poll with no votes gives 0 everywhere.
 std::vector<int> ShareTenths(const std::vector<std::int16_t>& counts);
 
+// A share in tenths written with one decimal: 333 is "33.3".
+std::string ShareDecimal(int tenths);
+
 // Cells of a bar for count when the largest count fills `width` cells,
 // rounded to the nearest cell, an exact half to the even number.
 int BarLength(int count, int largest, int width);
@@ -28,15 +31,15 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
                         const std::vector<std::int16_t>& counts);
 
 // Clears the screen and shows the results to the caller and the console,
-// leaving the cursor on the line below them.
+// leaving the cursor on the line below them. A note goes on the first line,
+// above the results, for both.
 void ShowResultsPage(Door& door, const std::string& title_line, const std::vector<std::string>& choice_items,
-                     const std::vector<std::int16_t>& counts, const std::string& console_note = "");
+                     const std::vector<std::int16_t>& counts, const std::string& note = "");
 
-// The results page, then a wait for a key with the press-a-key prompt (the time and idle limits hold).
-// A console_note goes on the console's first line, above the results, and
-// never to the caller.
+// The results page, then a wait for a key with the press-a-key prompt (the
+// time and idle limits hold).
 void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
                  const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
-                 const std::string& console_note = "");
+                 const std::string& note = "");
 
 }  // namespace pollwick

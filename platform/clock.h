@@ -14,6 +14,9 @@ class Clock {
   virtual std::string TimeOfDay() = 0;
   // "MM-DD-YYYY", local time.
   virtual std::string Date() = 0;
+  // The moment in ISO 8601 with the local offset from UTC,
+  // "YYYY-MM-DDTHH:MM:SS+HH:MM", for readers in other time zones.
+  virtual std::string Timestamp() = 0;
   // Waits whole seconds without reading any input.
   virtual void PauseSeconds(int seconds) = 0;
   // Milliseconds on a clock that only moves forward, for the short waits

@@ -44,6 +44,13 @@ std::string LinuxClock::TimeOfDay() { return LocalTimeText("%H:%M:%S"); }
 
 std::string LinuxClock::Date() { return LocalTimeText("%m-%d-%Y"); }
 
+std::string LinuxClock::Timestamp() {
+  // strftime writes the offset as +HHMM; ISO 8601's extended form has a colon.
+  const std::string text = LocalTimeText("%Y-%m-%dT%H:%M:%S%z");
+  const std::size_t minutes = text.size() - 2;
+  return text.substr(0, minutes) + ":" + text.substr(minutes);
+}
+
 void LinuxClock::PauseSeconds(int seconds) {
   if (seconds <= 0) return;
   timespec left{seconds, 0};

@@ -19,6 +19,7 @@ class LinuxClock : public Clock {
  public:
   std::string TimeOfDay() override;
   std::string Date() override;
+  std::string Timestamp() override;
   void PauseSeconds(int seconds) override;
   std::int64_t SteadyMs() override;
 };

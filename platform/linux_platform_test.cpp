@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "platform/line/serial_device.h"
@@ -171,6 +172,27 @@ TEST(LinuxClock, ReadsLocalTimeAsHhMmSsAndMmDdYyyy) {
       return std::string();
     }
     return std::string("the clock never held still");
+  });
+  EXPECT_EQ(report, "");
+}
+
+TEST(LinuxClock, TimestampCarriesTheLocalOffsetWithAColon) {
+  // A zone without summer time: the offset is the same all year.
+  const std::string report = InChild([] {
+    const std::pair<const char*, const char*> zones[] = {
+        {"UTC0", "+00:00"}, {"IST-5:30", "+05:30"}, {"EST5", "-05:00"}};
+    std::string problems;
+    for (const auto& [zone, offset] : zones) {
+      setenv("TZ", zone, 1);
+      tzset();
+      LinuxClock clock;
+      const std::string stamp = clock.Timestamp();
+      // YYYY-MM-DDTHH:MM:SS+HH:MM
+      const bool shaped = stamp.size() == 25 && stamp[4] == '-' && stamp[7] == '-' && stamp[10] == 'T' &&
+                          stamp[13] == ':' && stamp[16] == ':';
+      if (!shaped || stamp.substr(19) != offset) problems += std::string(zone) + " gave " + stamp + "; ";
+    }
+    return problems;
   });
   EXPECT_EQ(report, "");
 }

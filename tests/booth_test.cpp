@@ -188,7 +188,7 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(door.caller().Received().find("Select a Number"), std::string::npos);
   // The menu of the second visit, byte for byte after the clear.
-  std::string menu = "\x0cPolls\r\n\r\n";
+  std::string menu = (c.ansi ? std::string(kAnsiClear) : "\x0c") + "Polls\r\n\r\n";
   const std::string color = c.ansi ? Color(3, 0) : "";
   menu += color + " 1) " + first.title + "\r\n" + color + " 2) " + second.title + " (voted)\r\n" + color + " 3) " +
           third.title + " (voted)\r\n";

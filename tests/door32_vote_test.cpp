@@ -313,8 +313,9 @@ TEST(Door32Vote, Utf8CallerGetsTheBallotScreenAsUnicodeAndVotes) {
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
 
-  const std::string expected = "\x1b[0m\x0c\x0c" + CrLfLines(screen_utf8) + list + highlighted(1) + normal(1) +
-                               highlighted(2) + locate(21, 30) + Color(14, 0) + "Thank you for voting!";
+  const std::string expected = "\x1b[0m" + std::string(kAnsiClear) + std::string(kAnsiClear) + CrLfLines(screen_utf8) +
+                               list + highlighted(1) + normal(1) + highlighted(2) + locate(21, 30) + Color(14, 0) +
+                               "Thank you for voting!" + "\x1b[0m";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
   EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));

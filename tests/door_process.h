@@ -242,6 +242,10 @@ std::string TallyBytes(const std::vector<int>& counts);
 // Reads the records back from a voter file's bytes.
 std::vector<Vote> ParseVoterFile(std::string_view bytes);
 
+// The clear screen an ANSI caller receives: the form feed, then the erase and
+// home that terminals which take the form feed for a line feed need.
+inline constexpr std::string_view kAnsiClear = "\x0c\x1b[2J\x1b[H";
+
 // AnsiColor: ESC "[" + intensity;foreground; + background "m".
 std::string Color(int foreground, int background);
 

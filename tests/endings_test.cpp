@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -47,14 +48,14 @@ void ExpectOneCarrierEntry(const ScratchDir& dir, const std::string& user) {
 struct AlreadyVotedCase {
   const char* label;
   bool ansi;
-  const char* caller_receives;  // the start-up's reset (with ANSI) and clear screen
+  const char* caller_receives;  // the start-up's reset (with ANSI) and clear screen, then why
 };
 
 void PrintTo(const AlreadyVotedCase& test_case, std::ostream* out) { *out << test_case.label; }
 
 class AlreadyVoted : public ::testing::TestWithParam<AlreadyVotedCase> {};
 
-TEST_P(AlreadyVoted, CallerSeesNothingAfterTheClearScreenAndThePollStaysAsItWas) {
+TEST_P(AlreadyVoted, CallerIsToldWhyAndThePollStaysAsItWas) {
   ScratchDir dir;
   const PollSetup poll = ShortPoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
@@ -71,7 +72,10 @@ TEST_P(AlreadyVoted, CallerSeesNothingAfterTheClearScreenAndThePollStaysAsItWas)
   }
 
   DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller("has already voted...\r\n"));
+  const auto told = std::chrono::steady_clock::now();
   EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - told, Milliseconds{1900}) << "the words stay 2 seconds";
 
   EXPECT_TRUE(SameBytes(door.caller().Received(), GetParam().caller_receives));
   EXPECT_NE(door.sysop().Received().find("Pat Caller has already voted..."), std::string::npos)
@@ -85,8 +89,10 @@ TEST_P(AlreadyVoted, CallerSeesNothingAfterTheClearScreenAndThePollStaysAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, AlreadyVoted,
-                         ::testing::Values(AlreadyVotedCase{"Ansi", true, "\x1b[0m\x0c"},
-                                           AlreadyVotedCase{"Plain", false, "\x0c"}),
+                         ::testing::Values(AlreadyVotedCase{"Ansi", true,
+                                                            "\x1b[0m\x0c\x1b[2J\x1b[H\x1b[0mPat Caller has already "
+                                                            "voted...\r\n\x1b[0m"},
+                                           AlreadyVotedCase{"Plain", false, "\x0cPat Caller has already voted...\r\n"}),
                          [](const auto& test_case) { return std::string(test_case.param.label); });
 
 constexpr const char* kBaseNameLine = "line 8: the base name of the poll's files is not a usable file name";
@@ -123,9 +129,9 @@ TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
   const std::string message = std::string(fault.message);
   std::string expected;
   if (fault.ansi) {
-    expected = "\x1b[0m\x0c" + Color(12, 0) + "\x1b[5m" + "ERROR!! " + Color(15, 0) + message + "\r\n" +
-               "\r\nPlease inform the sysop!\r\n" + Color(7, 0) + "[" + Color(15, 0) + "Press a key" + Color(7, 0) +
-               "]";
+    expected = "\x1b[0m" + std::string(kAnsiClear) + Color(12, 0) + "\x1b[5m" + "ERROR!! " + Color(15, 0) + message +
+               "\r\n" + "\r\nPlease inform the sysop!\r\n" + Color(7, 0) + "[" + Color(15, 0) + "Press a key" +
+               Color(7, 0) + "]";
   } else {
     expected =
         "\x0c"
@@ -134,7 +140,7 @@ TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
   }
   // The key erases the 13-character prompt and puts back the colour it left.
   expected += std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b');
-  if (fault.ansi) expected += Color(7, 0);
+  if (fault.ansi) expected += Color(7, 0) + "\x1b[0m";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
 
   ExpectNothingVoted(dir, poll);
@@ -199,6 +205,22 @@ TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
   EXPECT_FALSE(dir.Exists("error.log"));
   ExpectNothingVoted(dir, poll);
   EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
+}
+
+// A fatal error once the caller's line is open still leaves the caller's
+// terminal in its normal colours, as every ending does.
+TEST(CallEnding, FailureAfterTheLineOpenedEndsInTheNormalColours) {
+  ScratchDir dir;
+  PollSetup poll = ShortPoll();
+  poll.tabulation_plain = "no/such/directory/results.txt";
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Fay Ault", "Hometown", true));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  EXPECT_EQ(door.WaitExit(), 10);
+  PumpUntilQuiet();
+  EXPECT_TRUE(SameBytes(door.caller().Received(), "\x1b[0m" + std::string(kAnsiClear) + "\x1b[0m"));
+  EXPECT_NE(door.Stderr().find("no/such/directory"), std::string::npos) << door.Stderr();
 }
 
 struct StdioHangUpCase {

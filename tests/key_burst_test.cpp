@@ -85,6 +85,7 @@ std::vector<BurstCase> Cases() {
     };
     add("PlainDigitAndCr", false, {"3\r"}, 3);
     add("PlainDigitAndCrLf", false, {"3\r\n"}, 3);
+    add("PlainDigitAndLoneLf", false, {"3\n"}, 3);
     add("PlainTwoDigitsAndCr", false, {"10\r"}, 10);
     add("PlainDigitBackspaceCrIsEmpty", false, {"0\b\r", "2\r"}, 2);
     // "35" would be out of range: only a backspace that works leaves the 5.
@@ -95,6 +96,7 @@ std::vector<BurstCase> Cases() {
         5);
     add("AnsiTwoArrowsAndCr", true, {"\x1b[B\x1b[B\r"}, 3);
     add("AnsiArrowsAndCrLf", true, {"\x1b[B\x1b[B\x1b[A\r\n"}, 2);
+    add("AnsiApplicationModeArrowsAndLoneLf", true, {"\x1bOB\x1bOB\x1bOA\n"}, 2);
   }
   return cases;
 }
@@ -102,31 +104,83 @@ std::vector<BurstCase> Cases() {
 INSTANTIATE_TEST_SUITE_P(Bursts, KeyBurst, ::testing::ValuesIn(Cases()),
                          [](const auto& test) { return test.param.label; });
 
-class CutSequence : public ::testing::TestWithParam<CallerLine> {};
+struct CutCase {
+  std::string label;
+  CallerLine line;
+  bool ansi;
+  std::string first;   // the start of the key
+  Milliseconds gap;    // before the rest
+  std::string second;  // the rest, and the keys after it
+  int vote;
+};
 
-// The arrow's bytes cut across two writes 10 ms apart still move the bar once.
-TEST_P(CutSequence, MovesTheBarOnce) {
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.label; }
+
+class CutSequence : public ::testing::TestWithParam<CutCase> {};
+
+// A key cut by a slow network: within the hold it counts as the key; held
+// too long it is dropped, and the rest of it when it comes, so the keypad's
+// Insert (ESC [ 2 ~) never puts a 2 into the number being typed.
+TEST_P(CutSequence, CountsAsTheKeyOrLeavesNothing) {
+  const CutCase& c = GetParam();
   ScratchDir dir;
   const PollSetup poll = TenChoicePoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
-  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "CUT CALLER", "Hometown", true));
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "CUT CALLER", "Hometown", c.ansi));
 
-  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = GetParam()});
-  ASSERT_TRUE(door.WaitForCaller("\x1b[0;30;47m One "));
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = c.line});
+  ASSERT_TRUE(door.WaitForCaller(c.ansi ? "\x1b[0;30;47m One " : "Select a Number: "));
   PumpFor(kPromptSettle);
-  door.caller().Send("\x1b[");
-  PumpFor(Milliseconds{10});
-  door.caller().Send("B");
-  ASSERT_TRUE(door.WaitForCaller("\x1b[0;30;47m Two "));
-  door.caller().Send("\r");
+  door.caller().Send(c.first);
+  PumpFor(c.gap);
+  door.caller().Send(c.second);
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
-  // Neither the Escape nor the "[" nor the "B" arrived as a key of its own.
+  ExpectVote(dir, poll, "Cut Caller", c.vote);
+  // The arrow moved the bar once; no byte of the Insert key was echoed.
   EXPECT_EQ(door.caller().Received().find("\x1b[0;30;47m Three "), std::string::npos);
-  ExpectVote(dir, poll, "Cut Caller", 2);
+  EXPECT_EQ(door.caller().Received().find("Select a Number: 2"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CutSequence, ::testing::Values(CallerLine::kPty, CallerLine::kStdio),
+std::vector<CutCase> CutCases() {
+  std::vector<CutCase> cases;
+  for (const CallerLine line : {CallerLine::kPty, CallerLine::kStdio}) {
+    const std::string on = line == CallerLine::kPty ? "Serial" : "Stdio";
+    cases.push_back({on + "ArrowCut10msCounts", line, true, "\x1b[", Milliseconds{10}, "B\r", 2});
+    cases.push_back({on + "ArrowCut100msCounts", line, true, "\x1b[", Milliseconds{100}, "B\r", 2});
+    cases.push_back({on + "InsertCut100msIsOneKey", line, false, "\x1b[2", Milliseconds{100}, "~5\r", 5});
+    cases.push_back({on + "InsertCut1000msLeaksNothing", line, false, "\x1b[2", Milliseconds{1000}, "~5\r", 5});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CutSequence, ::testing::ValuesIn(CutCases()),
+                         [](const auto& test) { return test.param.label; });
+
+class Paste : public ::testing::TestWithParam<CallerLine> {};
+
+// A page pasted at the prompt is more than the receive buffer holds: the
+// rest is dropped and the call goes on to the vote typed after it.
+TEST_P(Paste, OverflowDropsTheRestAndTheCallGoesOn) {
+  ScratchDir dir;
+  const PollSetup poll = TenChoicePoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "PASTE CALLER", "Hometown", false));
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = GetParam()});
+  ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
+  PumpFor(kPromptSettle);
+  door.caller().Send(std::string(5000, 'x'));
+  PumpFor(Milliseconds{500});
+  door.caller().Send("2\r");
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  ExpectVote(dir, poll, "Paste Caller", 2);
+  EXPECT_FALSE(dir.Exists("error.log"));
+  EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Paste, ::testing::Values(CallerLine::kPty, CallerLine::kStdio),
                          [](const auto& test) { return test.param == CallerLine::kPty ? "Serial" : "Stdio"; });
 
 // A caller on standard I/O whose drop file is missing never gets the sysop's

@@ -121,7 +121,8 @@ TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {
       {"2", 2, 3},        // the digit keys of a numeric keypad
       {"8", 3, 2},
   };
-  std::string expected = "\x1b[0m\x0c\x0c" + CrLfLines(screen) + list + highlighted(1);
+  std::string expected =
+      "\x1b[0m" + std::string(kAnsiClear) + std::string(kAnsiClear) + CrLfLines(screen) + list + highlighted(1);
   for (const Move& move : moves) {
     door.caller().Send(move.key);
     const std::string repaint = normal(move.from) + highlighted(move.to);
@@ -132,7 +133,8 @@ TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
   EXPECT_EQ(door.WaitExit(), 0);
 
-  expected += Locate(21, 30) + Color(14, 0) + "Thank you for voting!";
+  // The door ends with the caller's terminal in its normal colours.
+  expected += Locate(21, 30) + Color(14, 0) + "Thank you for voting!" + "\x1b[0m";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   // The name is recased after first and last name are joined: "Mary-ann
   // O'hara" voted for 2 today.

@@ -93,10 +93,12 @@ TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
     return Color(15, 0) + number + Color(11, 0) + entry + Color(14, 0) + "     1" + share + "  " + Color(9, 0) +
            Bar('\xDB', 30) + "\r\n";
   };
-  const std::string expected = "\x1b[0m\x0c" + std::string("\x0c") + poll.title + "\r\n\r\n" +
+  // The caller is told why above the results, and the door ends in the normal colours.
+  const std::string expected = "\x1b[0m" + std::string(kAnsiClear) + std::string(kAnsiClear) +
+                               "\x1b[0mMary-ann O'hara has already voted...\r\n" + poll.title + "\r\n\r\n" +
                                row("1)  ", " Yes   ", "   33.4%") + row("2)  ", " No    ", "   33.3%") +
                                row("3)  ", " Maybe ", "   33.3%") + "\r\n" + Color(7, 0) + "[" + Color(15, 0) +
-                               "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0);
+                               "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0) + "\x1b[0m";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   // Nothing is written for a caller who has voted before.
   EXPECT_EQ(dir.Read(poll.VoterFile()), voters);
@@ -118,8 +120,9 @@ TEST(CallerResults, PollWithoutVotesShowsZeroForEveryChoice) {
   PressKeyAtThePrompt(door);
   EXPECT_EQ(door.WaitExit(), 0);
 
-  const std::string expected = "\x0c\x0c" + poll.title + "\r\n\r\n" + "1)   Yes      0    0.0%  \r\n" +
-                               "2)   No       0    0.0%  \r\n" + "\r\n" + kPressKey + kPromptErased;
+  const std::string expected = "\x0c\x0cJohn Q. Public has already voted...\r\n" + poll.title + "\r\n\r\n" +
+                               "1)   Yes      0    0.0%  \r\n" + "2)   No       0    0.0%  \r\n" + "\r\n" + kPressKey +
+                               kPromptErased;
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   EXPECT_FALSE(dir.Exists(poll.TallyFile()));
   EXPECT_EQ(door.Stderr(), "");
@@ -145,10 +148,10 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
     return Color(15, 0) + number + Color(11, 0) + entry + Color(14, 0) + count + share + "  " + Color(9, 0) +
            Bar('\xDB', bar) + "\r\n";
   };
-  const std::string results = "\x0c" + poll.title + "\r\n\r\n" + row("1)  ", " Yes   ", "     2", "   28.6%", 20) +
-                              row("2)  ", " No    ", "     2", "   28.6%", 20) +
-                              row("3)  ", " Maybe ", "     3", "   42.8%", 30) + "\r\n" + Color(7, 0) + "[" +
-                              Color(15, 0) + "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0);
+  const std::string results =
+      std::string(kAnsiClear) + poll.title + "\r\n\r\n" + row("1)  ", " Yes   ", "     2", "   28.6%", 20) +
+      row("2)  ", " No    ", "     2", "   28.6%", 20) + row("3)  ", " Maybe ", "     3", "   42.8%", 30) + "\r\n" +
+      Color(7, 0) + "[" + Color(15, 0) + "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0) + "\x1b[0m";
   const std::string& received = door.caller().Received();
   const std::string thanked = "\x1b[21;30H" + Color(14, 0) + "Thank you for voting!";
   const std::size_t after_vote = received.find(thanked);
@@ -158,9 +161,9 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
   EXPECT_EQ(door.Stderr(), NoScreenLine(dir.path(), "poll.asc"));
 }
 
-// The sysop's console tells why a caller was turned away, and the results
-// shown after it must not wipe that line off the local screen.
-TEST(CallerResults, SysopStillSeesWhyAVoterWasTurnedAway) {
+// Both screens tell why a caller was turned away, and the results shown
+// after it must not wipe that line off.
+TEST(CallerResults, CallerAndSysopSeeWhyAVoterWasTurnedAway) {
   ScratchDir dir;
   PollSetup poll = ThreeChoicePoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
@@ -179,8 +182,11 @@ TEST(CallerResults, SysopStillSeesWhyAVoterWasTurnedAway) {
   EXPECT_EQ(screen[1], poll.title);
   EXPECT_EQ(screen[3], "1)   Yes        0    0.0%");
   EXPECT_EQ(screen[4], "2)   No         1  100.0%  " + Bar('#', 30));
-  // The message is the sysop's alone: the caller sees only the results.
-  EXPECT_EQ(door.caller().Received().find("has already voted"), std::string::npos);
+  const std::vector<std::string> caller_lines =
+      TerminalLines(door.caller().Received(), vterm_testing::FormFeed::kClearsScreen);
+  ASSERT_GE(caller_lines.size(), 2u);
+  EXPECT_EQ(caller_lines[0], "John Q. Public has already voted...");
+  EXPECT_EQ(caller_lines[1], poll.title);
   door.caller().Send("x");
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({0, 1, 0}));

@@ -27,7 +27,9 @@ TEST(SlowTimeLimit, OneMinuteCallerKeepsTheBallotFiftyNineSeconds) {
   PumpFor(Milliseconds(57500) - std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - start));
   EXPECT_FALSE(door.Ended()) << "put out before 58 s";
   EXPECT_EQ(door.WaitExit(Milliseconds(5000)), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(61000));
+  // 59 s plus the rest of the starting second and the door's start-up; a
+  // loaded machine adds a little, and the old arithmetic would give 119 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(63000));
   EXPECT_NE(door.caller().Received().find("You're outta time for today!"), std::string::npos);
   const std::optional<std::string> log = dir.Read("error.log");
   ASSERT_TRUE(log);

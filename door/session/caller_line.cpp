@@ -11,6 +11,7 @@ namespace pollwick {
 void CallerLine::Open(std::unique_ptr<CommChannel> channel) {
   channel_ = std::move(channel);
   closed_ = false;
+  carrier_lost_ = false;
 }
 
 bool CallerLine::CarrierPresent() { return IsOpen() && channel_->CarrierPresent(); }
@@ -41,13 +42,20 @@ LineKeys CallerLine::ReadKeys(std::int64_t now_ms) {
   return LineKeys{waiting > 0, splitter_.Split(Read(waiting), now_ms)};
 }
 
-void CallerLine::Flush() {
-  splitter_.Clear();
+void CallerLine::Flush(std::int64_t now_ms) {
+  splitter_.Clear(now_ms);
   Read(BytesWaiting());
 }
 
-void CallerLine::Close() {
-  if (IsOpen()) channel_->Close();
+void CallerLine::WriteIfRoom(std::string_view bytes) {
+  if (!IsOpen() || carrier_lost_ || bytes.empty()) return;
+  channel_->WriteIfRoom(utf8_ ? utf8_->ToCaller(bytes) : std::string(bytes));
+}
+
+void CallerLine::Close(std::string_view last_bytes) {
+  if (!IsOpen()) return;
+  if (!last_bytes.empty() && channel_->CarrierPresent()) WriteIfRoom(last_bytes);
+  channel_->Close();
   closed_ = true;
 }
 

@@ -38,21 +38,27 @@ class CallerLine {
   bool CarrierPresent();
   // Sends the bytes in one write; nothing goes out when the line is not open.
   void Write(std::string_view bytes);
+  // Sends what the line takes at once and drops the rest, for the bytes that
+  // end a call; nothing once the carrier was found lost.
+  void WriteIfRoom(std::string_view bytes);
   // Blocks in the platform's wait until the caller's bytes or a local key may
   // be waiting, a signal arrives, or a fraction of a second has passed, and no
   // longer than a held sequence may wait.
   void WaitForInput(Platform& platform);
 
   // Reads what waits on the line (read at now_ms) once and splits it into
-  // keys; a sequence cut between reads is held a short while, and comes out
-  // as its bytes once that wait has passed.
+  // keys; a sequence cut between reads is held a short while, and dropped
+  // with its rest once that wait has passed.
   LineKeys ReadKeys(std::int64_t now_ms);
-  // Drops a held sequence and every waiting byte: nothing typed so far
-  // reaches a prompt.
-  void Flush();
+  // Drops a held sequence (its rest too) and every waiting byte at now_ms:
+  // nothing typed so far reaches a prompt.
+  void Flush(std::int64_t now_ms);
   // Leaves DTR on, so that the modem keeps the call for the BBS. Safe to call
   // more than once.
-  void Close();
+  // last_bytes go first, as WriteIfRoom sends them, while the carrier is there.
+  void Close(std::string_view last_bytes = {});
+  // The carrier test failed: the caller is gone, whatever the line says later.
+  void NoteCarrierLost() { carrier_lost_ = true; }
 
  private:
   // Received bytes not yet taken; 0 when the line is not open.
@@ -62,6 +68,7 @@ class CallerLine {
 
   std::unique_ptr<CommChannel> channel_;
   bool closed_ = false;
+  bool carrier_lost_ = false;
   std::optional<Utf8Form> utf8_;
   KeySplitter splitter_;
 };

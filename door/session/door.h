@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "door/ansi/ansi_builders.h"
 #include "door/ansi/local_ansi.h"
 #include "door/session/caller_line.h"
 #include "door/session/key_queue.h"
@@ -31,8 +32,9 @@ struct Door {
   Door& operator=(const Door&) = delete;
   ~Door() { CloseAll(); }
 
+  // However the run ends, the caller's terminal is left in its normal colours.
   void CloseAll() {
-    line.Close();
+    line.Close(AnsiReset(caller.AnsiEnabled));
     config.Close();
   }
 

@@ -25,7 +25,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 // A DORINFO caller on COM2 with interrupt line 5 at 19200: the channel opens
-// on that port and speed, the caller gets the reset and the form feed, and the
+// on that port and speed, the caller gets the reset and the clear, and the
 // status line is drawn.
 TEST_F(SimDoorTest, RemoteStartUpOpensTheNamedPortAndClearsBothScreens) {
   WriteFile("DORINFO1.DEF", Lines({"BBS", "SYSOP", "", "COM2", "19200 BAUD-R,N,8,1", "0", "JOHN", "SMITH",
@@ -38,7 +38,7 @@ TEST_F(SimDoorTest, RemoteStartUpOpensTheNamedPortAndClearsBothScreens) {
   EXPECT_EQ(platform.OpenedSpeed(), 19200);
   EXPECT_EQ(door.caller.IrqOption, ",IR5");
   EXPECT_TRUE(door.line.IsOpen());
-  EXPECT_EQ(platform.caller()->Received(), "\x1b[0m\x0c");
+  EXPECT_EQ(platform.caller()->Received(), "\x1b[0m\x0c\x1b[2J\x1b[H");
   EXPECT_EQ(door.caller.MinutesLeft, 30);
   EXPECT_EQ(door.caller.SecondsLeft, 1859);
   EXPECT_EQ(RowText(door.console(), 24).substr(0, 11), " John Smith");

@@ -45,6 +45,7 @@ void ExitDoor(Door& door, int code) {
 }
 
 void CarrierLost(Door& door) {
+  door.line.NoteCarrierLost();
   LogError(door, "no carrier");
   ExitDoor(door, exit_code::kCarrierLost);
 }

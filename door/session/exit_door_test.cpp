@@ -25,6 +25,9 @@ class ForcedEndingTest : public SimDoorTest {
   }
 };
 
+// A time-out message starts on a line of its own; an ANSI caller gets the
+// normal colours before it and as the last bytes of every ending, except
+// after a lost carrier, when nothing more is sent.
 TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) {
   struct Case {
     const char* name;
@@ -35,24 +38,41 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) 
     int code;
   };
   const Case cases[] = {
-      {"time limit", TimeExpired, "You're outta time for today!", "time expired", 2, 1},
-      {"idle limit", IdleTimeout, "Apparently you've fallen asleep!", "keyboard input timeout exceeded", 2, 2},
+      {"time limit", TimeExpired, "\r\nYou're outta time for today!", "time expired", 2, 1},
+      {"idle limit", IdleTimeout, "\r\nApparently you've fallen asleep!", "keyboard input timeout exceeded", 2, 2},
       {"carrier lost", CarrierLost, "", "no carrier", 0, 3},
       {"booth end", [](Door& d) { ExitDoor(d, 0); }, "", "", 0, 0},
       {"sysop's kick", [](Door& d) { ExitDoor(d, 4); }, "", "", 0, 4},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::remove("error.log");
-    platform.clock().Set(14, 3, 27);
-    SimCommChannel& caller = MakeRemote();
-    const int paused_before = platform.clock().PausedSeconds();
-    EXPECT_EQ(ExitCodeOf([&] { c.end(door); }), c.code);
-    EXPECT_EQ(caller.Received(), c.shown);
-    EXPECT_EQ(ReadFile("error.log"), c.logged.empty() ? "" : Entry("Sysop", c.logged));
-    EXPECT_EQ(platform.clock().PausedSeconds() - paused_before, c.paused_seconds);
-    EXPECT_TRUE(caller.Closed()) << "every end closes the channel";
+  for (const bool ansi : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ansi ? ", ANSI" : ", plain"));
+      std::remove("error.log");
+      platform.clock().Set(14, 3, 27);
+      SimCommChannel& caller = MakeRemote();
+      door.caller.AnsiEnabled = ansi;
+      const int paused_before = platform.clock().PausedSeconds();
+      EXPECT_EQ(ExitCodeOf([&] { c.end(door); }), c.code);
+      std::string shown = c.shown;
+      if (ansi && !shown.empty()) shown = "\x1b[0m" + shown;
+      if (ansi && c.code != 3) shown += "\x1b[0m";
+      EXPECT_EQ(caller.Received(), shown);
+      EXPECT_EQ(ReadFile("error.log"), c.logged.empty() ? "" : Entry("Sysop", c.logged));
+      EXPECT_EQ(platform.clock().PausedSeconds() - paused_before, c.paused_seconds);
+      EXPECT_TRUE(caller.Closed()) << "every end closes the channel";
+    }
   }
+}
+
+// A caller who stopped reading cannot hold up the end: the closing words
+// that the line does not take at once are dropped.
+TEST_F(ForcedEndingTest, ClosingBytesTheLineDoesNotTakeAreDropped) {
+  SimCommChannel& caller = MakeRemote();
+  door.caller.AnsiEnabled = true;
+  caller.StopTakingOutputAtOnce();
+  EXPECT_EQ(ExitCodeOf([&] { IdleTimeout(door); }), 2);
+  EXPECT_EQ(caller.Received(), "");
+  EXPECT_EQ(ReadFile("error.log"), Entry("Sysop", "keyboard input timeout exceeded"));
 }
 
 TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeThePause) {

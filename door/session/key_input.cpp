@@ -30,9 +30,13 @@ KeysRead TakeInLocalKeys(Door& door) {
   return read;
 }
 
+// The line is read once the queue is empty: while keys wait, new bytes wait
+// in the receive buffer, which drops what does not fit, so a paste or a
+// flood costs neither memory nor the call.
 KeysRead TakeInCallerKeys(Door& door) {
   if (!door.line.IsOpen()) return KeysRead::kNone;
   if (!door.line.CarrierPresent()) CarrierLost(door);
+  if (!door.keys.Empty()) return KeysRead::kNone;
   LineKeys read = door.line.ReadKeys(door.platform.SystemClock().SteadyMs());
   door.keys.Add(std::move(read.keys));
   return read.bytes_came ? KeysRead::kSome : KeysRead::kNone;
@@ -62,7 +66,7 @@ void FlushInput(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   while (keyboard.KeyWaiting()) keyboard.ReadKey();
   door.keys.Clear();
-  door.line.Flush();
+  door.line.Flush(door.platform.SystemClock().SteadyMs());
 }
 
 bool IsEnterKey(std::string_view key) { return key == kEnterKey; }

@@ -55,7 +55,7 @@ TEST_F(KeyInputTest, F5BehindQueuedKeysStillKicksAtOnce) {
   EXPECT_EQ(ExitCodeOf([&] { PollKeys(door); }), 4);
 }
 
-TEST_F(KeyInputTest, ACutSequenceIsWaitedForBrieflyThenGivenAsItsBytes) {
+TEST_F(KeyInputTest, ACutSequenceIsWaitedForThenDroppedWithItsRest) {
   SimCommChannel& caller = MakeRemote();
   caller.Send("\x1b[");
   platform.on_wait = [&] { caller.Send("B"); };
@@ -63,10 +63,14 @@ TEST_F(KeyInputTest, ACutSequenceIsWaitedForBrieflyThenGivenAsItsBytes) {
   // The wait for the rest is no longer than the sequence may take.
   EXPECT_EQ(platform.LastWaitLimitMs(), KeySplitter::kSequenceWaitMs);
 
+  // Past the hold the start is dropped, and its rest when it comes late.
   caller.Send("\x1b[");
-  platform.on_wait = [&] { platform.clock().AdvanceMs(KeySplitter::kSequenceWaitMs); };
-  EXPECT_EQ(WaitForKeys(door), "\x1b");
-  EXPECT_EQ(PollKeys(door), "[");
+  int waits = 0;
+  platform.on_wait = [&] {
+    platform.clock().AdvanceMs(KeySplitter::kSequenceWaitMs);
+    if (++waits == 2) caller.Send("B5");
+  };
+  EXPECT_EQ(WaitForKeys(door), "5");
 }
 
 TEST_F(KeyInputTest, ActivityIsStampedOnlyWhenSomethingWaits) {
@@ -86,9 +90,9 @@ TEST_F(KeyInputTest, BytesThatCompleteNoKeyYetStillCountAsActivity) {
   caller.Send("\x1b[");
   EXPECT_EQ(PollKeys(door), "");
   EXPECT_EQ(door.caller.LastActivity, door.caller.EntryTime + 100);
-  // The held bytes given up later were already counted when they came.
+  // The held bytes dropped later were already counted when they came.
   platform.clock().Advance(100);
-  EXPECT_EQ(PollKeys(door), "\x1b");
+  EXPECT_EQ(PollKeys(door), "");
   EXPECT_EQ(door.caller.LastActivity, door.caller.EntryTime + 100);
 }
 
@@ -144,8 +148,9 @@ TEST_F(KeyInputTest, FlushEmptiesTheQueueAndAHeldSequence) {
   caller.Send("12\x1b[");
   EXPECT_EQ(PollKeys(door), "1");
   FlushInput(door);
-  caller.Send("A");
-  EXPECT_EQ(PollKeys(door), "A");
+  // The rest of the flushed sequence goes with it.
+  caller.Send("A5");
+  EXPECT_EQ(PollKeys(door), "5");
   EXPECT_EQ(PollKeys(door), "");
 }
 

@@ -10,6 +10,9 @@ namespace pollwick {
 inline constexpr std::string_view kEnterKey{"\r"};
 inline constexpr std::string_view kCallerUpKey{"\x1b[A"};
 inline constexpr std::string_view kCallerDownKey{"\x1b[B"};
+// The same keys of a terminal whose cursor keys are in application mode.
+inline constexpr std::string_view kCallerAppUpKey{"\x1bOA"};
+inline constexpr std::string_view kCallerAppDownKey{"\x1bOB"};
 inline constexpr std::string_view kLocalUpKey{"\0\x48", 2};
 inline constexpr std::string_view kLocalDownKey{"\0\x50", 2};
 inline constexpr std::string_view kLocalF5Key{"\0\x3f", 2};  // the sysop's kick

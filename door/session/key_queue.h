@@ -16,6 +16,7 @@ class KeyQueue {
   // The oldest key; "" when none waits.
   std::string Take();
   void Clear() { keys_.clear(); }
+  bool Empty() const { return keys_.empty(); }
 
  private:
   std::deque<std::string> keys_;

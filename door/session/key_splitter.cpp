@@ -1,7 +1,7 @@
 // The caller's bytes, one key at a time. The sequences are measured as the
 // sysop's keyboard measures them (ANSI's parameter, intermediate and final
 // bytes), so a keypad key such as ESC [ 1 5 ~ never leaves its digits in a
-// number being typed.
+// number being typed, whether it came whole, cut by a slow network, or broken.
 #include "door/session/key_splitter.h"
 
 #include <algorithm>
@@ -18,42 +18,91 @@ using control::kEsc;
 using control::kLf;
 using control::kNul;
 
-// Length of the key at the front of s (which starts with ESC), 0 while more
-// bytes may complete it; a broken or overlong sequence leaves the Escape a
-// key of its own, so noise never holds back the bytes behind it.
-std::size_t SequenceLength(std::string_view s) {
-  const KeySequence sequence = MeasureKeySequence(s);
-  switch (sequence.kind) {
-    case KeySequence::Kind::kComplete:
-      return sequence.length;
-    case KeySequence::Kind::kIncomplete:
-      return 0;
-    case KeySequence::Kind::kBroken:
-    case KeySequence::Kind::kOverlong:
-      break;
-  }
-  return 1;
+constexpr std::string_view kEnter{"\r"};
+
+bool IsBodyByte(char c) { return IsParameterByte(c) || IsIntermediateByte(c); }
+
+// The introducer at the front of s (ESC, then no key): ESC "[" or ESC "O",
+// and the Linux console's ESC "[" "["; the rest of the sequence is left to
+// the tail, which takes it the same however the reads cut it. A lone Escape
+// is 1.
+std::size_t BrokenStart(std::string_view s) {
+  if (s[1] != '[' && s[1] != 'O') return 1;
+  return s[1] == '[' && s.size() > 2 && s[2] == '[' ? 3 : 2;
 }
 
 }  // namespace
 
+void KeySplitter::DropHeld(std::int64_t now_ms) {
+  if (held_.size() == 1) {
+    tail_ = Tail::kIntroducer;
+  } else if (held_ == "\x1b[") {
+    tail_ = Tail::kControlStart;
+  } else {
+    tail_ = Tail::kBody;
+  }
+  tail_since_ms_ = now_ms;
+  held_.clear();
+}
+
+bool KeySplitter::TakeIntoTail(char byte) {
+  const Tail tail = std::exchange(tail_, Tail::kNone);
+  switch (tail) {
+    case Tail::kNone:
+      return false;
+    case Tail::kIntroducer:
+      if (byte == '[') tail_ = Tail::kControlStart;
+      if (byte == 'O') tail_ = Tail::kBody;
+      return tail_ != Tail::kNone;
+    case Tail::kControlStart:
+      if (byte == '[') {  // the Linux console's F1-F5
+        tail_ = Tail::kBody;
+        return true;
+      }
+      break;
+    case Tail::kBody:
+      break;
+  }
+  if (IsBodyByte(byte)) {
+    tail_ = Tail::kBody;
+    return true;
+  }
+  return IsFinalByte(byte);
+}
+
+std::size_t KeySplitter::TakeSequence(std::string_view rest, std::int64_t now_ms, std::vector<std::string>& keys) {
+  const KeySequence sequence = MeasureKeySequence(rest);
+  switch (sequence.kind) {
+    case KeySequence::Kind::kComplete:
+      keys.emplace_back(rest.substr(0, sequence.length));
+      return sequence.length;
+    case KeySequence::Kind::kIncomplete:
+      held_ = rest;
+      return rest.size();
+    case KeySequence::Kind::kOverlong:
+      // No key is this long: dropped, and so is the rest of it.
+      tail_ = Tail::kBody;
+      tail_since_ms_ = now_ms;
+      return sequence.length;
+    case KeySequence::Kind::kBroken:
+      break;
+  }
+  const std::size_t start = BrokenStart(rest);
+  if (start > 1) {
+    tail_ = Tail::kBody;
+    tail_since_ms_ = now_ms;
+  }
+  return start;
+}
+
 std::vector<std::string> KeySplitter::Split(std::string_view bytes, std::int64_t now_ms) {
   std::vector<std::string> keys;
-  const bool waited_out = now_ms - last_read_ms_ >= kSequenceWaitMs;
-  std::string pending;
-  if (waited_out) {
-    // Given up before the new bytes are read, so a late byte never completes
-    // a sequence; a late LF is an Enter's worth of its own.
-    for (const char byte : held_) keys.emplace_back(1, byte);
-    after_cr_ = false;
-  } else {
-    pending = held_;
-  }
-  held_.clear();
-  if (bytes.empty()) {
-    held_ = std::move(pending);
-    return keys;
-  }
+  // Given up before the new bytes are read, so a late byte never completes
+  // a sequence.
+  if (!held_.empty() && now_ms - last_read_ms_ >= kSequenceWaitMs) DropHeld(now_ms);
+  if (bytes.empty()) return keys;
+  if (tail_ != Tail::kNone && now_ms - tail_since_ms_ >= kTailDropMs) tail_ = Tail::kNone;
+  std::string pending = std::exchange(held_, std::string());
   pending.append(bytes);
   last_read_ms_ = now_ms;
 
@@ -61,21 +110,16 @@ std::vector<std::string> KeySplitter::Split(std::string_view bytes, std::int64_t
   while (pos < pending.size()) {
     const char byte = pending[pos];
     const bool after_cr = std::exchange(after_cr_, false);
-    if (after_cr && (byte == kLf || byte == kNul)) {
+    if (TakeIntoTail(byte) || (after_cr && (byte == kLf || byte == kNul))) {
       ++pos;
-      continue;
+    } else if (byte == kEsc) {
+      pos += TakeSequence(std::string_view(pending).substr(pos), now_ms, keys);
+    } else {
+      // An LF without a CR before it is the Enter of a client that sends no CR.
+      keys.emplace_back(byte == kLf ? kEnter : std::string_view(&byte, 1));
+      after_cr_ = byte == kCr;
+      ++pos;
     }
-    std::size_t length = 1;
-    if (byte == kEsc) {
-      length = SequenceLength(std::string_view(pending).substr(pos));
-      if (length == 0) {
-        held_ = pending.substr(pos);
-        break;
-      }
-    }
-    keys.push_back(pending.substr(pos, length));
-    after_cr_ = byte == kCr;
-    pos += length;
   }
   return keys;
 }
@@ -85,9 +129,8 @@ std::int64_t KeySplitter::MsUntilDue(std::int64_t now_ms) const {
   return std::max<std::int64_t>(0, last_read_ms_ + kSequenceWaitMs - now_ms);
 }
 
-void KeySplitter::Clear() {
-  held_.clear();
-  after_cr_ = false;
+void KeySplitter::Clear(std::int64_t now_ms) {
+  if (!held_.empty()) DropHeld(now_ms);
 }
 
 }  // namespace pollwick

@@ -1,12 +1,14 @@
 // Fuzz target for the key splitter. Input: chunks of (milliseconds since the
 // last chunk, length, bytes). Checked: every key is one byte or a whole
 // ESC sequence (ESC "[" parameters, intermediates, final byte; ESC "O"
-// letter), and the keys hold the bytes in order, less only an LF or NUL right
-// after a CR (the rest of that Enter); nothing is held once the short wait has
-// passed; the same bytes cut anywhere, read with gaps shorter than the wait,
-// give the same keys as the bytes read whole.
+// letter), never a lone ESC or an LF; the keys are the bytes in order with
+// some left out (an LF becoming an Enter), never a byte made up; nothing is
+// held once the hold has passed; the same bytes cut anywhere, read with gaps
+// shorter than the hold and within the tail of a dropped sequence, give the
+// same keys as the bytes read whole.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 void CheckKey(const std::string& key) {
   Require(!key.empty());
+  Require(key != "\x1b" && key != "\n");
   if (key.size() == 1) return;
   Require(key[0] == '\x1b' && key.size() >= 3);
   if (key[1] == 'O') {
@@ -47,41 +50,21 @@ void CheckKey(const std::string& key) {
   Require(i + 1 == key.size() && key[i] >= 0x40 && key[i] <= 0x7E);
 }
 
-bool IsRestOfEnter(const std::string& bytes, std::size_t i) {
-  return (bytes[i] == '\n' || bytes[i] == '\0') && i > 0 && bytes[i - 1] == '\r';
-}
-
 std::string Joined(const Keys& keys) {
   std::string joined;
   for (const std::string& key : keys) joined += key;
   return joined;
 }
 
-// Read at one instant, the keys are exactly the bytes less every LF or NUL
-// right after a CR.
-void CheckBytesKept(const Keys& keys, const std::string& bytes) {
-  std::string expected;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (!IsRestOfEnter(bytes, i)) expected += bytes[i];
+// The keys' bytes are the input's in order, some left out; an Enter may
+// stand for an LF.
+void CheckBytesFromInput(const Keys& keys, const std::string& bytes) {
+  std::size_t at = 0;
+  for (const char c : Joined(keys)) {
+    while (at < bytes.size() && bytes[at] != c && !(c == '\r' && bytes[at] == '\n')) ++at;
+    Require(at < bytes.size());
+    ++at;
   }
-  Require(Joined(keys) == expected);
-}
-
-// Read over time, an LF or NUL after a CR that came too late is a key of its
-// own: every other byte is kept in order, and no byte is made up.
-void CheckBytesKeptOverTime(const Keys& keys, const std::string& bytes) {
-  const auto others = [](const std::string& s) {
-    std::string kept;
-    for (const char c : s) {
-      if (c != '\n' && c != '\0') kept += c;
-    }
-    return kept;
-  };
-  const std::string joined = Joined(keys);
-  Require(others(joined) == others(bytes));
-  std::size_t droppable = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) droppable += IsRestOfEnter(bytes, i) ? 1 : 0;
-  Require(joined.size() <= bytes.size() && joined.size() + droppable >= bytes.size());
 }
 
 void Take(KeySplitter& splitter, const std::string& bytes, std::int64_t now_ms, Keys& keys) {
@@ -122,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Take(splitter, chunks[i], now, keys);
     }
     Drain(splitter, now, keys);
-    CheckBytesKeptOverTime(keys, whole);
+    CheckBytesFromInput(keys, whole);
   }
 
   // Read whole, and read in the same pieces with gaps shorter than the wait:
@@ -131,13 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Keys whole_keys;
   Take(at_once, whole, 1000, whole_keys);
   Drain(at_once, 1000, whole_keys);
-  CheckBytesKept(whole_keys, whole);
+  CheckBytesFromInput(whole_keys, whole);
 
   KeySplitter in_pieces;
   Keys piece_keys;
   std::int64_t now = 1000;
+  // All within the tail of a sequence dropped at the first read.
+  const std::int64_t last = 1000 + KeySplitter::kTailDropMs - 1;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    now += delays[i] % kWait;
+    now = std::min(now + delays[i] % kWait, last);
     Take(in_pieces, chunks[i], now, piece_keys);
   }
   Drain(in_pieces, now, piece_keys);

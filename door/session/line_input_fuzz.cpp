@@ -5,7 +5,8 @@
 // they run out. The limit, end mode, echo style, mask and allowed set come
 // from the input too. Checked: the text fits the limit, holds only allowed
 // bytes and no Enter, CR or Backspace; the end mode's condition holds when it
-// returns (an Enter among the bytes sent so far where the mode ends on one);
+// returns (an Enter, CR or lone LF, among the bytes sent so far where the
+// mode ends on one);
 // and what
 // the caller was shown, with each "\b \b" taken as an erase, is the text in
 // the echo style chosen (never more than the mask for a masked input, only
@@ -115,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(text.find_first_of("\b\r\x7f") == std::string::npos);
   if (!allowed.empty()) Require(text.find_first_not_of(allowed) == std::string::npos);
   const bool full = text.size() == limit;
-  // The Enter that ended the input was among the bytes sent so far.
-  const bool enter = keys.find('\r') < next;
+  // The Enter that ended the input (CR, or an LF without a CR before it) was
+  // among the bytes sent so far.
+  const bool enter = keys.find_first_of("\r\n") < next;
   switch (static_cast<EndMode>(mode)) {
     case EndMode::kEnterOrFull:
       Require(enter || full);

@@ -9,18 +9,40 @@
 
 namespace pollwick {
 
-void PrintText(Door& door, LineEnd end, std::string_view text) {
-  std::string whole(text);
-  if (end == LineEnd::kCrLf) whole += CrLf;
+namespace {
+
+enum class Sending { kEveryByte, kWhatFitsNow };
+
+void Send(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
   if (!door.line.IsOpen()) {
-    LocalWrite(door.local, LineEnd::kNone, whole);
+    LocalWrite(door.local, LineEnd::kNone, text);
     return;
   }
   EndOnSignal(door);
   if (!door.line.CarrierPresent()) CarrierLost(door);
   // The bytes go out in one write; the local copy has already seen each one.
-  LocalWrite(door.local, LineEnd::kNone, whole);
-  door.line.Write(whole);
+  LocalWrite(door.local, LineEnd::kNone, text);
+  std::string bytes(text);
+  bytes += caller_only;
+  if (sending == Sending::kWhatFitsNow) {
+    door.line.WriteIfRoom(bytes);
+  } else {
+    door.line.Write(bytes);
+  }
 }
+
+}  // namespace
+
+void PrintText(Door& door, LineEnd end, std::string_view text) {
+  std::string whole(text);
+  if (end == LineEnd::kCrLf) whole += CrLf;
+  Send(door, whole, {}, Sending::kEveryByte);
+}
+
+void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only) {
+  Send(door, text, caller_only, Sending::kEveryByte);
+}
+
+void PrintTextWithoutWaiting(Door& door, std::string_view text) { Send(door, text, {}, Sending::kWhatFitsNow); }
 
 }  // namespace pollwick

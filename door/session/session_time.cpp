@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
@@ -26,9 +27,10 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
 }
 
 // The caller is told, the log gets its entry, and the message stays on the
-// screen for a moment before the door ends.
+// screen for a moment before the door ends. It starts on a line of its own
+// in the normal colours, whatever the prompt it interrupts left behind.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  PrintText(door, LineEnd::kNone, shown);
+  PrintTextWithoutWaiting(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown);
   LogError(door, logged);
   door.platform.Flush();
   door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);

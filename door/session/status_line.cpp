@@ -2,6 +2,7 @@
 #include "door/session/status_line.h"
 
 #include <string>
+#include <string_view>
 
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
@@ -59,7 +60,11 @@ void DrawStatusLine(Door& door) {
 }
 
 void ClearScreen(Door& door) {
-  PrintText(door, LineEnd::kNone, "\x0c");
+  // Terminals of the ANSI-BBS kind clear on the form feed and ignore the rest;
+  // every other ANSI terminal takes the form feed for a line feed and clears
+  // on the rest. The console model clears on the form feed alone.
+  constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
+  PrintTextWithCallerBytes(door, "\x0c", door.caller.AnsiEnabled ? kAnsiClear : std::string_view());
   DrawStatusLine(door);
 }
 

@@ -99,13 +99,21 @@ TEST_F(StatusLineTest, NineThousandNineHundredNinetyNineMinutesFillTheField) {
 }
 
 TEST_F(StatusLineTest, ClearScreenClearsTheCallerAndTheConsoleButNeverSendsTheStatusLine) {
-  SimCommChannel& caller = MakeRemote();
-  GrantMinutes(10);
-  door.console().Write("old text");
-  ClearScreen(door);
-  EXPECT_EQ(caller.Received(), "\x0c");
-  EXPECT_EQ(Row(1), std::string(80, ' '));
-  EXPECT_NE(Row(24), std::string(80, ' '));
+  // A terminal that takes the form feed for a line feed clears on the erase
+  // and home that follow it for an ANSI caller.
+  for (const bool ansi : {false, true}) {
+    SimCommChannel& caller = MakeRemote();
+    door.caller.AnsiEnabled = ansi;
+    GrantMinutes(10);
+    door.console().Locate(5, 5);
+    door.console().Write("old text");
+    ClearScreen(door);
+    EXPECT_EQ(caller.Received(), ansi ? "\x0c\x1b[2J\x1b[H" : "\x0c") << ansi;
+    EXPECT_EQ(Row(5), std::string(80, ' '));
+    EXPECT_EQ(door.console().CursorRow(), 1);
+    EXPECT_EQ(door.console().CursorColumn(), 1);
+    EXPECT_NE(Row(24), std::string(80, ' '));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Paged display of text files.
 #include "door/session/text_display.h"
 
+#include <string>
+#include <vector>
+
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/key_input.h"
@@ -8,6 +11,7 @@
 #include "door/session/status_line.h"
 #include "door/text/is_valid_file.h"
 #include "door/text/line_end.h"
+#include "door/text/utf8_text.h"
 #include "platform/files/files.h"
 #include "platform/files/text_file.h"
 
@@ -30,7 +34,20 @@ std::string PauseForMore(Door& door) {
   return key;
 }
 
-TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name) {
+namespace {
+
+void ReadAsUtf8IfItIs(Door& door, std::vector<std::string>& lines, const std::string& file_name) {
+  std::string whole;
+  for (const std::string& line : lines) whole += line + "\n";
+  if (TextFormOf(whole) != TextForm::kUtf8) return;
+  for (std::string& line : lines) line = Utf8ToCp437(line);
+  door.platform.NoteForSysop("screen file " + file_name + ": read as UTF-8 and shown in code page 437");
+}
+
+}  // namespace
+
+TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name,
+                           ScreenText text) {
   // IsValidFile's tests, with the one look at the file the size needs anyway
   // and the one open the reading needs.
   if (!IsAcceptedFileName(file_name)) return TextFileShown::kMissing;
@@ -45,8 +62,9 @@ TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const s
     if (start == ScreenStart::kCleared) ClearScreen(door);
     return TextFileShown::kTooLarge;
   }
-  const auto lines = ReadTextLines(found.path);
+  auto lines = ReadTextLines(found.path);
   if (!lines) return TextFileShown::kMissing;  // not readable: as good as missing
+  if (text == ScreenText::kCp437OrUtf8) ReadAsUtf8IfItIs(door, *lines, file_name);
   if (start == ScreenStart::kCleared) ClearScreen(door);
   // Each line goes out with its CR LF as always; whole lines are gathered into
   // writes of several KB, each with its own signal and carrier test, and a

@@ -25,8 +25,13 @@ enum class TextFileShown {
   kMissing,   // missing, empty (and removed) or not readable: the screen is left as it was
   kTooLarge,  // above kLargestTextFile: cleared when asked, nothing shown
 };
+// How a screen file's text is read: as code page 437 (ANSI art), or as UTF-8
+// when the file is valid UTF-8 beyond ASCII (a plain screen saved by a Linux
+// editor), turned into code page 437 and noted for the sysop.
+enum class ScreenText { kCp437, kCp437OrUtf8 };
 
-TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name);
+TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name,
+                           ScreenText text = ScreenText::kCp437);
 // The key that ended the pause: Enter (see IsEnterKey), "s" or "S".
 std::string PauseForMore(Door& door);
 

@@ -56,6 +56,36 @@ TEST_F(TextDisplayTest, PausesAfterEveryTwentySecondLine) {
   }
 }
 
+// A plain screen saved as UTF-8 is shown in code page 437 and noted for the
+// sysop; art, and a file that is not UTF-8 throughout, go as their bytes.
+TEST_F(TextDisplayTest, PlainScreenSavedAsUtf8IsShownInCp437) {
+  struct Case {
+    const char* name;
+    std::string file;
+    ScreenText text;
+    std::string shown;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"UTF-8 plain screen", "Caf\xC3\xA9\r\n\xE2\x95\x94\r\n", ScreenText::kCp437OrUtf8, "Caf\x82\r\n\xC9\r\n", true},
+      {"CP437 plain screen", "Caf\x82\r\n", ScreenText::kCp437OrUtf8, "Caf\x82\r\n", false},
+      {"one byte not UTF-8", "Caf\xC3\xA9\r\n\x82\r\n", ScreenText::kCp437OrUtf8, "Caf\xC3\xA9\r\n\x82\r\n", false},
+      {"art is CP437", "Caf\xC3\xA9\r\n", ScreenText::kCp437, "Caf\xC3\xA9\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SimCommChannel& caller = MakeRemote();
+    const std::size_t noted_before = platform.SysopNotes().size();
+    WriteFile("screen.asc", c.file);
+    ShowTextFile(door, ScreenStart::kAsIs, Paging::kNonStop, "screen.asc", c.text);
+    EXPECT_EQ(caller.Received(), c.shown) << c.name;
+    const std::vector<std::string>& notes = platform.SysopNotes();
+    EXPECT_EQ(notes.size(), noted_before + (c.noted ? 1u : 0u)) << c.name;
+    if (c.noted && !notes.empty()) {
+      EXPECT_NE(notes.back().find("screen.asc"), std::string::npos) << notes.back();
+    }
+  }
+}
+
 TEST_F(TextDisplayTest, StopKeyEndsTheListingAndOtherKeysDoNothing) {
   for (const char* stop : {"s", "S"}) {
     SimCommChannel& caller = MakeRemote();

@@ -69,7 +69,9 @@ std::string Utf8Form::FromCaller(std::string_view utf8) {
     if (missing_ > 0 && IsUtf8Continuation(byte)) {
       partial_ += ch;
       if (--missing_ > 0) continue;
-      if (const auto shown = Cp437FromUtf8(partial_)) out += static_cast<char>(*shown);
+      // A glyph of a control byte (the note for CR, the arrow for ESC) is
+      // typed as text: it must not act as that control.
+      if (const auto shown = Cp437FromUtf8(partial_); shown && *shown >= 0x80) out += static_cast<char>(*shown);
       partial_.clear();
       continue;
     }

@@ -16,8 +16,9 @@ class Utf8Form {
   // feed, carriage return, escape), which go as they are.
   std::string ToCaller(std::string_view cp437);
   // Each UTF-8 character as its CP437 byte; a character code page 437 has no
-  // glyph for, or a malformed sequence, is dropped. A character cut between
-  // two reads is completed by the next.
+  // glyph for, one whose byte is a control (the glyphs of 1-31 and 127), or a
+  // malformed sequence, is dropped; ASCII bytes pass as they are. A character
+  // cut between two reads is completed by the next.
   std::string FromCaller(std::string_view utf8);
 
  private:

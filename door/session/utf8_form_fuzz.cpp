@@ -54,7 +54,8 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 // The bytes FromCaller may give for this input: its ASCII bytes, and the byte
-// of every glyph whose UTF-8 form the input holds (255 also for U+00A0).
+// of every glyph from 128 up whose UTF-8 form the input holds (255 also for
+// U+00A0); never a control byte that the input did not hold as ASCII.
 std::string PossibleBytes(const std::string& utf8) {
   std::string possible;
   for (const char c : utf8) {
@@ -63,13 +64,6 @@ std::string PossibleBytes(const std::string& utf8) {
   for (int value = 0x80; value <= 0xFF; ++value) {
     const std::string_view glyph = Cp437ToUtf8(static_cast<std::uint8_t>(value));
     if (utf8.find(glyph) != std::string::npos) possible += static_cast<char>(value);
-  }
-  for (int value = 1; value < 0x20; ++value) {
-    const std::string_view glyph = Cp437ToUtf8(static_cast<std::uint8_t>(value));
-    if (glyph.size() > 1 && utf8.find(glyph) != std::string::npos) possible += static_cast<char>(value);
-  }
-  if (const std::string_view glyph = Cp437ToUtf8(0x7F); glyph.size() > 1 && utf8.find(glyph) != std::string::npos) {
-    possible += '\x7f';
   }
   if (utf8.find("\xC2\xA0") != std::string::npos) possible += '\xff';
   return possible;
@@ -106,12 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Round trip of every CP437 byte sent as text (each on its own, after a
   // blank so that no sequence is open): it comes back as itself; 0 and 255,
-  // sent as a plain blank, come back as one.
+  // sent as a plain blank, come back as one; a control byte sent as its
+  // glyph comes back as nothing.
   for (const char c : bytes) {
     Utf8Form out;
     Utf8Form in;
+    const std::string sent = out.ToCaller(std::string(" ") + c);
+    const auto value = static_cast<unsigned char>(c);
     const bool blank = c == '\0' || c == '\xff';
-    Require(in.FromCaller(out.ToCaller(std::string(" ") + c)) == std::string(" ") + (blank ? ' ' : c));
+    const bool control_glyph = (value < 0x20 || value == 0x7F) && sent.size() > 2;
+    const std::string back = control_glyph ? std::string(" ") : std::string(" ") + (blank ? ' ' : c);
+    Require(in.FromCaller(sent) == back);
   }
   return 0;
 }

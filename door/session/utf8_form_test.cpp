@@ -58,6 +58,7 @@ TEST(Utf8Form, CallersCharactersAreReadAsCp437Bytes) {
       {"box drawing", "╔█", "\xC9\xDB"},
       {"no-break space", "\u00A0", "\xFF"},
       {"no glyph: dropped", "a€b😀c", "abc"},
+      {"glyphs of control bytes: dropped", "1♪2←3◘4⌂5☺6", "123456"},
       {"stray continuation byte",
        "a\x80"
        "b",
@@ -87,13 +88,16 @@ TEST(Utf8Form, CallersCharactersAreReadAsCp437Bytes) {
   }
 }
 
-TEST(Utf8Form, EveryGlyphComesBackAsItsByte) {
+// The glyphs of the control bytes come back as nothing: typed, they must
+// not act as Enter, Escape or Backspace.
+TEST(Utf8Form, EveryGlyphComesBackAsItsByteButTheControlsGlyphs) {
   for (int value = 1; value < 255; ++value) {
     const std::string byte(1, static_cast<char>(value));
     if (value == 7 || value == 8 || value == 9 || value == 10 || value == 12 || value == 13 || value == 27) continue;
     Utf8Form out;
     Utf8Form in;
-    EXPECT_EQ(in.FromCaller(out.ToCaller(byte)), byte) << "byte " << value;
+    const bool control = value < 0x20 || value == 0x7F;
+    EXPECT_EQ(in.FromCaller(out.ToCaller(byte)), control ? "" : byte) << "byte " << value;
   }
 }
 

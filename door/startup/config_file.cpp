@@ -4,6 +4,8 @@
 #include "door/startup/config_file.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "platform/base/fatal_error.h"
 
@@ -21,7 +23,10 @@ std::string LineCount(int count) { return std::to_string(count) + (count == 1 ? 
 bool ConfigFile::Open(const std::string& path) {
   path_ = path;
   lines_read_ = 0;
-  return reader_.Open(path);
+  if (!reader_.Open(path)) return false;
+  std::ifstream whole(path, std::ios::binary);
+  form_ = TextFormOf(std::string(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()));
+  return true;
 }
 
 std::string ConfigFile::RequireLine() {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/text/utf8_text.h"
 #include "platform/files/text_file.h"
 
 namespace pollwick {
@@ -18,6 +19,8 @@ class ConfigFile {
   // The next line, or "" at the end (and on every later call).
   std::string NextLine();
   int LinesRead() const { return lines_read_; }
+  // How the whole file reads: as UTF-8 when it is valid UTF-8 beyond ASCII.
+  TextForm Form() const { return form_; }
   // The name it was opened with.
   const std::string& Path() const { return path_; }
   bool IsOpen() const { return reader_.IsOpen(); }
@@ -27,6 +30,7 @@ class ConfigFile {
   TextFileReader reader_;
   std::string path_;
   int lines_read_ = 0;
+  TextForm form_ = TextForm::kCp437;
 };
 
 }  // namespace pollwick

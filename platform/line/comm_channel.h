@@ -13,12 +13,16 @@ class CommChannel {
   // Moves whatever the system has received into the receive buffer and answers
   // how many bytes wait there. Never blocks.
   virtual int BytesWaiting() = 0;
-  // Takes up to n waiting bytes, oldest first. A pending receive error (buffer
-  // overflow, framing or overrun) is reported instead, as a DoorFailure.
+  // Takes up to n waiting bytes, oldest first. A pending receive error
+  // (framing or overrun) is reported instead, as a DoorFailure.
   virtual std::string Read(int n) = 0;
   // Sends every byte before returning; a device that does not take them within
   // the handshake time-out is a DoorFailure.
   virtual void Write(std::string_view bytes) = 0;
+  // Sends what the line takes at once and drops the rest: for the last bytes
+  // of a call, which must not hold up its end. Nothing once the other side
+  // has gone.
+  virtual void WriteIfRoom(std::string_view bytes) = 0;
   // Data carrier detect on a real port; "the other side is still there" on a
   // pseudo-terminal, pipe or socket.
   virtual bool CarrierPresent() = 0;

@@ -27,7 +27,7 @@ constexpr int kWriteSliceMs = 250;
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 constexpr int kReadChunk = 4096;
 // Bounds one fill when the far end sends faster than we take: 16 chunks are far
-// more than the ring holds, so the overflow is already known.
+// more than the ring holds, and a flood must not keep one fill going.
 constexpr int kMaxChunksPerFill = 16;
 
 enum class WriteOutcome {
@@ -192,6 +192,15 @@ void FdChannel::SendAll(std::string_view bytes, const std::function<bool()>& lin
   const WriteWatch watch{output_name_, write_stall_ms_, lines_ready};
   NonBlockingScope non_blocking(out_fd_);
   if (WriteAllBytes(out_fd_, bytes, watch) == WriteOutcome::kPeerGone) peer_gone_ = true;
+}
+
+void FdChannel::WriteIfRoom(std::string_view bytes) {
+  if (!Attached() || peer_gone_ || bytes.empty()) return;
+  const std::string out = OutgoingForm(bytes);
+  NonBlockingScope non_blocking(out_fd_);
+  // One try: what the line does not take now is dropped.
+  const ssize_t put = write(out_fd_, out.data(), out.size());
+  if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) peer_gone_ = true;
 }
 
 bool FdChannel::CarrierUntilHangUp() {

@@ -30,6 +30,7 @@ class FdChannel : public CommChannel {
   int BytesWaiting() override;
   std::string Read(int n) override;
   int WaitDescriptor() const override { return in_fd_; }
+  void WriteIfRoom(std::string_view bytes) override;
 
  protected:
   // The names stand in the error reports; nothing accepted and nothing drained
@@ -58,6 +59,9 @@ class FdChannel : public CommChannel {
   // the call), waiting for room with poll. A hang-up is noted; a stuck line, or
   // lines_ready false for longer than the handshake time-out, is a DoorFailure.
   void SendAll(std::string_view bytes, const std::function<bool()>& lines_ready = {});
+
+  // The bytes as the line carries them (telnet doubles its command byte).
+  virtual std::string OutgoingForm(std::string_view bytes) const { return std::string(bytes); }
 
   // No carrier lead: the caller is there until the other side hangs up.
   bool CarrierUntilHangUp();

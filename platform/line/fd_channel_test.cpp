@@ -16,9 +16,6 @@
 namespace pollwick {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::ThrowsMessage;
-
 class PipeFillTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(pipe(ends_), 0); }
@@ -59,7 +56,7 @@ TEST_F(PipeFillTest, DrainsTheKernelAndDropsWhatDoesNotFit) {
   // Left in the kernel, the rest would keep waking every poll.
   pollfd rest{reader(), POLLIN, 0};
   EXPECT_EQ(poll(&rest, 1, 0), 0);
-  EXPECT_THAT([&] { buffer.Take(1); }, ThrowsMessage<DoorFailure>(HasSubstr("overflow")));
+  EXPECT_EQ(buffer.Take(kReceiveBufferSize), sent.substr(0, kReceiveBufferSize)) << "an overflow is no error";
 }
 
 TEST(ReceiveBufferFill, ClosedDescriptorIsAGoneLine) {

@@ -8,10 +8,7 @@ namespace pollwick {
 
 void ReceiveBuffer::Append(std::string_view bytes) {
   for (char byte : bytes) {
-    if (count_ == kReceiveBufferSize) {
-      pending_ = PendingError::kOverflow;
-      return;
-    }
+    if (count_ == kReceiveBufferSize) return;
     ring_[static_cast<std::size_t>((oldest_ + count_) % kReceiveBufferSize)] = byte;
     ++count_;
   }
@@ -20,10 +17,6 @@ void ReceiveBuffer::Append(std::string_view bytes) {
 std::string ReceiveBuffer::Take(int n) {
   const PendingError error = pending_;
   pending_ = PendingError::kNone;
-  if (error == PendingError::kOverflow) {
-    throw DoorFailure("serial receive buffer overflow on " + device_ + ": more than " +
-                      std::to_string(kReceiveBufferSize) + " bytes arrived unread");
-  }
   if (error == PendingError::kDeviceError) {
     throw DoorFailure("device I/O error on " + device_ + ": framing or overrun error in received data");
   }

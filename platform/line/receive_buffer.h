@@ -1,6 +1,7 @@
 // The caller's bytes between their arrival and the door's next read: a ring of
-// 2048 bytes, and the receive error (overflow, framing, overrun) that the next
-// read reports instead of data.
+// 2048 bytes, and the receive error (framing, overrun) that the next read
+// reports instead of data. Bytes that find the ring full are dropped and the
+// call goes on: a caller who pastes a page loses the rest of it, not the call.
 #pragma once
 
 #include <array>
@@ -9,8 +10,8 @@
 
 namespace pollwick {
 
-// The door reads everything waiting at each poll; more than this arriving
-// between two polls means the door fell behind and bytes were lost.
+// The door reads everything waiting whenever it wants keys; more than this
+// arriving meanwhile is more than anyone types, and the rest is dropped.
 inline constexpr int kReceiveBufferSize = 2048;
 
 class ReceiveBuffer {
@@ -19,16 +20,16 @@ class ReceiveBuffer {
   explicit ReceiveBuffer(std::string device) : device_(std::move(device)) {}
 
   int Count() const { return count_; }
-  // Appends what fits; the rest is dropped and the overflow remembered.
+  // Appends what fits; the rest is dropped.
   void Append(std::string_view bytes);
   // A framing or overrun error seen on the line; the bytes are still kept.
   void NoteDeviceError() { pending_ = PendingError::kDeviceError; }
-  // Takes up to n bytes, oldest first. A remembered error is reported (and
-  // forgotten) instead, as a DoorFailure naming the device.
+  // Takes up to n bytes, oldest first. A remembered device error is reported
+  // (and forgotten) instead, as a DoorFailure naming the device.
   std::string Take(int n);
 
  private:
-  enum class PendingError { kNone, kOverflow, kDeviceError };
+  enum class PendingError { kNone, kDeviceError };
 
   std::string device_;
   std::array<char, kReceiveBufferSize> ring_{};

@@ -33,14 +33,13 @@ std::string TakeFailure(ReceiveBuffer& buffer, int n) {
 struct ArrivalCase {
   const char* name;
   std::vector<int> arrivals;  // bytes appended between two reads
-  bool overflow;
 };
 
 void PrintTo(const ArrivalCase& c, std::ostream* out) { *out << c.name; }
 
 class ReceiveBufferArrivalTest : public ::testing::TestWithParam<ArrivalCase> {};
 
-TEST_P(ReceiveBufferArrivalTest, KeepsWhatFitsAndReportsTheRestAtTheNextRead) {
+TEST_P(ReceiveBufferArrivalTest, KeepsTheFirst2048AndDropsTheRestWithoutAnError) {
   const ArrivalCase& c = GetParam();
   ReceiveBuffer buffer("/dev/ttyS1");
   std::string sent;
@@ -51,24 +50,18 @@ TEST_P(ReceiveBufferArrivalTest, KeepsWhatFitsAndReportsTheRestAtTheNextRead) {
   }
   const int kept = std::min(static_cast<int>(sent.size()), kReceiveBufferSize);
   EXPECT_EQ(buffer.Count(), kept);
-  if (c.overflow) {
-    const std::string failure = TakeFailure(buffer, kept);
-    EXPECT_THAT(failure, HasSubstr("serial receive buffer overflow"));
-    EXPECT_THAT(failure, HasSubstr("/dev/ttyS1"));
-    // Reported once: the bytes that were kept are still there, oldest first.
-    EXPECT_EQ(buffer.Take(kept), sent.substr(0, static_cast<std::size_t>(kept)));
-  } else {
-    EXPECT_EQ(buffer.Take(kept), sent);
-  }
+  EXPECT_EQ(TakeFailure(buffer, 0), "") << "an overflow is no error";
+  EXPECT_EQ(buffer.Take(kept), sent.substr(0, static_cast<std::size_t>(kept)));
   EXPECT_EQ(buffer.Count(), 0);
+  // Room again: the next bytes are kept.
+  buffer.Append("next");
+  EXPECT_EQ(buffer.Take(4), "next");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReceiveBufferArrivalTest,
-                         ::testing::Values(ArrivalCase{"Nothing", {}, false}, ArrivalCase{"Exactly2048", {2048}, false},
-                                           ArrivalCase{"One2049th", {2049}, true},
-                                           ArrivalCase{"SplitTo2048", {1000, 1048}, false},
-                                           ArrivalCase{"SplitPast2048", {2000, 49}, true},
-                                           ArrivalCase{"FarPast", {5000}, true}),
+                         ::testing::Values(ArrivalCase{"Nothing", {}}, ArrivalCase{"Exactly2048", {2048}},
+                                           ArrivalCase{"One2049th", {2049}}, ArrivalCase{"SplitTo2048", {1000, 1048}},
+                                           ArrivalCase{"SplitPast2048", {2000, 49}}, ArrivalCase{"FarPast", {5000}}),
                          [](const ::testing::TestParamInfo<ArrivalCase>& row) { return std::string(row.param.name); });
 
 TEST(ReceiveBuffer, KeepsOrderAcrossTheRingsEnd) {

@@ -139,7 +139,7 @@ TEST_F(SerialDeviceTest, CallerHangingUpDropsTheCarrierAndNothingFails) {
   EXPECT_NO_THROW(line.Write("anyone there?"));
 }
 
-TEST_F(SerialDeviceTest, Reports2049UnreadBytesAtTheNextReadButNot2048) {
+TEST_F(SerialDeviceTest, KeepsTheFirst2048UnreadBytesAndDropsTheRestWithoutAnError) {
   for (int arriving : {2048, 2049}) {
     SCOPED_TRACE(arriving);
     SerialDevice line(caller_.slave_path(), 115200);
@@ -150,13 +150,8 @@ TEST_F(SerialDeviceTest, Reports2049UnreadBytesAtTheNextReadButNot2048) {
     ASSERT_EQ(waiting, kReceiveBufferSize);
     SleepMs(50);  // let the last byte, if any, reach the line too
     EXPECT_EQ(line.BytesWaiting(), kReceiveBufferSize);
-    const std::string failure = FailureOf([&] { EXPECT_EQ(line.Read(waiting), bytes); });
-    if (arriving > kReceiveBufferSize) {
-      EXPECT_THAT(failure, HasSubstr("serial receive buffer overflow"));
-      EXPECT_THAT(failure, HasSubstr(caller_.slave_path()));
-    } else {
-      EXPECT_EQ(failure, "");
-    }
+    const std::string failure = FailureOf([&] { EXPECT_EQ(line.Read(waiting), bytes.substr(0, kReceiveBufferSize)); });
+    EXPECT_EQ(failure, "");
   }
 }
 

@@ -132,14 +132,14 @@ void SocketChannel::SendReplies() {
   if (!replies.empty() && !PeerGone()) SendAll(replies);
 }
 
+std::string SocketChannel::OutgoingForm(std::string_view bytes) const {
+  return telnet_ ? TelnetFilter::Outgoing(bytes) : std::string(bytes);
+}
+
 void SocketChannel::Write(std::string_view bytes) {
   if (!Attached()) throw DoorFailure(name_ + " written after it was closed");
   if (PeerGone() || bytes.empty()) return;
-  if (telnet_) {
-    SendAll(TelnetFilter::Outgoing(bytes));
-  } else {
-    SendAll(bytes);
-  }
+  SendAll(OutgoingForm(bytes));
 }
 
 void SocketChannel::Close() {

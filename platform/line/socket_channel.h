@@ -50,6 +50,7 @@ class SocketChannel final : public FdChannel {
 
  private:
   void Fill() override;
+  std::string OutgoingForm(std::string_view bytes) const override;
   void SendReplies();
 
   std::string name_;

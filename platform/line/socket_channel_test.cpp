@@ -146,14 +146,10 @@ TEST(SocketChannel, ReceiveBufferAndStallLimitHoldAsOnATty) {
   {
     SocketPair pair;
     auto channel = SocketChannel::Inherited(pair.door());
-    SendAll(pair.caller(), std::string(2049, 'k'));
+    SendAll(pair.caller(), std::string(2048, 'k') + "x");
     WaitForBytes(*channel, 2049, 300);
-    try {
-      channel->Read(2048);
-      ADD_FAILURE() << "2049 unread bytes were taken";
-    } catch (const DoorFailure& failure) {
-      EXPECT_THAT(failure.what(), HasSubstr("overflow"));
-    }
+    EXPECT_EQ(channel->BytesWaiting(), 2048);
+    EXPECT_EQ(channel->Read(2049), std::string(2048, 'k')) << "the byte beyond 2048 is dropped, without an error";
   }
   SocketPair pair;
   auto channel = SocketChannel::Inherited(pair.door(), 200);

@@ -22,6 +22,11 @@ std::string SimClock::TimeOfDay() {
   return text;
 }
 
+std::string SimClock::Timestamp() {
+  // date_ is MM-DD-YYYY.
+  return date_.substr(6, 4) + "-" + date_.substr(0, 2) + "-" + date_.substr(3, 2) + "T" + TimeOfDay() + "+00:00";
+}
+
 void SimClock::PauseSeconds(int seconds) {
   paused_ += seconds;
   Advance(seconds);

@@ -34,6 +34,8 @@ class SimClock : public Clock {
  public:
   std::string TimeOfDay() override;
   std::string Date() override { return date_; }
+  // The set date and time, at UTC.
+  std::string Timestamp() override;
   void PauseSeconds(int seconds) override;
   std::int64_t SteadyMs() override { return steady_ms_; }
   void Set(int hours, int minutes, int seconds) { now_ = hours * 3600 + minutes * 60 + seconds; }
@@ -62,6 +64,10 @@ class SimCommChannel : public CommChannel {
   int BytesWaiting() override { return incoming_.Count(); }
   std::string Read(int n) override { return incoming_.Take(n); }
   void Write(std::string_view bytes) override;
+  // Taken whole unless the test made the line refuse it.
+  void WriteIfRoom(std::string_view bytes) override {
+    if (takes_output_at_once_) Write(bytes);
+  }
   bool CarrierPresent() override { return carrier_; }
   void Close() override { closed_ = true; }
   int WaitDescriptor() const override { return -1; }
@@ -69,6 +75,8 @@ class SimCommChannel : public CommChannel {
   // Bytes beyond the receive buffer are lost, as on a real line.
   void Send(std::string_view bytes) { incoming_.Append(bytes); }
   void HangUp() { carrier_ = false; }
+  // The line has no room: bytes sent without waiting are dropped.
+  void StopTakingOutputAtOnce() { takes_output_at_once_ = false; }
   const std::string& Received() const { return received_; }
   bool Closed() const { return closed_; }
   // The size of each Write so far, in order.
@@ -81,6 +89,7 @@ class SimCommChannel : public CommChannel {
   std::string received_;
   std::vector<std::size_t> write_sizes_;
   bool carrier_ = true;
+  bool takes_output_at_once_ = true;
   bool closed_ = false;
 };
 

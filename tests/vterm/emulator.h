@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/utf8.h"
+
 namespace pollwick::vterm_testing {
 
 inline std::uint32_t CodePoint(std::string_view utf8) {
@@ -23,23 +25,7 @@ inline std::uint32_t CodePoint(std::string_view utf8) {
   return cp;
 }
 
-inline void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using pollwick::AppendUtf8;
 
 // The characters of a line of cells as UTF-8, trailing blanks removed.
 inline std::string CellsText(const VTermScreenCell* cells, int count) {
