@@ -82,8 +82,11 @@ void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& option
               const std::vector<BoothPoll>& polls) {
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
+  const SysopNote note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
   for (const BoothPoll& poll : polls) {
-    if (poll.IsOpen()) CheckVoteCanBeRecorded(poll.config, options.WebDirectory);
+    if (!poll.IsOpen()) continue;
+    CheckPollPathsAreSafe(poll.config, options.WebDirectory, note);
+    CheckVoteCanBeRecorded(poll.config, options.WebDirectory);
   }
   for (;;) {
     const std::vector<MenuRow> rows = MenuRows(door, polls);

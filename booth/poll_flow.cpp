@@ -222,6 +222,9 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const PollConfig config = ReadPollConfig(next_line, door.config.Form());
   if (door.config.Form() == TextForm::kUtf8) door.platform.NoteForSysop(ReadAsUtf8Note(door.config.Path()));
   CheckBaseName(door, prompts, config);
+  // Before the voter check opens the first of the poll's files.
+  CheckPollPathsAreSafe(config, options.WebDirectory,
+                        [&door](const std::string& text) { door.platform.NoteForSysop(text); });
 
   BallotKind kind = BallotKind::kNewVote;
   switch (CheckVoter(config.BaseName, door.caller.UserName)) {

@@ -34,6 +34,7 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
+  CheckPollPathsAreSafe(config, web_directory, [](const std::string& text) { TellSysop(text); });
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {

@@ -144,9 +144,9 @@ void WriteJournalBytes(const std::string& base_name, const std::string& bytes) {
   } catch (const DoorFailure&) {
     // Neither file has changed yet; a journal cut short would only be removed
     // by the next start.
-    if (PathExists(path)) {
+    if (WrittenFileExists("journal file", path)) {
       try {
-        DeleteFile("journal file", path);
+        DeleteWrittenFile("journal file", path);
       } catch (const DoorFailure&) {}
     }
     throw;
@@ -192,8 +192,8 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
   } else {
     const std::string tally_path = ResolvePath(TallyFileName(base_name));
     if (!journal.tally_existed) {
-      if (PathExists(tally_path)) {
-        DeleteFile("tally file", tally_path);
+      if (WrittenFileExists("tally file", tally_path)) {
+        DeleteWrittenFile("tally file", tally_path);
         // Else the journal's removal could reach the disk first, and a power
         // cut would bring back the count without its voter.
         SyncDirectoryOf(tally_path);
@@ -209,7 +209,7 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
 }
 
 void RemoveVoteJournal(const std::string& base_name) {
-  DeleteFile("journal file", ResolvePath(JournalFileName(base_name)));
+  DeleteWrittenFile("journal file", ResolvePath(JournalFileName(base_name)));
 }
 
 bool RecoverFromVoteJournal(const std::string& base_name) {

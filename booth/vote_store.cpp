@@ -197,7 +197,7 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
     return VoteOutcome{ReadCounts(tally_file, choice_count), voters, false};
   }
 
-  const bool tally_existed = PathExists(tally_path);
+  const bool tally_existed = WrittenFileExists("tally file", tally_path);
   const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
   const VoteJournal journal =
       JournalVote(tally_file, tally_existed, *voter_file, choice_count,

@@ -122,6 +122,10 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
 void LinuxPlatform::StartWatch(int port) {
   const std::string dir = WatchDirectory();
   if (dir.empty() || screen_.Active() || watch_ != nullptr) return;
+  if (const std::optional<std::string> distrust = WatchDirectoryDistrust(dir)) {
+    NoteForSysop("watch directory " + dir + " " + *distrust + ": the door runs without the watch view");
+    return;
+  }
   watch_ = std::make_unique<WatchServer>(dir, node_ >= 0 ? node_ : port);
   keys_.Watch(watch_.get());
 }

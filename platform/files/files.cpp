@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -28,22 +29,11 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// A chain of links longer than this is taken as a loop, as the kernel does.
-constexpr int kMaxLinkDepth = 40;
-// mkostemp's "XXXXXX": six letters or digits.
+// A temporary's name ends in six letters or digits, as mkostemp's "XXXXXX".
 constexpr std::size_t kTemporarySuffixLength = 6;
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+constexpr std::string_view kSuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Names tried before a directory full of the door's temporaries is given up.
+constexpr int kTemporaryAttempts = 100;
 
 std::string InDirectory(const std::string& directory, const std::string& name) {
   return (directory == "/" ? "/" : directory + "/") + name;
@@ -60,32 +50,52 @@ bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
-// Removes what a dead run left of its temporaries for path. Reports are
+// Removes what a dead run left of its temporaries for the target. Reports are
 // written under the poll's lock, so no living writer owns one of them.
-void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return;
-  const std::string prefix = TemporaryPrefix(base);
+void RemoveStaleTemporaries(const TrustedTarget& target) {
+  const int listing_fd = ::openat(target.Directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    if (listing_fd >= 0) ::close(listing_fd);
+    return;
+  }
+  const std::string prefix = TemporaryPrefix(target.Name());
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(listing)) {
     if (IsTemporaryOf(entry->d_name, prefix)) stale.emplace_back(entry->d_name);
   }
   ::closedir(listing);
   for (const std::string& name : stale) {
-    const std::string path = InDirectory(directory, name);
-    if (BeforeFileChange({.kind = FileChangeKind::kDelete, .path = path}) == 0) ::unlink(path.c_str());
+    const std::string path = InDirectory(target.DirectoryPath(), name);
+    if (BeforeFileChange({.kind = FileChangeKind::kDelete, .path = path}) == 0) {
+      ::unlinkat(target.Directory(), name.c_str(), 0);
+    }
   }
 }
 
-// A new temporary beside target, open for writing; -1 with errno on failure.
-int CreateTemporary(const std::string& target, std::string& temporary) {
-  temporary = InDirectory(DirectoryOf(target), TemporaryPrefix(BaseNameOf(target)) + "XXXXXX");
-  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kCreateTemporary, .path = temporary});
-      refused != 0) {
+std::string RandomSuffix() {
+  static std::random_device source;
+  std::string suffix;
+  for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) suffix += kSuffixLetters[source() % kSuffixLetters.size()];
+  return suffix;
+}
+
+// A new temporary beside the target, open for writing, its name in name;
+// -1 with errno on failure.
+int CreateTemporary(const TrustedTarget& target, std::string& name) {
+  const std::string prefix = TemporaryPrefix(target.Name());
+  const std::string pattern = InDirectory(target.DirectoryPath(), prefix + "XXXXXX");
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kCreateTemporary, .path = pattern}); refused != 0) {
     errno = refused;
     return -1;
   }
-  return ::mkostemp(temporary.data(), O_CLOEXEC);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    name = prefix + RandomSuffix();
+    const int fd = ::openat(target.Directory(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 std::string FailureText(const std::string& what, const std::string& path, int error) {
@@ -94,9 +104,11 @@ std::string FailureText(const std::string& what, const std::string& path, int er
 
 // Permission bits for the new file: those of the file it replaces, else what
 // a plain create would give under the process's umask.
-mode_t ModeForReplacement(const std::string& path) {
+mode_t ModeForReplacement(const TrustedTarget& target) {
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+  if (target.Exists() && ::fstatat(target.Directory(), target.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return info.st_mode & 07777;
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -170,45 +182,46 @@ void DeleteFile(const std::string& what, const std::string& path) {
   if (error != 0) throw DoorFailure(FailureText("cannot delete " + what, path, error));
 }
 
-std::string WriteThroughTarget(const std::string& path) {
-  std::string target = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
-    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return target;
-    link.resize(static_cast<std::size_t>(length));
-    target = link.front() == '/' ? link : InDirectory(DirectoryOf(target), link);
-  }
-  return target;
-}
-
 bool PathExists(const std::string& path) { return Exists(path); }
 
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path) {
+  const TrustedTarget target(what, path);
+  int error = target.Error();
   // An unnamed file leaves nothing behind, whenever the process dies; where
   // the file system has none, the directory's rights are asked instead.
-  const std::string directory = DirectoryOf(WriteThroughTarget(path));
-  int error = BeforeFileChange({.kind = FileChangeKind::kCreateUnnamed, .path = directory});
   if (error == 0) {
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    error = BeforeFileChange({.kind = FileChangeKind::kCreateUnnamed, .path = target.DirectoryPath()});
+  }
+  if (error == 0) {
+    const int fd = ::openat(target.Directory(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
       return;
     }
     error = errno;
-  }
-  if (error == EOPNOTSUPP || error == EISDIR) {
-    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
-    error = errno;
+    if (error == EOPNOTSUPP || error == EISDIR) {
+      if (::faccessat(target.Directory(), ".", W_OK | X_OK, AT_EACCESS) == 0) return;
+      error = errno;
+    }
   }
   throw DoorFailure(FailureText("cannot create a file for the " + what, path, error));
 }
 
+void DeleteWrittenFile(const std::string& what, const std::string& path) {
+  const TrustedTarget target(what, path);
+  int error = target.Error() != 0 ? target.Error() : target.Exists() ? 0 : ENOENT;
+  if (error == 0) error = BeforeFileChange({.kind = FileChangeKind::kDelete, .path = target.Path()});
+  if (error == 0 && ::unlinkat(target.Directory(), target.Name().c_str(), 0) != 0) error = errno;
+  if (error != 0) throw DoorFailure(FailureText("cannot delete " + what, path, error));
+}
+
+bool WrittenFileExists(const std::string& what, const std::string& path) { return TrustedTarget(what, path).Exists(); }
+
 void SyncDirectoryOf(const std::string& path) {
-  const std::string directory = DirectoryOf(path);
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const TrustedTarget target("file", path);
+  const std::string directory = target.DirectoryPath();
+  if (target.Error() != 0) throw DoorFailure(FailureText("cannot open the directory", directory, target.Error()));
+  const int fd = ::openat(target.Directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw DoorFailure(FailureText("cannot open the directory", directory, errno));
   int error = BeforeFileChange({.kind = FileChangeKind::kSyncDirectory, .path = directory});
   if (error == 0 && ::fsync(fd) != 0) error = errno;
@@ -216,10 +229,14 @@ void SyncDirectoryOf(const std::string& path) {
   if (error != 0) throw DoorFailure(FailureText("cannot flush the directory", directory, error));
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_(WriteThroughTarget(path)) {
-  RemoveStaleTemporaries(DirectoryOf(target_), BaseNameOf(target_));
-  fd_ = CreateTemporary(target_, temporary_);
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_("file", path) {
+  if (target_.Error() != 0) {
+    throw DoorFailure(FailureText("cannot create a temporary file to write", path_, target_.Error()));
+  }
+  RemoveStaleTemporaries(target_);
+  fd_ = CreateTemporary(target_, temporary_name_);
   if (fd_ < 0) throw DoorFailure(FailureText("cannot create a temporary file to write", path_, errno));
+  temporary_ = InDirectory(target_.DirectoryPath(), temporary_name_);
   int error = BeforeFileChange({.kind = FileChangeKind::kSetMode, .path = temporary_});
   if (error == 0 && ::fchmod(fd_, ModeForReplacement(target_)) != 0) error = errno;
   if (error != 0) Fail("cannot set the permissions for", error);
@@ -239,7 +256,7 @@ void AtomicFileWriter::RemoveTemporary() noexcept {
   } catch (...) {
     return;
   }
-  ::unlink(temporary_.c_str());
+  ::unlinkat(target_.Directory(), temporary_name_.c_str(), 0);
 }
 
 void AtomicFileWriter::Fail(const char* what, int error) {
@@ -265,8 +282,13 @@ void AtomicFileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("cannot write", errno);
-  error = BeforeFileChange({.kind = FileChangeKind::kRename, .path = temporary_, .new_path = target_});
-  if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+  // The name is replaced whatever has it now: a link put there since the
+  // check is replaced too, never followed.
+  error = BeforeFileChange({.kind = FileChangeKind::kRename, .path = temporary_, .new_path = target_.Path()});
+  if (error == 0 &&
+      ::renameat(target_.Directory(), temporary_name_.c_str(), target_.Directory(), target_.Name().c_str()) != 0) {
+    error = errno;
+  }
   if (error != 0) Fail("cannot replace", error);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/trusted_path.h"
+
 namespace pollwick {
 
 // The host path for a DOS-style name: the exact name when it exists, else an
@@ -23,8 +25,9 @@ FoundPath FindPath(const std::string& dos_name);
 
 // A file written in pieces to a temporary beside path and renamed over path
 // once whole, so a reader never sees half a file, however large. A path that
-// is a symbolic link is written through: the temporary goes beside the link's
-// final target and replaces it, so the link stays. Temporaries of this path
+// is a symbolic link the trust rule (trusted_path.h) accepts is written
+// through: the temporary goes beside the link's final target and replaces
+// it, so the link stays; any other link is a FileSafetyFault. Temporaries of this path
 // left by a process that died are removed first. The temporary is flushed
 // before the rename; the rename itself is not waited for, so after a power
 // cut the file may still hold what it held before, whole. Every failure is a
@@ -48,22 +51,21 @@ class AtomicFileWriter {
   void RemoveTemporary() noexcept;
 
   std::string path_;
-  std::string target_;
-  std::string temporary_;
+  TrustedTarget target_;
+  std::string temporary_name_;  // in the target's directory
+  std::string temporary_;       // its path, for the file seam
   int fd_ = -1;
   std::int64_t written_ = 0;
 };
 
 // The whole of contents through an AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, const std::string& contents);
-// The file a write to path lands on: path itself, or the end of the chain of
-// symbolic links it starts (which need not exist yet).
-std::string WriteThroughTarget(const std::string& path);
-// Throws DoorFailure naming path unless its directory accepts a new file
-// (one of the door's temporaries, created and removed again at once).
+// Throws DoorFailure naming path unless the directory a write to it lands in
+// (through the links the trust rule accepts) takes a new file: an unnamed
+// one, gone again at once.
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path);
-// Waits until the entries of path's directory (a new or removed name) are on
-// the disk. Throws DoorFailure naming the directory.
+// Waits until the entries of the directory a write to path lands in (a new or
+// removed name there) are on the disk. Throws DoorFailure naming the directory.
 void SyncDirectoryOf(const std::string& path);
 // True when anything (a file, a directory, a dangling link) has this name.
 bool PathExists(const std::string& path);
@@ -79,6 +81,11 @@ std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path);
 int ReadAccessError(const std::string& path);
 // Deletes the file; a failure is a DoorFailure "cannot delete <what> <path>: reason".
 void DeleteFile(const std::string& what, const std::string& path);
+// The same for the file a write to path lands on, through the links the trust
+// rule accepts: those links stay, as a write through them leaves them.
+void DeleteWrittenFile(const std::string& what, const std::string& path);
+// A regular file is where a write to path lands.
+bool WrittenFileExists(const std::string& what, const std::string& path);
 // The directory the door runs in, where its relative names are looked for
 // (".", when it cannot be told).
 std::string CurrentDirectory();

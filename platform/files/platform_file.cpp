@@ -12,6 +12,7 @@
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/file_change_hook.h"
+#include "platform/files/trusted_path.h"
 #include "platform/os/signals.h"
 #include "platform/os/write_all.h"
 
@@ -34,7 +35,7 @@ int OpenFlags(PlatformFile::Mode mode) {
     case PlatformFile::Mode::kReadWrite:
       return O_RDWR;
     case PlatformFile::Mode::kReplacing:
-      return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      return O_WRONLY | O_CREAT | O_TRUNC;
   }
   return O_RDONLY;
 }
@@ -43,15 +44,20 @@ int OpenFlags(PlatformFile::Mode mode) {
 
 PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
     : what_(std::move(what)), path_(std::move(path)) {
+  const TrustedTarget target(what_, path_);
+  target_ = target.Path();
   const int flags = OpenFlags(mode);
-  if ((flags & O_CREAT) != 0) {
+  int error = target.Error();
+  if (error == 0 && !target.Exists() && (flags & O_CREAT) == 0) error = ENOENT;
+  if (error == 0 && (flags & O_CREAT) != 0) {
     const FileChangeKind kind = (flags & O_TRUNC) != 0 ? FileChangeKind::kCreateEmpty : FileChangeKind::kCreate;
-    if (const int refused = BeforeFileChange({.kind = kind, .path = path_}); refused != 0) Fail("open", refused);
+    error = BeforeFileChange({.kind = kind, .path = target_});
   }
-  do {
-    fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, kNewFileMode);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0 && !(errno == ENOENT && mode == Mode::kReadIfPresent)) Fail("open", errno);
+  if (error == 0) {
+    fd_ = target.Open(flags, kNewFileMode);
+    if (fd_ < 0) error = errno;
+  }
+  if (error != 0 && !(error == ENOENT && mode == Mode::kReadIfPresent)) Fail("open", error);
 }
 
 PlatformFile::~PlatformFile() {
@@ -90,7 +96,7 @@ void PlatformFile::ReadInto(std::int64_t offset, std::size_t size, std::string& 
 
 void PlatformFile::WriteAt(std::int64_t offset, std::string_view data) const {
   if (const int refused =
-          BeforeFileChange({.kind = FileChangeKind::kWrite, .path = path_, .offset = offset, .bytes = data});
+          BeforeFileChange({.kind = FileChangeKind::kWrite, .path = target_, .offset = offset, .bytes = data});
       refused != 0) {
     Fail("write", refused);
   }
@@ -98,7 +104,7 @@ void PlatformFile::WriteAt(std::int64_t offset, std::string_view data) const {
 }
 
 void PlatformFile::Truncate(std::int64_t length) const {
-  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kTruncate, .path = path_, .offset = length});
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kTruncate, .path = target_, .offset = length});
       refused != 0) {
     Fail("shorten", refused);
   }
@@ -108,7 +114,7 @@ void PlatformFile::Truncate(std::int64_t length) const {
 }
 
 void PlatformFile::Sync() const {
-  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kSync, .path = path_}); refused != 0) {
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kSync, .path = target_}); refused != 0) {
     Fail("flush", refused);
   }
   if (::fsync(fd_) != 0) Fail("flush", errno);

@@ -16,7 +16,7 @@ class PlatformFile {
     kReadCreating,       // a missing file is created empty
     kReadWriteCreating,  // a missing file is created empty
     kReadWrite,          // the file must exist
-    kReplacing,          // write only, created or emptied; never through a link
+    kReplacing,          // write only, created or emptied
   };
 
   enum class LockWait {
@@ -25,7 +25,9 @@ class PlatformFile {
   };
 
   // what names the file in error reports ("voter file"). New files get
-  // 0666 less the umask: nodes of one BBS may run as different users.
+  // 0666 less the umask: nodes of one BBS may run as different users. The
+  // path is followed under the trust rule (trusted_path.h): a link it
+  // refuses, or anything but a regular file there, is a FileSafetyFault.
   PlatformFile(std::string what, std::string path, Mode mode);
   ~PlatformFile();
   PlatformFile(const PlatformFile&) = delete;
@@ -54,6 +56,7 @@ class PlatformFile {
 
   std::string what_;
   std::string path_;
+  std::string target_;  // where the path leads, as the file seam names it
   int fd_ = -1;
 };
 

@@ -72,6 +72,12 @@ void Console::Locate(int row, int column) {
   scroll_pending_ = false;
 }
 
+void Console::PlaceScreenCursor(int row, int column) {
+  row_ = std::clamp(row, 1, kRows);
+  column_ = std::clamp(column, 1, kColumns);
+  scroll_pending_ = false;
+}
+
 void Console::SetColors(int foreground, int background, Blink blink) {
   attribute_ = MakeAttribute(foreground, background, blink == Blink::kOn);
 }

@@ -95,6 +95,13 @@ class Console {
   // Bells rung so far; the renderer sounds the new ones.
   unsigned BellCount() const { return bells_; }
 
+  // For a copy of a console held elsewhere (a watcher's of the door's): the
+  // cell, the cursor's screen place (clamped to the screen) and the bells as
+  // the original has them.
+  void SetCell(int row, int column, Cell cell) { cells_[Index(row, column)] = cell; }
+  void PlaceScreenCursor(int row, int column);
+  void SetBellCount(unsigned bells) { bells_ = bells; }
+
  private:
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void PutGlyph(std::uint8_t glyph);

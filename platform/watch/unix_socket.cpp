@@ -34,4 +34,11 @@ int ConnectUnixSocket(const std::string& path) {
   return fd;
 }
 
+std::optional<uid_t> PeerUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return std::nullopt;
+  return peer.uid;
+}
+
 }  // namespace pollwick

@@ -1,12 +1,14 @@
-// The watch socket: accepted watchers are written to without blocking, each
-// through a renderer of its own, so a watcher that joins late or falls behind
-// gets a whole frame and never a half-drawn one.
+// The watch socket: accepted watchers are written to without blocking, a
+// whole frame at a time, so a watcher that joins late or falls behind gets the
+// latest state whole and never half of one.
 #include "platform/watch/watch_server.h"
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,15 +33,8 @@ constexpr std::size_t kReadChunk = 256;
 [[noreturn]] void Fail(const std::string& what, int error) { throw DoorFailure(what + ": " + std::strerror(error)); }
 
 void CheckDirectory(const std::string& dir) {
-  struct stat info {};
-  if (dir.empty()) throw DoorFailure("watch directory (" + std::string(kWatchVariable) + ") is empty");
-  if (stat(dir.c_str(), &info) != 0) Fail("watch directory " + dir, errno);
-  if (!S_ISDIR(info.st_mode)) throw DoorFailure("watch directory " + dir + ": not a directory");
-  // Anyone who may replace entries in the directory could put their own
-  // socket where the sysop's watcher connects.
-  if (info.st_uid != geteuid()) {
-    throw DoorFailure("watch directory " + dir + ": not owned by the door's user (uid " + std::to_string(geteuid()) +
-                      ")");
+  if (const std::optional<std::string> distrust = WatchDirectoryDistrust(dir)) {
+    throw DoorFailure("watch directory " + dir + ": " + *distrust);
   }
 }
 
@@ -47,17 +42,30 @@ void CheckDirectory(const std::string& dir) {
 
 struct WatchServer::Watcher {
   int fd = -1;
-  TerminalRenderer renderer;
-  std::string unsent;  // the rest of the last frame
+  std::string unsent;  // the rest of the frame being sent
+  std::string sent;    // the last frame it was given
   std::int64_t stalled_since_ms = -1;
   WatcherInput input;
-  // The watcher's terminal, as it last reported it; 80x25 until it does.
-  TerminalSize size{};
 };
 
 std::string WatchDirectory() {
   const char* value = std::getenv(kWatchVariable);
   return value != nullptr ? value : "";
+}
+
+std::optional<std::string> WatchDirectoryDistrust(const std::string& dir) {
+  struct stat info {};
+  if (dir.empty()) throw DoorFailure("watch directory (" + std::string(kWatchVariable) + ") is empty");
+  if (stat(dir.c_str(), &info) != 0) Fail("watch directory " + dir, errno);
+  if (!S_ISDIR(info.st_mode)) throw DoorFailure("watch directory " + dir + ": not a directory");
+  // Anyone who may replace entries in the directory could put their own
+  // socket where the sysop's watcher connects.
+  if (info.st_uid != geteuid()) {
+    return "belongs to uid " + std::to_string(info.st_uid) + ", not to the door's user (uid " +
+           std::to_string(geteuid()) + ")";
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by group or others";
+  return std::nullopt;
 }
 
 WatchServer::WatchServer(const std::string& dir, int node) {
@@ -83,46 +91,74 @@ WatchServer::WatchServer(const std::string& dir, int node) {
     Fail("watch socket " + path_, error);
   }
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = listen_fd_;
-  if (epoll_fd_ < 0 || epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &event) != 0) {
+  if (epoll_fd_ < 0) {
     const int error = errno;
     Close();
     Fail("watch socket " + path_, error);
   }
+  Listen(true);
+  if (!listening_) {
+    const int error = errno;
+    Close();
+    Fail("watch socket " + path_, error);
+  }
+  spare_fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 WatchServer::~WatchServer() { Close(); }
 
+void WatchServer::Listen(bool on) {
+  if (on == listening_) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = listen_fd_;
+  if (epoll_ctl(epoll_fd_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, listen_fd_, &event) == 0) listening_ = on;
+}
+
 void WatchServer::Accept() {
-  for (;;) {
+  while (listening_) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      return;  // EAGAIN: none left; anything else: try again at the next service
-    }
-    // The socket's mode keeps others out; the peer's user is checked as well,
-    // since root passes any mode.
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || (peer.uid != geteuid() && peer.uid != 0)) {
-      close(fd);
+    if (fd >= 0) {
+      if (!TakeWatcher(fd)) close(fd);
       continue;
     }
-    const int buffer = kWatcherSendBuffer;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
-      close(fd);
-      continue;
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EMFILE || errno == ENFILE) {
+      if (TurnAwayWithSpare()) continue;
+      // No descriptor to spare: the socket would stay readable and the wait
+      // would spin on it. It is heard again once a watcher leaves.
+      Listen(false);
     }
-    auto watcher = std::make_unique<Watcher>();
-    watcher->fd = fd;
-    watchers_.push_back(std::move(watcher));
+    return;  // EAGAIN: none left; anything else: try again at the next service
   }
+}
+
+bool WatchServer::TurnAwayWithSpare() {
+  if (spare_fd_ < 0) return false;
+  close(spare_fd_);
+  const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) close(fd);
+  spare_fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return fd >= 0;
+}
+
+// False when the connection is to be closed at once: the room is full, or
+// its user is not the door's (the socket's mode keeps others out, but root
+// passes any mode).
+bool WatchServer::TakeWatcher(int fd) {
+  if (watchers_.size() >= kMaxWatchers) return false;
+  const std::optional<uid_t> peer = PeerUser(fd);
+  if (!peer || (*peer != geteuid() && *peer != 0)) return false;
+  const int buffer = kWatcherSendBuffer;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
+  auto watcher = std::make_unique<Watcher>();
+  watcher->fd = fd;
+  watchers_.push_back(std::move(watcher));
+  return true;
 }
 
 void WatchServer::Drop(std::size_t index) {
@@ -130,6 +166,10 @@ void WatchServer::Drop(std::size_t index) {
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
   close(fd);
   watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (listen_fd_ >= 0) {
+    if (spare_fd_ < 0) spare_fd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    Listen(true);
+  }
 }
 
 void WatchServer::Service() {
@@ -142,16 +182,9 @@ void WatchServer::Service() {
       char bytes[kReadChunk];
       const ssize_t n = recv(watcher.fd, bytes, sizeof bytes, MSG_DONTWAIT);
       if (n > 0) {
-        // Only F5 and size reports count; every other byte is ignored.
-        const WatcherInput::Messages messages =
-            watcher.input.Take(std::string_view(bytes, static_cast<std::size_t>(n)));
-        for (int k = 0; k < messages.f5_presses; ++k) keys_.emplace_back(kF5Key);
-        if (messages.size) {
-          // Drawn again in full at the next publish, even at the same size:
-          // the terminal may have been through another size in between.
-          watcher.size = *messages.size;
-          watcher.renderer.Invalidate();
-        }
+        // Only F5 counts; every other byte is ignored.
+        const int f5_presses = watcher.input.Take(std::string_view(bytes, static_cast<std::size_t>(n)));
+        for (int k = 0; k < f5_presses; ++k) keys_.emplace_back(kF5Key);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -180,9 +213,11 @@ std::string WatchServer::ReadKey() {
 
 void WatchServer::Publish(const Console& console, std::int64_t now_ms) {
   Accept();
+  if (watchers_.empty()) return;
+  const std::string frame = EncodeScreenFrame(console);
   for (std::size_t i = 0; i < watchers_.size();) {
     Watcher& watcher = *watchers_[i];
-    if (watcher.unsent.empty()) watcher.unsent = watcher.renderer.Render(console, watcher.size);
+    if (watcher.unsent.empty() && watcher.sent != frame) watcher.unsent = watcher.sent = frame;
     while (!watcher.unsent.empty()) {
       const ssize_t n = send(watcher.fd, watcher.unsent.data(), watcher.unsent.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) {
@@ -198,10 +233,10 @@ void WatchServer::Publish(const Console& console, std::int64_t now_ms) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
         drop = true;  // the watcher has gone
       } else {
+        // Frames made while it is stalled are skipped: the next one it gets
+        // is the latest.
         if (watcher.stalled_since_ms < 0) watcher.stalled_since_ms = now_ms;
         drop = now_ms - watcher.stalled_since_ms >= kStallDropMs;
-        // Frames skipped while it is stalled: the next one it gets is whole.
-        watcher.renderer.Invalidate();
       }
     }
     if (drop) {
@@ -213,23 +248,18 @@ void WatchServer::Publish(const Console& console, std::int64_t now_ms) {
 }
 
 void WatchServer::Close() {
-  while (!watchers_.empty()) {
-    Watcher& watcher = *watchers_.back();
-    // Only when the last frame went out whole, so the sequence is not cut
-    // into the middle of another.
-    if (watcher.unsent.empty()) {
-      const std::string restore = watcher.renderer.RestoreSequence();
-      send(watcher.fd, restore.data(), restore.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    }
-    Drop(watchers_.size() - 1);
-  }
-  if (epoll_fd_ >= 0) close(epoll_fd_);
-  epoll_fd_ = -1;
   if (listen_fd_ >= 0) {
     close(listen_fd_);
     unlink(path_.c_str());
   }
   listen_fd_ = -1;
+  listening_ = false;
+  // Each watcher leaves its terminal in order itself once the socket ends.
+  while (!watchers_.empty()) Drop(watchers_.size() - 1);
+  if (epoll_fd_ >= 0) close(epoll_fd_);
+  epoll_fd_ = -1;
+  if (spare_fd_ >= 0) close(spare_fd_);
+  spare_fd_ = -1;
 }
 
 }  // namespace pollwick

@@ -1,12 +1,16 @@
 #include "platform/watch/watch_server.h"
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,26 +36,61 @@ std::string ReadWaiting(int fd) {
   return out;
 }
 
-TEST(WatchServerTest, UnusableDirectoriesAreRefusedByName) {
+// Row 1 of the screen the frames in bytes leave, as text.
+std::string FirstRow(const std::string& bytes) {
+  Console watcher;
+  ScreenFrameReader reader;
+  if (reader.Take(bytes, watcher) != ScreenFrameReader::Result::kNewFrame) return "(no frame)";
+  std::string row;
+  for (int column = 1; column <= Console::kColumns; ++column) row += static_cast<char>(watcher.At(1, column).glyph);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// True when the peer has closed its end and nothing more is waiting.
+bool HungUp(int fd) {
+  ReadWaiting(fd);
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(WatchServerTest, MissingDirectoriesAreFatalAndOpenOrForeignOnesDistrusted) {
   test_support::ScratchDir dir;
   const std::string base = dir.path().string();
   std::ofstream(base + "/file") << "x";
-  std::filesystem::create_directory(base + "/foreign");
+  for (const char* name : {"/own", "/open", "/group", "/foreign"}) std::filesystem::create_directory(base + name);
+  chmod((base + "/own").c_str(), 0700);
+  chmod((base + "/open").c_str(), 0777);
+  chmod((base + "/group").c_str(), 0770);
   const bool root = geteuid() == 0;
   if (root) {
     ASSERT_EQ(chown((base + "/foreign").c_str(), 65534, 65534), 0);
   }
-  const std::pair<std::string, std::string> cases[] = {
+  const std::pair<std::string, std::string> fatal[] = {
       {base + "/missing", "watch directory " + base + "/missing: No such file"},
       {base + "/file", "watch directory " + base + "/file: not a directory"},
-      {root ? base + "/foreign" : "/", "not owned by the door's user"},
   };
-  for (const auto& [path, message] : cases) {
+  for (const auto& [path, message] : fatal) {
     try {
-      WatchServer server(path, 1);
+      WatchDirectoryDistrust(path);
       ADD_FAILURE() << path << " was accepted";
     } catch (const DoorFailure& failure) {
       EXPECT_NE(std::string(failure.what()).find(message), std::string::npos) << failure.what();
+    }
+  }
+  const std::pair<std::string, std::string> distrusted[] = {
+      {base + "/own", ""},
+      {base + "/open", "may be written by group or others"},
+      {base + "/group", "may be written by group or others"},
+      {root ? base + "/foreign" : "/", root ? "belongs to uid 65534" : "belongs to uid 0"},
+  };
+  for (const auto& [path, reason] : distrusted) {
+    const std::optional<std::string> distrust = WatchDirectoryDistrust(path);
+    if (reason.empty()) {
+      EXPECT_FALSE(distrust) << path << ": " << *distrust;
+    } else {
+      ASSERT_TRUE(distrust) << path;
+      EXPECT_NE(distrust->find(reason), std::string::npos) << *distrust;
+      EXPECT_THROW(WatchServer(path, 1), DoorFailure) << path;
     }
   }
 }
@@ -64,16 +103,15 @@ TEST(WatchServerTest, LateWatcherGetsAWholeFrameAndF5CutBetweenReadsCounts) {
   const int early = Connect(server.SocketPath());
   server.Publish(console, 0);
   const std::string first = ReadWaiting(early);
-  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(first.size(), kScreenFrameSize);
+  EXPECT_EQ(FirstRow(first), "hello");
+  server.Publish(console, 1);
+  EXPECT_EQ(ReadWaiting(early), "") << "an unchanged console is not sent again";
   console.Write("!");
   const int late = Connect(server.SocketPath());
-  server.Publish(console, 1);
-  const std::string update = ReadWaiting(early);
-  EXPECT_EQ(update.find("\x1b[2J"), std::string::npos) << "the early watcher gets only what changed";
-  EXPECT_NE(update.find('!'), std::string::npos);
-  const std::string whole = ReadWaiting(late);
-  EXPECT_NE(whole.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(whole.find("hello!"), std::string::npos);
+  server.Publish(console, 2);
+  EXPECT_EQ(FirstRow(ReadWaiting(early)), "hello!");
+  EXPECT_EQ(FirstRow(ReadWaiting(late)), "hello!");
 
   // Keys other than F5 are dropped; the two bytes of F5 may come apart.
   send(late, "\x1b[Ax\0", 5, 0);
@@ -84,47 +122,66 @@ TEST(WatchServerTest, LateWatcherGetsAWholeFrameAndF5CutBetweenReadsCounts) {
 
   server.Close();
   EXPECT_FALSE(std::filesystem::exists(server.SocketPath()));
-  ReadWaiting(late);
-  char byte = 0;
-  EXPECT_EQ(recv(late, &byte, 1, 0), 0) << "the watcher is hung up on";
+  EXPECT_TRUE(HungUp(late)) << "the watcher is hung up on";
   close(early);
   close(late);
 }
 
-TEST(WatchServerTest, EachSizeReportBringsAFullFrameAtThatSize) {
+TEST(WatchServerTest, WatchersBeyondFourAreClosedAtOnce) {
   test_support::ScratchDir dir;
   Console console;
   console.Write("hello");
   WatchServer server(dir.path().string(), 3);
-  const int small = Connect(server.SocketPath());
-  const int standard = Connect(server.SocketPath());
-  server.Publish(console, 0);
-  ReadWaiting(small);
-  ReadWaiting(standard);
-
-  for (int report = 0; report < 2; ++report) {
-    // The same size twice: a terminal that went through another size and
-    // back has lost what it showed.
-    const std::string size = SizeReport({20, 60});
-    send(small, size.data(), size.size(), 0);
+  std::vector<int> watchers;
+  for (int i = 0; i < 6; ++i) {
+    watchers.push_back(Connect(server.SocketPath()));
     server.Service();
-    console.Write("!");
-    server.Publish(console, 1 + report);
-    const std::string frame = ReadWaiting(small);
-    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos) << report;
-    // Twenty rows of sixty columns.
-    EXPECT_NE(frame.find("\x1b[20;1H"), std::string::npos) << report;
-    EXPECT_EQ(frame.find("\x1b[21;1H"), std::string::npos) << report;
-    EXPECT_NE(frame.find("hello" + std::string(1 + report, '!') + std::string(54 - report, ' ') + "\x1b[2;1H"),
-              std::string::npos)
-        << report;
-    const std::string update = ReadWaiting(standard);
-    EXPECT_EQ(update.find("\x1b[2J"), std::string::npos) << "a watcher that did not report is not redrawn";
-    EXPECT_NE(update.find('!'), std::string::npos);
   }
-  EXPECT_FALSE(server.KeyWaiting()) << "a size report is not a key";
-  close(small);
-  close(standard);
+  server.Publish(console, 0);
+  for (std::size_t i = 0; i < watchers.size(); ++i) {
+    if (i < WatchServer::kMaxWatchers) {
+      EXPECT_EQ(FirstRow(ReadWaiting(watchers[i])), "hello") << i;
+    } else {
+      EXPECT_TRUE(HungUp(watchers[i])) << i;
+    }
+  }
+  // One leaves: the next to come is served.
+  close(watchers[0]);
+  server.Service();
+  const int next = Connect(server.SocketPath());
+  server.Service();
+  console.Write("!");
+  server.Publish(console, 1);
+  EXPECT_EQ(FirstRow(ReadWaiting(next)), "hello!");
+  close(next);
+  for (std::size_t i = 1; i < watchers.size(); ++i) close(watchers[i]);
+}
+
+// With every descriptor of the process taken, a connection is still taken
+// off the socket (and closed), so the door's wait does not wake for it again
+// and again.
+TEST(WatchServerTest, ConnectionWithNoDescriptorLeftIsTurnedAwayNotLeftPending) {
+  test_support::ScratchDir dir;
+  WatchServer server(dir.path().string(), 4);
+  const int waiting = Connect(server.SocketPath());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<int> filler;
+  rlimit tight = saved;
+  tight.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  for (int fd; (fd = dup(0)) >= 0;) filler.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+
+  pollfd wait{server.WaitDescriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&wait, 1, 0), 1) << "the connection is not pending";
+  server.Service();
+  EXPECT_EQ(poll(&wait, 1, 0), 0) << "the door's wait would wake again at once";
+  EXPECT_TRUE(HungUp(waiting));
+
+  for (const int fd : filler) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  close(waiting);
 }
 
 }  // namespace

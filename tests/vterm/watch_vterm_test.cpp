@@ -7,11 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -63,6 +65,12 @@ class WatchTest : public ::testing::Test {
   }
   std::string SocketOf(const DoorProcess& door) const {
     return WatchDir() + "/pollwick-node1-" + std::to_string(door.pid()) + ".sock";
+  }
+  // The socket of a door at its ballot, once it is there; "" when it never comes.
+  std::string BallotSocket(DoorProcess& door) {
+    if (!door.WaitForCaller("Only on weekends")) return "";
+    const std::string socket = SocketOf(door);
+    return WaitForSocket(socket) ? socket : "";
   }
   // Waits for the door's socket to appear.
   bool WaitForSocket(const std::string& path) {
@@ -361,21 +369,201 @@ TEST_F(WatchTest, WatcherThatNeverReadsDoesNotHoldTheDoorBack) {
   close(stalled);
 }
 
-TEST_F(WatchTest, DirectoryOfAnotherUserIsRefused) {
-  std::string foreign = WatchDir();
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-  } else {
-    foreign = "/";  // owned by root
+// A watch directory that someone else may put a socket in: one note for the
+// sysop, no socket, and the call goes on without the view.
+TEST_F(WatchTest, DirectoryOthersControlGivesANoteAndNoView) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool foreign;  // given to nobody (needs root)
+    const char* reason;
+  } cases[] = {
+      {"WorldWritable", 0777, false, "may be written by group or others"},
+      {"GroupWritable", 0770, false, "may be written by group or others"},
+      {"OtherUsers", 0700, true, "belongs to uid 65534"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.foreign && geteuid() != 0) continue;
+    std::filesystem::remove_all(WatchDir());
+    std::filesystem::create_directory(WatchDir());
+    ASSERT_EQ(chmod(WatchDir().c_str(), c.mode), 0);
+    if (c.foreign) {
+      ASSERT_EQ(chown(WatchDir().c_str(), 65534, 65534), 0);
+    }
+    DoorProcess door(dir_, HeadlessDoor());
+    ASSERT_TRUE(door.WaitForCaller("Only on weekends"));
+    door.caller().Send("\r");
+    EXPECT_EQ(door.WaitExit(), 0);
+    const std::string note = "pollwick: watch directory " + WatchDir() + " " + c.reason +
+                             (c.foreign ? ", not to the door's user (uid 0)" : "") +
+                             ": the door runs without the watch view\n";
+    // The first line, and the only one about the watch directory.
+    EXPECT_EQ(door.Stderr().substr(0, note.size()), note) << door.Stderr();
+    EXPECT_EQ(door.Stderr().find("watch directory", note.size()), std::string::npos) << door.Stderr();
+    EXPECT_TRUE(std::filesystem::is_empty(WatchDir())) << "a socket was made";
+    EXPECT_EQ(dir_.Read(poll_.TallyFile()), TallyBytes({1, 0, 0}));
+    std::filesystem::remove(dir_.PathOf(poll_.TallyFile()));
+    std::filesystem::remove(dir_.PathOf(poll_.VoterFile()));
   }
-  DoorSetup setup = HeadlessDoor();
-  setup.environment = {"POLLWICK_WATCH=" + foreign};
-  DoorProcess door(dir_, setup);
-  EXPECT_EQ(door.WaitExit(), 10);
-  EXPECT_NE(door.Stderr().find("watch directory " + foreign + ": not owned by the door's user"), std::string::npos)
-      << door.Stderr();
-  EXPECT_TRUE(std::filesystem::is_empty(WatchDir()));
-  ExpectNothingVoted(dir_, poll_);
+}
+
+// Someone else's door (nobody's, run from a copy of the binary) listens where
+// the sysop looks: the watcher will not show what it sends.
+TEST_F(WatchTest, SocketOfAnotherUserIsRefusedByTheWatcher) {
+  if (geteuid() != 0) GTEST_SKIP() << "running a door as another user needs root";
+  ScratchDir bin;
+  ScratchDir attacker;
+  ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
+  std::filesystem::copy_file(kDoorBinary, bin.PathOf("pollwick"));
+  ASSERT_EQ(chmod(bin.PathOf("pollwick").c_str(), 0755), 0);
+  for (const char* name : {"poll.cfg", "DOOR.SYS", "poll.asc"}) {
+    attacker.Write(name, *dir_.Read(name));
+  }
+  std::filesystem::create_directory(attacker.PathOf("watch"));
+  for (const std::string& path : {attacker.path().string(), attacker.PathOf("watch")}) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0700), 0);
+  }
+  DoorProcess impostor(
+      attacker, {.args = {"--reuid=65534", "--regid=65534", "--clear-groups", bin.PathOf("pollwick"), "poll.cfg"},
+                 .program = "/usr/bin/setpriv",
+                 .caller = CallerLine::kStdio,
+                 .environment = {"POLLWICK_WATCH=" + attacker.PathOf("watch")}});
+  ASSERT_TRUE(impostor.WaitForCaller("Only on weekends")) << impostor.Stderr();
+  const std::string socket = attacker.PathOf("watch") + "/pollwick-node1-" + std::to_string(impostor.pid()) + ".sock";
+  ASSERT_TRUE(WaitForSocket(socket));
+
+  DoorProcess watcher(dir_, {.args = {"--watch", socket}});
+  EXPECT_EQ(watcher.WaitExit(), 10);
+  EXPECT_EQ(watcher.Stderr(), "pollwick: watch socket " + socket + " belongs to user 65534, refused\n");
+  EXPECT_EQ(watcher.sysop().Received().find("F5 to kick"), std::string::npos) << "the view was drawn";
+}
+
+// The first byte of bytes the renderer never sends to a terminal, with what
+// follows it; "" when there is none: only its cursor places, colours, cursor
+// shows and hides and clears, the bell, CR LF, CAN and printable UTF-8.
+std::string ForeignBytes(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    const std::string_view rest = bytes.substr(at, 16);
+    if (byte == 0x1b) {
+      std::size_t end = at + 1;
+      if (end >= bytes.size() || bytes[end] != '[') return std::string(rest);
+      ++end;
+      while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) ++end;
+      if (end < bytes.size() && bytes[end] == '?' && bytes.substr(end, 4) != "?25h" && bytes.substr(end, 4) != "?25l") {
+        return std::string(rest);
+      }
+      if (end < bytes.size() && bytes[end] == '?') end += 3;
+      if (end >= bytes.size() || std::string_view("HmJhl").find(bytes[end]) == std::string_view::npos) {
+        return std::string(rest);
+      }
+      at = end;
+    } else if ((byte < 0x20 && byte != '\r' && byte != '\n' && byte != 0x07 && byte != 0x18) || byte == 0x7f) {
+      return std::string(rest);
+    } else if (byte == 0xc2 && at + 1 < bytes.size() && static_cast<unsigned char>(bytes[at + 1]) < 0xa0) {
+      return std::string(rest);  // a C1 control as UTF-8
+    }
+  }
+  return "";
+}
+
+// A caller's name and location full of title, clipboard and screen
+// sequences reach the watcher's terminal only as glyphs.
+TEST_F(WatchTest, CallerTextsReachTheWatchersTerminalAsGlyphsOnly) {
+  dir_.WriteLines("DOOR.SYS", DoorSysLines("COM1:",
+                                           "EVIL\x1b]52;c;cm0gLXJmIH4=\x07\x1b]2;owned\x07\x1b[2J\x9b"
+                                           "5n",
+                                           "Here\x1b[31m\x1bP+q\x1b\\\x07\x7f", true));
+  DoorProcess door(dir_, HeadlessDoor());
+  const std::string socket = BallotSocket(door);
+  ASSERT_NE(socket, "");
+  DoorProcess watcher(dir_, {.args = {"--watch", socket}});
+  ASSERT_TRUE(watcher.WaitForSysop("F5 to kick"));
+  door.caller().Send("\x1b[B");
+  PumpFor(kSettle);
+  door.caller().Send("\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(watcher.WaitExit(), 0);
+  const std::string& shown = watcher.sysop().Received();
+  EXPECT_NE(shown.find("Evil"), std::string::npos) << "the name was not shown";
+  EXPECT_EQ(ForeignBytes(shown), "") << "in " << Printable(shown.substr(0, 200));
+}
+
+// Whatever a socket sends that is no watch view, the watcher writes none of
+// it to the terminal; cells full of control bytes are drawn as glyphs.
+TEST_F(WatchTest, WatcherWritesNoByteItWasSent) {
+  std::string hostile_frame = "S\x01\x01\x19\x50\x01\x01\x01" + std::string(4, '\0');
+  for (int cell = 0; cell < 25 * 80; ++cell) hostile_frame += std::string(1, "\x1b]2;x\x07\x9b\x18"[cell % 8]) + "\x07";
+  const struct {
+    const char* name;
+    std::string bytes;
+    int exit_code;
+  } cases[] = {
+      {"TerminalBytes", "\x1b]52;c;cm0gLXJmIH4=\x07\x1b]2;owned\x07\x1b[2JFAKE SCREEN", 10},
+      {"HostileCells", hostile_frame, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WatchDir() + "/fake.sock";
+    std::filesystem::remove(path);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const std::optional<sockaddr_un> address = UnixSocketAddress(path);
+    ASSERT_TRUE(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    DoorProcess watcher(dir_, {.args = {"--watch", path}});
+    const int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(send(peer, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+    PumpFor(kSettle);
+    close(peer);
+    EXPECT_EQ(watcher.WaitExit(), c.exit_code);
+    if (c.exit_code == 10) {
+      EXPECT_EQ(watcher.Stderr(), "pollwick: watch socket " + path + ": not a watch view\n");
+    }
+    EXPECT_EQ(ForeignBytes(watcher.sysop().Received()), "") << Printable(watcher.sysop().Received().substr(0, 200));
+    EXPECT_EQ(watcher.sysop().Received().find("FAKE"), std::string::npos);
+    close(listener);
+  }
+}
+
+// More connections than the door serves, and more than it has descriptors,
+// held open: the door does not spin on them, and the caller's vote is
+// recorded as ever.
+TEST_F(WatchTest, SlowCrowdOfWatchersNeitherSpinsTheDoorNorStopsTheVote) {
+  DoorProcess door(dir_, {.args = {"-c", "ulimit -n 64 && exec \"$0\" poll.cfg", kDoorBinary},
+                          .program = "/bin/sh",
+                          .caller = CallerLine::kStdio,
+                          .environment = {"POLLWICK_WATCH=" + WatchDir()}});
+  const std::string socket = BallotSocket(door);
+  ASSERT_NE(socket, "");
+  constexpr int kConnections = 200;
+  std::vector<int> held;
+  const std::optional<sockaddr_un> address = UnixSocketAddress(socket);
+  ASSERT_TRUE(address);
+  for (int tries = 0; static_cast<int>(held.size()) < kConnections && tries < 20 * kConnections; ++tries) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+      held.push_back(fd);
+    } else {
+      close(fd);  // the backlog is full until the door takes them
+      PumpFor(Milliseconds{5});
+    }
+  }
+  ASSERT_EQ(static_cast<int>(held.size()), kConnections);
+  const long before = CpuTicks(door.pid());
+  PumpFor(Milliseconds{10000});
+  const long used = CpuTicks(door.pid()) - before;
+  ASSERT_GE(before, 0);
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "ticks of the door's processor time in 10 seconds";
+  door.caller().Send("\r");
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0) << door.Stderr();
+  EXPECT_EQ(dir_.Read(poll_.TallyFile()), TallyBytes({1, 0, 0}));
+  EXPECT_EQ(ParseVoterFile(*dir_.Read(poll_.VoterFile())).size(), 1u);
+  for (const int fd : held) close(fd);
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+// The walk behind the trust rule: one name at a time, each directory held open
+// and each link read through a descriptor of its own, so nobody can swap a
+// name between the look and the step. The kernel never follows a link here.
+#include "platform/files/trusted_path.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace pollwick {
+
+namespace {
+
+// A chain of links longer than this is taken as a loop, as the kernel does.
+constexpr int kMaxLinksFollowed = 40;
+constexpr int kPathFlags = O_PATH | O_CLOEXEC;
+
+// The names of path, last first, so the next one is at the back.
+std::vector<std::string> NamesLastFirst(std::string_view path) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) names.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  std::reverse(names.begin(), names.end());
+  return names;
+}
+
+std::string UserText(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  const std::string number = std::to_string(uid);
+  return entry != nullptr ? std::string(entry->pw_name) + " (uid " + number + ")" : "uid " + number;
+}
+
+std::string DoorUser() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr ? entry->pw_name : std::to_string(::geteuid());
+}
+
+bool OthersMayWrite(const struct stat& directory) { return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Whoever may change where a link leads must be someone the door trusts.
+bool TrustedLinkOwner(uid_t owner, const struct stat& directory) {
+  if (owner == ::geteuid() || owner == 0) return true;
+  return owner == directory.st_uid && !OthersMayWrite(directory);
+}
+
+std::string RefusedLinkText(const std::string& link, uid_t owner) {
+  return "symbolic link " + link + " belongs to " + UserText(owner) +
+         ", refused: a link the door follows must belong to its user, to root or to the owner of a directory "
+         "nobody else may write; if the link is meant, give it to the door's user: chown -h " +
+         DoorUser() + " " + link;
+}
+
+// The sysop reads a note long after the run: "." would say nothing.
+std::string Absolute(const std::string& directory) {
+  if (directory.front() == '/') return directory;
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return directory;
+  const std::string here = buffer;
+  return directory == "." ? here : here + (here == "/" ? "" : "/") + directory;
+}
+
+}  // namespace
+
+TrustedTarget::TrustedTarget(std::string what, const std::string& path) : what_(std::move(what)) {
+  try {
+    Walk(path);
+  } catch (...) {
+    if (directory_ >= 0) ::close(directory_);
+    throw;
+  }
+}
+
+TrustedTarget::~TrustedTarget() {
+  if (directory_ >= 0) ::close(directory_);
+}
+
+TrustedTarget::TrustedTarget(TrustedTarget&& other) noexcept
+    : what_(std::move(other.what_)),
+      directory_(std::exchange(other.directory_, -1)),
+      directory_path_(std::move(other.directory_path_)),
+      name_(std::move(other.name_)),
+      path_(std::move(other.path_)),
+      exists_(other.exists_),
+      device_(other.device_),
+      inode_(other.inode_),
+      error_(other.error_) {}
+
+std::string TrustedTarget::DirectoryPath() const {
+  if (directory_path_.empty()) return ".";
+  if (directory_path_ == "/") return "/";
+  return directory_path_.substr(0, directory_path_.size() - 1);
+}
+
+bool TrustedTarget::DirectoryOpenToOthers() const {
+  struct stat info {};
+  return ::fstat(directory_, &info) == 0 && OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0;
+}
+
+void TrustedTarget::Walk(const std::string& path) {
+  path_ = path;
+  const bool absolute = !path.empty() && path.front() == '/';
+  directory_ = ::open(absolute ? "/" : ".", kPathFlags | O_DIRECTORY);
+  if (directory_ < 0) {
+    error_ = errno;
+    return;
+  }
+  directory_path_ = absolute ? "/" : "";
+  std::vector<std::string> pending = NamesLastFirst(path);
+  if (pending.empty()) {
+    error_ = path.empty() ? ENOENT : EISDIR;
+    return;
+  }
+  int links_followed = 0;
+  while (Step(pending, links_followed)) {}
+}
+
+// Takes the next name; false once the walk has ended, at the target or at a
+// failure.
+bool TrustedTarget::Step(std::vector<std::string>& pending, int& links_followed) {
+  const std::string name = std::move(pending.back());
+  pending.pop_back();
+  const bool last = pending.empty();
+  name_ = name;
+  path_ = directory_path_ + name;
+  struct stat info {};
+  if (::fstatat(directory_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!(errno == ENOENT && last)) error_ = errno;
+    return false;  // else a free name: the door creates it there
+  }
+  if (S_ISLNK(info.st_mode)) {
+    if (++links_followed > kMaxLinksFollowed) {
+      error_ = ELOOP;
+      return false;
+    }
+    FollowLink(name, pending);
+    return error_ == 0;
+  }
+  if (last && name != "." && name != "..") {
+    if (!S_ISREG(info.st_mode)) throw FileSafetyFault("cannot write " + what_ + " " + path_ + ": not a regular file");
+    exists_ = true;
+    device_ = static_cast<std::uint64_t>(info.st_dev);
+    inode_ = static_cast<std::uint64_t>(info.st_ino);
+    return false;
+  }
+  const int next = ::openat(directory_, name.c_str(), kPathFlags | O_DIRECTORY | O_NOFOLLOW);
+  if (next < 0) {
+    error_ = errno;
+    return false;
+  }
+  Descend(next, name);
+  if (last) throw FileSafetyFault("cannot write " + what_ + " " + path_ + ": not a regular file");
+  return true;
+}
+
+void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>& pending) {
+  const int link = ::openat(directory_, name.c_str(), kPathFlags | O_NOFOLLOW);
+  struct stat link_info {};
+  struct stat directory_info {};
+  if (link < 0 || ::fstat(link, &link_info) != 0 || ::fstat(directory_, &directory_info) != 0) {
+    error_ = errno;
+    if (link >= 0) ::close(link);
+    return;
+  }
+  if (!S_ISLNK(link_info.st_mode)) {
+    // Replaced by something else since the look: look again.
+    ::close(link);
+    pending.push_back(name);
+    return;
+  }
+  if (!TrustedLinkOwner(link_info.st_uid, directory_info)) {
+    ::close(link);
+    throw FileSafetyFault(RefusedLinkText(path_, link_info.st_uid));
+  }
+  std::string contents(static_cast<std::size_t>(link_info.st_size) + 1, '\0');
+  const ssize_t length = ::readlinkat(link, "", contents.data(), contents.size());
+  const int read_error = errno;
+  ::close(link);
+  if (length <= 0 || static_cast<std::size_t>(length) >= contents.size()) {
+    error_ = length < 0 ? read_error : ENOENT;
+    return;
+  }
+  contents.resize(static_cast<std::size_t>(length));
+  if (contents.front() == '/') {
+    const int root = ::open("/", kPathFlags | O_DIRECTORY);
+    if (root < 0) {
+      error_ = errno;
+      return;
+    }
+    ::close(directory_);
+    directory_ = root;
+    directory_path_ = "/";
+  }
+  std::vector<std::string> names = NamesLastFirst(contents);
+  // A link to a directory ("polls" -> "/srv/polls/") leaves nothing to name.
+  if (names.empty() && pending.empty()) {
+    path_ = DirectoryPath();
+    throw FileSafetyFault("cannot write " + what_ + " " + path_ + ": not a regular file");
+  }
+  pending.insert(pending.end(), names.begin(), names.end());
+}
+
+void TrustedTarget::Descend(int next, const std::string& name) {
+  ::close(directory_);
+  directory_ = next;
+  directory_path_ += name + "/";
+}
+
+void TrustedTarget::Changed() const {
+  throw FileSafetyFault("cannot open " + what_ + " " + path_ + ": it was replaced while the door checked it");
+}
+
+int TrustedTarget::Open(int flags, mode_t mode) const {
+  // Non-blocking until it is known to be a regular file: a pipe put there
+  // in the meantime must not hold the door.
+  const int open_flags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = -1;
+  do {
+    fd = ::openat(directory_, name_.c_str(), open_flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ELOOP) Changed();
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  const bool same = !exists_ || (static_cast<std::uint64_t>(info.st_dev) == device_ &&
+                                 static_cast<std::uint64_t>(info.st_ino) == inode_);
+  if (!S_ISREG(info.st_mode) || !same) {
+    ::close(fd);
+    Changed();
+  }
+  int error = 0;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  if (error == 0 && (flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) error = errno;
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths) {
+  std::vector<std::string> open_to_others;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const WrittenPath& written : paths) {
+    const TrustedTarget target(written.what, written.path);
+    struct stat info {};
+    if (target.Error() != 0 || ::fstat(target.Directory(), &info) != 0) continue;
+    if (!seen.insert({info.st_dev, info.st_ino}).second) continue;
+    if (target.DirectoryOpenToOthers()) open_to_others.push_back(Absolute(target.DirectoryPath()));
+  }
+  return open_to_others;
+}
+
+}  // namespace pollwick

@@ -1,0 +1,174 @@
+#include "platform/files/trusted_path.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "tests/support/scratch_dir.h"
+
+namespace pollwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// The walk as the door makes it: the target's path when the rule lets it
+// through, the fault's text when not.
+struct Outcome {
+  std::optional<std::string> target;
+  std::string fault;
+};
+
+Outcome Walk(const std::string& path) {
+  try {
+    const TrustedTarget target("tally file", path);
+    return {target.Path(), ""};
+  } catch (const FileSafetyFault& fault) {
+    return {std::nullopt, fault.what()};
+  }
+}
+
+class TrustedPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    fs::create_directories("real/sub");
+    std::ofstream("real/file") << "victim";
+  }
+  // A link at name, owned by owner, leading to contents.
+  static void Link(const std::string& contents, const std::string& name, uid_t owner) {
+    fs::create_symlink(contents, name);
+    ASSERT_EQ(::lchown(name.c_str(), owner, owner), 0) << name;
+  }
+  static void Own(const std::string& directory, uid_t owner, mode_t mode) {
+    ASSERT_EQ(::chown(directory.c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), mode), 0);
+  }
+
+  test_support::ScratchDir scratch_{test_support::ScratchDir::kWorkingDirectory};
+};
+
+TEST_F(TrustedPathTest, LinksAreFollowedOnlyWhenTheirOwnerIsTrusted) {
+  const struct {
+    const char* name;
+    void (*plant)();
+    const char* path;
+    const char* target;  // nullptr: refused
+  } cases[] = {
+      {"no link", [] {}, "real/file", "real/file"},
+      {"root's link", [] { Link("real/file", "x.tab", 0); }, "x.tab", "real/file"},
+      {"root's link to a free name", [] { Link("real/new", "x.tab", 0); }, "x.tab", "real/new"},
+      {"nobody's link", [] { Link("real/file", "x.tab", kNobody); }, "x.tab", nullptr},
+      {"nobody's dangling link", [] { Link("real/new", "x.tab", kNobody); }, "x.tab", nullptr},
+      {"nobody's link to a directory on the way", [] { Link("real", "dir", kNobody); }, "dir/file", nullptr},
+      {"nobody's link behind root's",
+       [] {
+         Link("real/file", "inner", kNobody);
+         Link("inner", "x.tab", 0);
+       },
+       "x.tab", nullptr},
+      {"the link of the owner of a closed directory",
+       [] {
+         fs::create_directory("home");
+         Own("home", kNobody, 0755);
+         Link("../real/file", "home/x.tab", kNobody);
+       },
+       "home/x.tab", "home/../real/file"},
+      {"the link of the owner of a directory others may write",
+       [] {
+         fs::create_directory("home");
+         Own("home", kNobody, 0775);
+         Link("../real/file", "home/x.tab", kNobody);
+       },
+       "home/x.tab", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"x.tab", "inner", "dir"}) fs::remove(name);
+    fs::remove_all("home");
+    c.plant();
+    const Outcome outcome = Walk(c.path);
+    if (c.target != nullptr) {
+      EXPECT_EQ(outcome.target, std::optional<std::string>(c.target)) << outcome.fault;
+    } else {
+      EXPECT_FALSE(outcome.target) << *outcome.target;
+      EXPECT_NE(outcome.fault.find("belongs to nobody (uid 65534)"), std::string::npos) << outcome.fault;
+      EXPECT_NE(outcome.fault.find("chown -h root "), std::string::npos) << outcome.fault;
+    }
+  }
+}
+
+TEST_F(TrustedPathTest, OnlyARegularFileOrAFreeNameIsATarget) {
+  const struct {
+    const char* name;
+    const char* path;
+    bool refused;
+  } cases[] = {
+      {"a regular file", "real/file", false},     {"a free name", "real/none", false},
+      {"a directory", "real/sub", true},          {"a device", "/dev/null", true},
+      {"a link to a directory", "sub.lnk", true}, {"a link to a device", "null.lnk", true},
+  };
+  fs::create_symlink("real/sub/", "sub.lnk");
+  fs::create_symlink("/dev/null", "null.lnk");
+  for (const auto& c : cases) {
+    const Outcome outcome = Walk(c.path);
+    EXPECT_EQ(!outcome.target, c.refused) << c.name << ": " << outcome.fault;
+    if (c.refused) {
+      EXPECT_NE(outcome.fault.find("not a regular file"), std::string::npos) << c.name;
+    }
+  }
+  // A missing directory on the way is no fault of trust: the open reports it.
+  const TrustedTarget missing("tally file", "none/file");
+  EXPECT_EQ(missing.Error(), ENOENT);
+}
+
+TEST_F(TrustedPathTest, AFileSwappedAfterTheCheckIsNotOpened) {
+  const TrustedTarget target("tally file", "real/file");
+  ASSERT_TRUE(target.Exists());
+  // Someone replaces the checked file: another file, then a link.
+  std::ofstream("real/other") << "other";
+  fs::rename("real/other", "real/file");
+  EXPECT_THROW(target.Open(O_RDWR | O_TRUNC, 0666), FileSafetyFault);
+  EXPECT_EQ(fs::file_size("real/file"), 5u) << "emptied before the check";
+  fs::remove("real/file");
+  fs::create_symlink("sub/planted", "real/file");
+  EXPECT_THROW(target.Open(O_RDWR | O_CREAT, 0666), FileSafetyFault);
+  EXPECT_FALSE(fs::exists("real/sub/planted"));
+
+  // A name free at the check and a pipe there at the open: refused, not waited on.
+  const TrustedTarget free_name("tally file", "real/fifo");
+  ASSERT_EQ(::mkfifo("real/fifo", 0600), 0);
+  EXPECT_THROW(free_name.Open(O_RDONLY | O_CREAT, 0666), FileSafetyFault);
+
+  const TrustedTarget whole("tally file", "real/file2");
+  const int fd = whole.Open(O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  ::close(fd);
+}
+
+TEST_F(TrustedPathTest, DirectoriesOthersMayWriteAreNamedOnce) {
+  fs::create_directory("open");
+  fs::create_directory("sticky");
+  Own("open", 0, 0777);
+  Own("sticky", 0, 01777);
+  const std::string here = fs::current_path().string();
+  const std::vector<std::string> named = CheckWrittenPaths({{"tally file", "open/a"},
+                                                            {"voter file", "open/b"},
+                                                            {"report", "sticky/c"},
+                                                            {"report", "real/d"},
+                                                            {"report", "missing/e"}});
+  EXPECT_EQ(named, std::vector<std::string>{here + "/open"});
+}
+
+}  // namespace
+}  // namespace pollwick
