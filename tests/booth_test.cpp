@@ -248,6 +248,26 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
                 test_support::NewPollLine(dir.path()));
 }
 
+// A poll whose vote could not be stored safely ends the whole run, as it
+// would a single poll's, before the caller sees the menu.
+TEST(BoothMenu, FileFaultInAnyPollEndsTheRunBeforeTheMenu) {
+  ScratchDir dir;
+  const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+  const PollSetup third = MakePoll("third", "Shall we add a chat room?", {"Yes", "No"});
+  dir.WriteLines("first.cfg", first.ConfigLines());
+  dir.WriteLines("third.cfg", third.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSys(false));
+  std::filesystem::create_directory(dir.path() / third.tabulation_plain);
+
+  DoorProcess door(dir, {.args = {"first.cfg", "third.cfg"}, .caller = CallerLine::kPty});
+  EXPECT_EQ(door.WaitExit(), 10);
+  PumpUntilQuiet();
+  EXPECT_EQ(door.caller().Received().find("Polls"), std::string::npos);
+  EXPECT_NE(door.Stderr().find(third.tabulation_plain), std::string::npos) << door.Stderr();
+  EXPECT_EQ(std::count(door.Stderr().begin(), door.Stderr().end(), '\n'), 1) << door.Stderr();
+  ExpectNothingVoted(dir, first);
+}
+
 // Faults of the booth as a whole end the run before the caller's line is used.
 TEST(BoothMenu, TooManyPollsOrSharedFilesEndTheRunWithOneLine) {
   struct Case {
