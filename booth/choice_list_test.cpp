@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "door/ansi/ansi_builders.h"
+#include "tests/support/case_name.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {
@@ -68,6 +69,8 @@ struct MoveCase {
   std::int16_t expected;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
 class ChoiceListMoves : public ChoiceListTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(ChoiceListMoves, MovesAndWraps) {
@@ -96,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Enter sent as CR LF", kFour, 1, {"2", "\r\n"}, 2},
                       MoveCase{"Enter sent as CR NUL", kFour, 1, {"2", "\r\0"s}, 2},
                       MoveCase{"Enter ends the list before the keys behind it", kFour, 1, {"2\r2"}, 2}),
-    [](const auto& test) { return "case" + std::to_string(test.index); });
+    [](const auto& test) { return test_support::CaseName(test.param.name); });
 
 TEST_F(ChoiceListTest, EachMoveRepaintsOnlyTheTwoEntriesConcerned) {
   Run(kFour, {"2", "\r"});

@@ -61,6 +61,7 @@ std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& nex
 
 std::vector<std::string> ReadChoiceLines(const std::function<std::string()>& next_line, TextForm form) {
   std::vector<std::string> lines;
+  lines.reserve(kChoiceLines);
   for (int i = 0; i < kChoiceLines; ++i) lines.push_back(TextIn(form, next_line()));
   return lines;
 }

@@ -58,6 +58,8 @@ struct BaseNameCase {
   bool valid;
 };
 
+void PrintTo(const BaseNameCase& c, std::ostream* out) { *out << c.name; }
+
 class BaseNameTest : public testing::TestWithParam<BaseNameCase> {};
 
 TEST_P(BaseNameTest, Check) { EXPECT_EQ(IsValidBaseName(GetParam().base_name), GetParam().valid); }
@@ -91,6 +93,8 @@ struct ChoiceCase {
   std::vector<std::string> items;
   int blank_line;  // BlankChoiceLine: the first empty line with a choice after it, 0 for none
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
 
 class ChoiceItemsTest : public testing::TestWithParam<ChoiceCase> {};
 

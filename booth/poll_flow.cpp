@@ -132,7 +132,7 @@ std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, co
     }
     door.platform.NoteForSysop("config file " + door.config.Path() + ", " + BlankChoiceKeptNote(blank));
   }
-  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  std::vector<std::string> items = ChoiceItemsFrom(lines);
   if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
   return items;
 }

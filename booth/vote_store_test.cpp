@@ -341,7 +341,7 @@ TEST_F(PollDir, EveryReaderRollsBackAVoteADeadRunLeftHalfRecorded) {
       {"CheckVoter",
        [&] {
          const VoterCheck check = CheckVoter(base(), "Bob");
-         const PollSeen seen = SeenIn(Read(tab()), Read(log()));
+         PollSeen seen = SeenIn(Read(tab()), Read(log()));
          EXPECT_EQ(check == VoterCheck::kHasVoted, seen.choices.size() == 2);
          return seen;
        }},

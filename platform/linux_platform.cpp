@@ -107,8 +107,10 @@ std::unique_ptr<CommChannel> LinuxPlatform::OpenComm(int port, std::int32_t spee
   return channel;
 }
 
+HandedSocket LinuxPlatform::ExamineHandedSocket(int fd) { return pollwick::ExamineHandedSocket(fd); }
+
 std::unique_ptr<CommChannel> LinuxPlatform::OpenSocket(int fd) {
-  if (!IsOpenSocket(fd)) return nullptr;
+  if (pollwick::ExamineHandedSocket(fd) != HandedSocket::kCallerConnection) return nullptr;
   if (fd == STDIN_FILENO || fd == STDOUT_FILENO) {
     // The caller's socket is a standard stream: no local screen or keyboard there.
     KeepOffStandardIo();

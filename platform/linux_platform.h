@@ -37,6 +37,7 @@ class LinuxPlatform : public Platform {
   // With no local screen and POLLWICK_WATCH set, the console is published for
   // watchers (WatchServer).
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
+  HandedSocket ExamineHandedSocket(int fd) override;
   std::unique_ptr<CommChannel> OpenSocket(int fd) override;
   using Platform::WaitForInput;
   void WaitForInput(CommChannel* comm, int most_ms) override;

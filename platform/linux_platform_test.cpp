@@ -147,6 +147,25 @@ TEST(LinuxPlatformWait, AnEndingSignalWakesTheWaitAndKeepsItShort) {
   EXPECT_EQ(report, "");
 }
 
+// The date and time of day a clock should show at a given instant, in UTC.
+struct ClockText {
+  std::string date;
+  std::string time;
+};
+
+ClockText ClockTextAt(std::chrono::system_clock::time_point instant) {
+  using namespace std::chrono;
+  const year_month_day day{floor<days>(instant)};
+  const hh_mm_ss<seconds> of_day{floor<seconds>(instant - floor<days>(instant))};
+  char date[16];
+  char time[16];
+  std::snprintf(date, sizeof date, "%02u-%02u-%04d", static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()), static_cast<int>(day.year()));
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", static_cast<int>(of_day.hours().count()),
+                static_cast<int>(of_day.minutes().count()), static_cast<int>(of_day.seconds().count()));
+  return {date, time};
+}
+
 TEST(LinuxClock, ReadsLocalTimeAsHhMmSsAndMmDdYyyy) {
   const std::string report = InChild([] {
     setenv("TZ", "UTC", 1);
@@ -158,16 +177,15 @@ TEST(LinuxClock, ReadsLocalTimeAsHhMmSsAndMmDdYyyy) {
       const std::string date = clock.Date();
       const std::string time = clock.TimeOfDay();
       if (floor<seconds>(system_clock::now()) != floor<seconds>(now)) continue;  // a second ticked over
-      const year_month_day day{floor<days>(now)};
-      const hh_mm_ss<seconds> of_day{floor<seconds>(now - floor<days>(now))};
-      char expected_date[16];
-      char expected_time[16];
-      std::snprintf(expected_date, sizeof expected_date, "%02u-%02u-%04d", static_cast<unsigned>(day.month()),
-                    static_cast<unsigned>(day.day()), static_cast<int>(day.year()));
-      std::snprintf(expected_time, sizeof expected_time, "%02d:%02d:%02d", static_cast<int>(of_day.hours().count()),
-                    static_cast<int>(of_day.minutes().count()), static_cast<int>(of_day.seconds().count()));
-      if (date != expected_date || time != expected_time) {
-        return "read " + date + " " + time + ", expected " + expected_date + " " + expected_time;
+      // time() reads the kernel's coarse clock, which may lag a few ms behind
+      // and so still show the second before this one.
+      const ClockText current = ClockTextAt(now);
+      const ClockText before = ClockTextAt(now - seconds{1});
+      const bool date_fits = date == current.date || date == before.date;
+      const bool time_fits = time == current.time || time == before.time;
+      if (!date_fits || !time_fits) {
+        return "read " + date + " " + time + ", expected " + current.date + " " + current.time + " or " + before.date +
+               " " + before.time;
       }
       return std::string();
     }
@@ -220,7 +238,8 @@ TEST(LinuxClock, PauseLastsItsSecondsUnlessAnEndingSignalArrives) {
 
     std::thread terminate([pausing] {
       SleepMs(100);
-      pthread_kill(pausing, SIGTERM);
+      // Caught by the door's handler: it ends the pause, not the thread.
+      pthread_kill(pausing, SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     });
     start = SteadyClock::now();
     clock.PauseSeconds(5);

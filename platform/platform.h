@@ -24,9 +24,13 @@ class Platform {
   // Opens serial port 1-4 at the speed, 8N1; a port that cannot be opened is a
   // DoorFailure naming the device and the reason.
   virtual std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) = 0;
+  // What fd is to this process (a machine without sockets has none).
+  virtual HandedSocket ExamineHandedSocket(int fd) {
+    static_cast<void>(fd);
+    return HandedSocket::kOther;
+  }
   // The caller on a socket the BBS handed over, with the telnet layer; nullptr
-  // when fd is not an open socket of this process (a machine without sockets
-  // has none).
+  // unless ExamineHandedSocket finds the caller's connection there.
   virtual std::unique_ptr<CommChannel> OpenSocket(int fd) {
     static_cast<void>(fd);
     return nullptr;

@@ -4,12 +4,18 @@
 // stream is compared; only the telnet socket doubles a 255.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/door_process.h"
@@ -87,19 +93,27 @@ void ExpectOneVote(const ScratchDir& dir, const PollSetup& poll, const std::stri
   EXPECT_TRUE(SameBytes(*tally, TallyBytes(counts)));
 }
 
-// Both ends of a loopback TCP connection: the door's and the caller's.
+// Both ends of a loopback TCP connection: the door's and the caller's. With
+// link_buffer set it is shaped like a slow link instead: segments of an
+// Ethernet frame and that many bytes of buffer on each side of the kernel.
 struct TcpPair {
-  TcpPair() {
+  explicit TcpPair(int link_buffer = 0) {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    door = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (link_buffer > 0) {
+      const int segment = 1460;
+      for (const int fd : {listener, door}) setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+      setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &link_buffer, sizeof link_buffer);
+      setsockopt(door, SOL_SOCKET, SO_SNDBUF, &link_buffer, sizeof link_buffer);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 1);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    door = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    connect(door, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    EXPECT_EQ(connect(door, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     caller = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
   }
@@ -200,6 +214,60 @@ TEST(Door32Vote, TelnetCallerHangingUpIsALostCarrier) {
   ASSERT_TRUE(log);
   EXPECT_NE(log->find("no carrier"), std::string::npos) << *log;
   ExpectNothingVoted(dir, poll);
+}
+
+TEST(Door32Vote, AListeningSocketAsTheHandleIsAFatalErrorNamingLine2) {
+  ScratchDir dir;
+  PollSetup poll = PlainPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR32.SYS", Door32Lines("2", std::to_string(kInheritedDescriptor), "Jane Doe", false));
+  int listener = -1;
+  std::string address;
+  ASSERT_NO_FATAL_FAILURE(BindLoopbackPort(listener, address));
+  ASSERT_EQ(listen(listener, 1), 0);
+
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = listener});
+  EXPECT_EQ(door.WaitExit(), 10);
+  close(listener);
+  EXPECT_NE(door.Stderr().find("DOOR32.SYS: line 2 names socket 5, which is listening"), std::string::npos)
+      << door.Stderr();
+  EXPECT_FALSE(dir.Exists("error.log"));
+  ExpectNothingVoted(dir, poll);
+}
+
+TEST(Door32Vote, StandardErrorIsNeverTheCallersSocket) {
+  ScratchDir dir;
+  PollSetup poll = PlainPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  // Handle 2 while standard error is a connection, as under a service
+  // manager: the caller is on port 1, and the connection gets the sysop's
+  // lines alone.
+  dir.WriteLines("DOOR32.SYS", Door32Lines("2", "2", "JANE DOE", false));
+  TcpPair connection;
+  Stream sysop_log(connection.caller);
+  DoorProcess door(dir, {.args = {"-c", "exec \"$0\" \"$@\" 2>&5 5>&-", kDoorBinary, "poll.cfg"},
+                         .program = "/bin/sh",
+                         .caller = CallerLine::kPty,
+                         .inherited = connection.door});
+  close(connection.door);
+  connection.door = -1;
+  for (const char* entry : {"0", "2"}) {
+    ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
+    PumpFor(kPromptSettle);
+    door.caller().Send(entry);
+    ASSERT_TRUE(door.WaitForCaller(entry));
+    door.caller().Send("\r");
+  }
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_TRUE(SameBytes(door.caller().Received(), PlainBallotBytes(poll)));
+  ExpectOneVote(dir, poll, "Jane Doe", 2);
+  PumpUntilQuiet();
+  std::istringstream lines(sysop_log.Received());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("pollwick: ")) << Printable(sysop_log.Received());
+  }
+  EXPECT_EQ(sysop_log.Received().find("Select a Number"), std::string::npos);
 }
 
 TEST(Door32Vote, StdioCallerWithLowerCaseFileAndLinuxLineEndsVotes) {
@@ -319,6 +387,81 @@ TEST(Door32Vote, Utf8CallerGetsTheBallotScreenAsUnicodeAndVotes) {
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   ExpectOneVote(dir, poll, "Jane Doe", 2);
   EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()));
+}
+
+// Every option requested both ways, as a flooding client sends them.
+std::string RequestFlood() {
+  std::string flood;
+  for (int option = 0; option < 256; ++option) {
+    flood += IAC + DO + static_cast<char>(option) + IAC + WILL + static_cast<char>(option);
+  }
+  return flood;
+}
+
+// How often each option was refused in what the caller received.
+std::vector<int> RefusalsPerOption(std::string_view received) {
+  std::vector<int> refusals(256, 0);
+  for (std::size_t at = 0; at + 2 < received.size(); ++at) {
+    if (received[at] != IAC[0]) continue;
+    if (received[at + 1] == IAC[0]) {
+      ++at;  // a doubled 255 in the text
+    } else if (received[at + 1] == WONT[0] || received[at + 1] == DONT[0]) {
+      ++refusals[static_cast<unsigned char>(received[at + 2])];
+      at += 2;
+    }
+  }
+  return refusals;
+}
+
+// A caller with 2 minutes in the drop file (119 s for the door) floods option
+// requests and takes 4 KB every 10 s, less than the ballot screen by the time
+// limit: the door, still sending it, ends at the time limit all the same.
+TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
+  using Clock = std::chrono::steady_clock;
+  ScratchDir dir;
+  PollSetup poll = PlainPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("poll.asc", std::vector<std::string>(930, std::string(62, '=')));  // 59.5 KB
+  dir.WriteLines("DOOR32.SYS", Door32Lines("2", std::to_string(kInheritedDescriptor), "Jane Doe", false, "2"));
+  TcpPair line(2048);  // the kernel holds a few KB for the caller, not megabytes
+  const std::string flood = RequestFlood();
+  std::string received;
+  auto read_some = [&](std::size_t most) {
+    std::string chunk(most, '\0');
+    const ssize_t got = recv(line.caller, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (got > 0) received.append(chunk, 0, static_cast<std::size_t>(got));
+  };
+
+  const auto start = Clock::now();
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
+  auto last_read = start;  // reads at 10, 20 ... 110 s: 44 KB by the limit
+  while (!door.Ended() && Clock::now() - start < std::chrono::seconds(140)) {
+    ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (Clock::now() - last_read >= std::chrono::seconds(10)) {
+      read_some(4096);
+      last_read = Clock::now();
+    }
+    PumpStreams(Milliseconds(100));
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_EQ(door.WaitExit(), 1) << door.Stderr();
+  // The limit comes 118 to 119 s after the start (whole seconds of the
+  // clock); the door is out within a second of it.
+  EXPECT_GE(seconds, 118.0);
+  EXPECT_LE(seconds, 120.5);
+  std::cout << "the door ended " << seconds << " s after it started\n";
+
+  const std::optional<std::string> log = dir.Read("error.log");
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->find("Error: time expired\r\n"), std::string::npos) << *log;
+  ExpectNothingVoted(dir, poll);
+  for (std::size_t before = received.size() + 1; before != received.size();) {
+    before = received.size();
+    read_some(1 << 16);
+  }
+  const std::vector<int> refusals = RefusalsPerOption(received);
+  for (int option = 0; option < 256; ++option) EXPECT_LE(refusals[option], 2) << "option " << option;
+  EXPECT_EQ(refusals[kNaws[0]], 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,11 @@ enum class CallerLine {
   kPty,    // POLLWICK_COM<port> names the slave of a pty of its own
   kStdio,  // POLLWICK_COM<port>=stdio, standard input and output on the caller's pty
 };
+
+// A table of caller lines prints each row as its name.
+inline void PrintTo(CallerLine line, std::ostream* out) {
+  *out << (line == CallerLine::kNone ? "none" : line == CallerLine::kPty ? "pty" : "stdio");
+}
 
 struct DoorSetup {
   std::vector<std::string> args{};  // after the program name

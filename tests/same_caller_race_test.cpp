@@ -56,6 +56,7 @@ TEST(SameCallerRace, TwoNodesThankAndCountTheCallerOnce) {
   poll.choices = {"Yes", "No"};
   for (int first = 0; first < kRounds; first += kRoundsAtOnce) {
     std::vector<std::unique_ptr<Round>> rounds;
+    rounds.reserve(kRoundsAtOnce);
     for (int i = 0; i < kRoundsAtOnce; ++i) rounds.push_back(StartRound(poll));
     for (auto& round : rounds) {
       for (auto& node : round->nodes) ASSERT_TRUE(node->WaitForCaller(kBallotReady));

@@ -31,6 +31,10 @@ enum class Act {
 
 enum class Sysop { kStderrIsItsOwn, kStderrIsTheCallersPty };
 
+void PrintTo(Sysop sysop, std::ostream* out) {
+  *out << (sysop == Sysop::kStderrIsItsOwn ? "stderr a pipe of its own" : "stderr the caller's pty");
+}
+
 struct Mistake {
   const char* label;
   // Writes the poll's files into dir; may change the poll's set-up first.
@@ -222,7 +226,13 @@ void Perform(DoorProcess& door, Act act) {
       if (door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
       return;
     case Act::kAnyKey:
-      if (door.WaitForCaller("Press a key")) door.caller().Send("x");
+      // The prompt goes out before the door empties the type-ahead, so a key
+      // sent at once may be flushed: it is sent again until the door ends.
+      if (!door.WaitForCaller("Press a key")) return;
+      for (int tries = 0; tries < 50 && !door.Ended(); ++tries) {
+        door.caller().Send("x");
+        PumpFor(Milliseconds{100});
+      }
       return;
     case Act::kHangUpAtBallot:
       if (door.WaitForCaller(kBallotReady)) door.caller().HangUp();

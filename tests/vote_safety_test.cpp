@@ -102,6 +102,7 @@ TEST(VoteSafety, FileSizeLimitIsAWriteErrorAndThePollStaysAsItWas) {
   dir.WriteLines("poll.cfg", poll.ConfigLines());
   // 59 records end 4 bytes before a limit of 3072 bytes: the new one crosses it.
   std::vector<Vote> votes;
+  votes.reserve(59);
   for (int i = 0; i < 59; ++i) votes.push_back({"Voter " + std::to_string(i), "01-01-1999", 1 + i % 2});
   const std::string voters = VoterFileBytes(votes);
   const std::string tally = TallyBytes({30, 29});

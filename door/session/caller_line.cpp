@@ -12,6 +12,10 @@ void CallerLine::Open(std::unique_ptr<CommChannel> channel) {
   channel_ = std::move(channel);
   closed_ = false;
   carrier_lost_ = false;
+  channel_->GiveUpSendingWhen([this] {
+    cut_short_ = time_is_up_ && time_is_up_();
+    return cut_short_;
+  });
 }
 
 bool CallerLine::CarrierPresent() { return IsOpen() && channel_->CarrierPresent(); }
@@ -23,13 +27,15 @@ std::string CallerLine::Read(int waiting) {
   return utf8_ ? utf8_->FromCaller(channel_->Read(waiting)) : channel_->Read(waiting);
 }
 
-void CallerLine::Write(std::string_view bytes) {
-  if (!IsOpen() || bytes.empty()) return;
+CallerLine::Sent CallerLine::Write(std::string_view bytes) {
+  if (!IsOpen() || bytes.empty()) return Sent::kWhole;
+  cut_short_ = false;
   if (utf8_) {
     channel_->Write(utf8_->ToCaller(bytes));
   } else {
     channel_->Write(bytes);
   }
+  return cut_short_ ? Sent::kCutAtTheTimeLimit : Sent::kWhole;
 }
 
 void CallerLine::WaitForInput(Platform& platform) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,12 @@ class CallerLine {
   bool IsOpen() const { return channel_ != nullptr && !closed_; }
   // The carrier (the other side is still there); false when the line is not open.
   bool CarrierPresent();
+  // While a write waits for room on a full line, time_is_up is asked between
+  // the waits; when it answers true the rest of that write is dropped.
+  void StopSendingWhen(std::function<bool()> time_is_up) { time_is_up_ = std::move(time_is_up); }
+  enum class Sent { kWhole, kCutAtTheTimeLimit };
   // Sends the bytes in one write; nothing goes out when the line is not open.
-  void Write(std::string_view bytes);
+  Sent Write(std::string_view bytes);
   // Sends what the line takes at once and drops the rest, for the bytes that
   // end a call; nothing once the carrier was found lost.
   void WriteIfRoom(std::string_view bytes);
@@ -68,6 +73,8 @@ class CallerLine {
 
   std::unique_ptr<CommChannel> channel_;
   bool closed_ = false;
+  std::function<bool()> time_is_up_;
+  bool cut_short_ = false;
   bool carrier_lost_ = false;
   std::optional<Utf8Form> utf8_;
   KeySplitter splitter_;

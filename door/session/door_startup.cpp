@@ -3,10 +3,14 @@
 // then the drop file.
 #include "door/session/door_startup.h"
 
+#include <memory>
+#include <string>
+
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
+#include "door/session/session_time.h"
 #include "door/session/status_line.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
@@ -62,18 +66,34 @@ void ReadTheDropFile(Door& door, bool caller_on_stdio) {
   }
 }
 
+// The handle a DOOR32.SYS names is the caller's socket only when it is a
+// connection of this process; anything else that is no listening socket
+// leaves the caller on port 1.
+std::unique_ptr<CommChannel> OpenHandedSocket(Door& door) {
+  const int handle = door.caller.SocketHandle;
+  switch (door.platform.ExamineHandedSocket(handle)) {
+    case HandedSocket::kCallerConnection:
+      return door.platform.OpenSocket(handle);
+    case HandedSocket::kListening:
+      throw DoorFailure("drop file " + door.caller.DropFilePath + ": line 2 names socket " + std::to_string(handle) +
+                        ", which is listening for connections, not a caller's connection");
+    case HandedSocket::kOther:
+      break;
+  }
+  return nullptr;
+}
+
 void OpenCallerLine(Door& door) {
   CallerInfo& caller = door.caller;
   door.platform.SetNodeNumber(caller.NodeNumber);
-  // A socket the drop file names that is not one of ours: the caller is on port 1.
   std::unique_ptr<CommChannel> channel;
-  if (caller.SocketHandle >= 0) channel = door.platform.OpenSocket(caller.SocketHandle);
+  if (caller.SocketHandle >= 0) channel = OpenHandedSocket(door);
   if (!channel) {
     const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
     const CommDeviceSpec spec = ParseCommDevice(device);
     channel = door.platform.OpenComm(spec.port, spec.speed);
   }
-  door.line.Open(std::move(channel));
+  UseCallerChannel(door, std::move(channel));
 }
 
 }  // namespace
@@ -117,6 +137,11 @@ void DoorStartup(Door& door, std::string_view command_tail) {
     door.console().SetColors(colors.foreground, colors.background);
   }
   ClearScreen(door);
+}
+
+void UseCallerChannel(Door& door, std::unique_ptr<CommChannel> channel) {
+  door.line.Open(std::move(channel));
+  door.line.StopSendingWhen([&door] { return TimeIsUp(door); });
 }
 
 std::string NextConfigLine(Door& door) { return door.config.NextLine(); }

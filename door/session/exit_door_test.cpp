@@ -27,8 +27,10 @@ class ForcedEndingTest : public SimDoorTest {
 
 // A time-out message starts on a line of its own; an ANSI caller gets the
 // normal colours before it and as the last bytes of every ending, except
-// after a lost carrier, when nothing more is sent.
-TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) {
+// after a lost carrier, when nothing more is sent. The time and idle limits
+// end the run at once: a pause would let a caller who stopped reading hold
+// the door past its limit.
+TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsAndExitsWithItsCodeWithoutAPause) {
   struct Case {
     const char* name;
     std::function<void(Door&)> end;
@@ -38,8 +40,8 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) 
     int code;
   };
   const Case cases[] = {
-      {"time limit", TimeExpired, "\r\nYou're outta time for today!", "time expired", 2, 1},
-      {"idle limit", IdleTimeout, "\r\nApparently you've fallen asleep!", "keyboard input timeout exceeded", 2, 2},
+      {"time limit", TimeExpired, "\r\nYou're outta time for today!", "time expired", 0, 1},
+      {"idle limit", IdleTimeout, "\r\nApparently you've fallen asleep!", "keyboard input timeout exceeded", 0, 2},
       {"carrier lost", CarrierLost, "", "no carrier", 0, 3},
       {"booth end", [](Door& d) { ExitDoor(d, 0); }, "", "", 0, 0},
       {"sysop's kick", [](Door& d) { ExitDoor(d, 4); }, "", "", 0, 4},
@@ -75,12 +77,12 @@ TEST_F(ForcedEndingTest, ClosingBytesTheLineDoesNotTakeAreDropped) {
   EXPECT_EQ(ReadFile("error.log"), Entry("Sysop", "keyboard input timeout exceeded"));
 }
 
-TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeThePause) {
+TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeTheLogEntry) {
   SimCommChannel& caller = MakeRemote();
-  int paused_when_sent = -1;
-  caller.on_write = [&](char) { paused_when_sent = platform.clock().PausedSeconds(); };
+  std::string log_when_sent = "not sent";
+  caller.on_write = [&](char) { log_when_sent = ReadFile("error.log"); };
   ExitCodeOf([&] { TimeExpired(door); });
-  EXPECT_EQ(paused_when_sent, 0);
+  EXPECT_EQ(log_when_sent, "");
 }
 
 TEST_F(ForcedEndingTest, TheLogIsCreatedOnceAndThenOnlyGrows) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace pollwick {
 namespace {
 
@@ -25,6 +27,8 @@ struct SplitCase {
   std::vector<Read> reads;
   Keys keys;  // every key the reads gave, in order
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class KeySplitterCases : public ::testing::TestWithParam<SplitCase> {};
 
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{
             "overlong sequence is dropped with its tail", {{"\x1b[" + std::string(40, '1'), 0}, {"1;2x5", 10}}, {"5"}},
         SplitCase{"local F5 bytes from the caller are two keys", {{"\0\x3f"s, 0}}, {"\0"s, "\x3f"}}),
-    [](const auto& test) { return "case" + std::to_string(test.index); });
+    [](const auto& test) { return test_support::CaseName(test.param.name); });
 
 // An arrow and the keypad's Insert (ESC [ 2 ~, whose 2 must never reach a
 // number being typed) cut at every offset, the rest coming after a gap:

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "tests/support/case_name.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {
@@ -23,6 +24,8 @@ struct LineCase {
   std::string expected_echo;
   char mask = '*';
 };
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class InputLineTest : public SimDoorTest, public ::testing::WithParamInterface<LineCase> {
  protected:
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"mask echo once per byte of a burst", 5, 1, "", EchoStyle::kMask, {"xyz", "\r"}, "xyz", "###", '#'},
         LineCase{
             "cursor key sequence is not a digit", 2, 1, kDigits, EchoStyle::kAsTyped, {"\x1b[A", "7", "\r"}, "7", "7"}),
-    [](const auto& test) { return "case" + std::to_string(test.index); });
+    [](const auto& test) { return test_support::CaseName(test.param.name); });
 
 TEST(CaseConversionTest, CoversTheCodePage437LetterPairs) {
   EXPECT_EQ(UpperCaseCp437("abz\x84\x94\x81\x82\xa4\x86\x87!"), "ABZ\x8e\x99\x9a\x90\xa5\x8f\x80!");

@@ -6,6 +6,7 @@
 
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
+#include "door/session/session_time.h"
 
 namespace pollwick {
 
@@ -26,8 +27,9 @@ void Send(Door& door, std::string_view text, std::string_view caller_only, Sendi
   bytes += caller_only;
   if (sending == Sending::kWhatFitsNow) {
     door.line.WriteIfRoom(bytes);
-  } else {
-    door.line.Write(bytes);
+  } else if (door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit) {
+    CheckTimeLimit(door);
+    TimeExpired(door);  // the line stopped because the time is up
   }
 }
 

@@ -10,6 +10,8 @@ namespace pollwick {
 
 struct Door;
 
+// A text the line has not taken whole when the time limit comes ends the run
+// there (TimeExpired).
 void PrintText(Door& door, LineEnd end, std::string_view text);
 // As PrintText of `text`, with `caller_only` sent to the caller right after
 // it in the same write: bytes that make the caller's terminal do what the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "door/session/key_input.h"
 #include "tests/support/sim_door.h"
 
@@ -46,6 +48,45 @@ TEST_F(OutputTest, SignalEndsTheCallInOrder) {
   EXPECT_NE(ReadFile("error.log").find("no carrier"), std::string::npos);
   platform.RaiseSignal(15);
   EXPECT_EQ(ExitCodeOf([&] { PollKeys(door); }), 128 + 15);
+}
+
+// A line that takes nothing: every wait for room lasts a second of the
+// simulated clock, and the time limit is asked between the waits.
+class FullLineTest : public OutputTest {
+ protected:
+  SimCommChannel& FullLine() {
+    SimCommChannel& caller = MakeRemote();
+    caller.Block();
+    caller.while_blocked = [this] {
+      platform.clock().Advance(1);
+      ++waited_;
+    };
+    return caller;
+  }
+  int waited_ = 0;
+};
+
+TEST_F(FullLineTest, TheTimeLimitEndsAWriteThatWaitsForRoom) {
+  GrantMinutes(1);  // 119 s
+  SimCommChannel& caller = FullLine();
+  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, LineEnd::kCrLf, "The ballot"); }), 1);
+  EXPECT_EQ(waited_, 119);
+  EXPECT_EQ(caller.Received(), "") << "the out-of-time message is dropped, not waited for";
+  EXPECT_NE(ReadFile("error.log").find("Error: time expired\r\n"), std::string::npos);
+  EXPECT_EQ(platform.clock().PausedSeconds(), 0);
+  EXPECT_TRUE(caller.Closed());
+}
+
+TEST_F(FullLineTest, TheIdleLimitDoesNotRunWhileTheDoorWaitsToSend) {
+  GrantMinutes(60);
+  SimCommChannel& caller = FullLine();
+  caller.while_blocked = [&] {
+    platform.clock().Advance(1);
+    if (++waited_ == 400) caller.Unblock();  // well past the 300 s idle limit
+  };
+  EXPECT_EQ(ExitCodeOf([&] { PrintText(door, LineEnd::kNone, "The ballot"); }), -1);
+  EXPECT_EQ(caller.Received(), "The ballot");
+  EXPECT_FALSE(std::ifstream("error.log").good());
 }
 
 }  // namespace

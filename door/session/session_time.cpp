@@ -17,7 +17,6 @@ namespace pollwick {
 namespace {
 
 constexpr std::int32_t kSecondsPerDay = 86400;
-constexpr int kForcedEndPauseSeconds = 2;
 
 // Seconds from `from` to `to`, across midnight when `to` is earlier.
 std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
@@ -26,24 +25,19 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
   return 0;
 }
 
-// The caller is told, the log gets its entry, and the message stays on the
-// screen for a moment before the door ends. It starts on a line of its own
-// in the normal colours, whatever the prompt it interrupts left behind.
+// The caller is told as far as the line takes it at once, the log gets its
+// entry, and the door ends at once: a caller who stops reading must not hold
+// it past its limit. The words start on a line of their own in the normal
+// colours, whatever the prompt they interrupt left behind.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
   PrintTextWithoutWaiting(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown);
   LogError(door, logged);
   door.platform.Flush();
-  door.platform.SystemClock().PauseSeconds(kForcedEndPauseSeconds);
   ExitDoor(door, code);
 }
 
-}  // namespace
-
-std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay()); }
-
-void CheckSessionTime(Door& door) {
+void CheckTimeLimitAt(Door& door, std::int32_t now) {
   CallerInfo& caller = door.caller;
-  const std::int32_t now = SecondsOfDay(door);
   const std::int32_t elapsed = SecondsSince(caller.EntryTime, now);
   const std::int32_t minutes = (caller.SecondsLeft - elapsed) / 60;
   if (caller.MinutesLeft > minutes) {
@@ -54,6 +48,20 @@ void CheckSessionTime(Door& door) {
   // The granted time is given whole: a caller granted 1 minute keeps the
   // line for its 59 seconds, though the count shows 0 all along.
   if (elapsed >= caller.SecondsLeft) TimeExpired(door);
+}
+
+}  // namespace
+
+std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.platform.SystemClock().TimeOfDay()); }
+
+void CheckTimeLimit(Door& door) { CheckTimeLimitAt(door, SecondsOfDay(door)); }
+
+bool TimeIsUp(Door& door) { return SecondsSince(door.caller.EntryTime, SecondsOfDay(door)) >= door.caller.SecondsLeft; }
+
+void CheckSessionTime(Door& door) {
+  const std::int32_t now = SecondsOfDay(door);
+  CheckTimeLimitAt(door, now);
+  const CallerInfo& caller = door.caller;
   const std::int16_t limit = door.settings.IdleTimeoutSeconds;
   if (limit != 0 && now != caller.LastActivity) {
     const std::int32_t idle = SecondsSince(caller.LastActivity, now);

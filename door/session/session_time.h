@@ -13,6 +13,11 @@ std::int32_t SecondsOfDay(Door& door);
 // Counts the minutes left down, redrawing the status line when the count
 // falls, and ends the run when the time or the idle limit is reached.
 void CheckSessionTime(Door& door);
+// The same for the time limit alone, for a wait that is not for keys (sending
+// to a full line): the idle limit counts keys the door cannot read then.
+void CheckTimeLimit(Door& door);
+// Whether the time limit has come, changing nothing.
+bool TimeIsUp(Door& door);
 [[noreturn]] void TimeExpired(Door& door);
 [[noreturn]] void IdleTimeout(Door& door);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/session/status_line.h"
+#include "tests/support/case_name.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {
@@ -22,6 +23,8 @@ struct TimeCase {
   int expected_exit;
   int expected_minutes;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* out) { *out << c.name; }
 
 class SessionTimeTest : public SimDoorTest, public ::testing::WithParamInterface<TimeCase> {};
 
@@ -54,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"idle across midnight", 86300, 100, 300, 300, 2, 95},
                       TimeCase{"idle limit 0 never ends the call", 3600, 100, 5000, 0, -1, 17},
                       TimeCase{"the lowest count never wraps round", 3600, -32768, 200, 300, 1, -32768}),
-    [](const auto& test) { return "case" + std::to_string(test.index); });
+    [](const auto& test) { return test_support::CaseName(test.param.name); });
 
 TEST_F(SessionTimeTest, OneMinuteCallerSeesZeroBeforeTheEnd) {
   GrantMinutes(1);

@@ -32,6 +32,7 @@ TEST(CommandTailTest, ArgumentsJoinedByBlanks) {
     std::vector<std::string> storage{"pollwick"};
     storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (std::string& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
     EXPECT_EQ(CommandTail(static_cast<int>(storage.size()), argv.data()), c.tail);

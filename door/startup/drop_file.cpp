@@ -1,6 +1,7 @@
-// The three drop-file layouts. Values are taken as the BBS wrote them; only
-// the numbers are kept inside their 16-bit fields, so a wild minutes line
-// gives the caller a clamped limit instead of a wrapped one.
+// The drop-file layouts. Values are taken as the BBS wrote them, but for two
+// mends: the numbers are kept inside their 16-bit fields, so a wild minutes
+// line gives the caller a clamped limit instead of a wrapped one, and the
+// caller's texts lose their control bytes.
 #include "door/startup/drop_file.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "door/startup/caller_info.h"
 #include "door/text/numeric_value.h"
+#include "platform/base/control_bytes.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/text_file.h"
 #include "platform/line/serial_device.h"
@@ -49,6 +51,10 @@ class DropLines {
     }
   }
   const std::string& operator[](int number) const { return lines_[static_cast<std::size_t>(number - 1)]; }
+  // A line the door keeps as the caller's text (name, location, connection):
+  // it goes into files, reports, the status line and the log, so no control
+  // byte of it may.
+  std::string Text(int number) const { return WithoutControlBytes((*this)[number]); }
 
  private:
   std::vector<std::string> lines_;
@@ -96,10 +102,10 @@ std::string ConnectText(std::string speed, Link link) {
 void ReadDoorSys(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDoorSysLines, "DOOR.SYS");
   SetDevice(caller, line[1]);
-  caller.ConnectText = ConnectText(line[2], LinkOf(line[38] == "Y"));
+  caller.ConnectText = ConnectText(line.Text(2), LinkOf(line[38] == "Y"));
   caller.NodeNumber = NodeFrom(line[4]);
-  caller.UserName = ProperCaseName(line[10]);
-  caller.Location = line[11];
+  caller.UserName = ProperCaseName(line.Text(10));
+  caller.Location = line.Text(11);
   caller.MinutesLeft = MinutesFrom(NumericValue(line[19]));
   if (line[20] == "GR") caller.AnsiEnabled = true;
 }
@@ -107,21 +113,21 @@ void ReadDoorSys(CallerInfo& caller) {
 void ReadDorInfo(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kDorInfoLines, "DORINFO");
   SetDevice(caller, line[4] + ":");
-  const std::string& speed_line = line[5];
+  const std::string speed_line = line.Text(5);
   caller.ConnectText =
       ConnectText(speed_line.substr(0, speed_line.find(' ')), LinkOf(speed_line.find("-R") != std::string::npos));
-  caller.UserName = ProperCaseName(line[7] + " " + line[8]);
-  caller.Location = line[9];
+  caller.UserName = ProperCaseName(line.Text(7) + " " + line.Text(8));
+  caller.Location = line.Text(9);
   if (line[10] == "1") caller.AnsiEnabled = true;
   caller.MinutesLeft = MinutesFrom(NumericValue(line[12]));
 }
 
 void ReadChainTxt(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kChainTxtLines, "CHAIN.TXT");
-  caller.UserName = ProperCaseName(line[3]);
+  caller.UserName = ProperCaseName(line.Text(3));
   if (line[14] == "1") caller.AnsiEnabled = true;
   caller.MinutesLeft = MinutesFrom(std::trunc(NumericValue(line[16]) / 60));
-  const std::string& speed = line[20];
+  const std::string speed = line.Text(20);
   caller.ConnectText = "(" + (NumericValue(speed) <= 0 ? std::string("LOCAL") : speed) + ")";
   SetDevice(caller, "COM" + line[21] + ":");
   caller.Location = kUnknownLocation;
@@ -163,8 +169,8 @@ std::string ReadDoor32Sys(CallerInfo& caller) {
   const bool local_logon = comm_type == kCommLocal && !CommDeviceNamed(1);
   SetDevice(caller, local_logon ? "COM0:" : "COM1:");
   caller.SocketHandle = comm_type == kCommTelnet ? RoundToInt32(NumericValue(line[2])) : -1;
-  caller.ConnectText = ConnectText(local_logon ? "0" : line[3], Link::kPlain);
-  caller.UserName = ProperCaseName(line[6]);
+  caller.ConnectText = ConnectText(local_logon ? "0" : line.Text(3), Link::kPlain);
+  caller.UserName = ProperCaseName(line.Text(6));
   caller.Location = kUnknownLocation;
   std::string note;
   caller.MinutesLeft = Door32Minutes(line[9], caller.DropFilePath, note);

@@ -3,14 +3,17 @@
 // written to a file in a private directory. Checked: a file with its kind's
 // number of lines is read and a shorter one is a DoorFailure; the minutes stay
 // within the status line's four digits; the name comes out proper-cased and
-// the connection in parentheses; a DOOR32.SYS gives line 0 or 1.
+// the connection in parentheses; no control byte is left in the name, the
+// location or the connection; a DOOR32.SYS gives line 0 or 1.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "door/startup/caller_info.h"
 #include "door/startup/drop_file.h"
+#include "platform/base/control_bytes.h"
 #include "platform/base/fatal_error.h"
 #include "tests/support/dos_text_lines.h"
 #include "tests/support/fuzz_dir.h"
@@ -46,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(caller.MinutesLeft <= kMostMinutes);
   Require(caller.UserName == ProperCaseName(caller.UserName));
   Require(caller.ConnectText.size() >= 2 && caller.ConnectText.front() == '(' && caller.ConnectText.back() == ')');
+  for (const std::string* text : {&caller.UserName, &caller.Location, &caller.ConnectText}) {
+    Require(std::none_of(text->begin(), text->end(), IsControlByte));
+  }
   if (kind != 1) Require(!caller.CommDevice.empty() && caller.CommDevice.back() == ':');
   if (kind == 4) {
     Require(caller.CommDevice == "COM0:" || caller.CommDevice == "COM1:");

@@ -109,6 +109,9 @@ TEST_F(DropFileTest, DoorSysLines) {
       {"half minute rounds to even",
        {{19, "61.5"}},
        {"John Q. Public", "Springfield, IL", "(14400E)", true, "COM2:", 2, 60}},
+      {"control bytes in the caller's texts become ?",
+       {{2, "14400\x1b"}, {10, std::string("JOHN\x1b[31mQ\0\bPUBLIC", 18)}, {11, "Spring\tfield\x7f"}},
+       {"John?[31mq??public", "Spring?field?", "(14400?E)", true, "COM2:", 2, 60}},
   };
   for (const FieldCase& c : cases) {
     LineValues values = base;
@@ -143,6 +146,9 @@ TEST_F(DropFileTest, DorInfoLines) {
       {"1 with a blank", {{10, "1 "}}, {"John Smith", "Anytown", "(19200E)", false, "COM2:", 2, 44}},
       {"0 minutes", {{12, "0"}}, {"John Smith", "Anytown", "(19200E)", true, "COM2:", 2, -1}},
       {"20000 minutes", {{12, "20000"}}, {"John Smith", "Anytown", "(19200E)", true, "COM2:", 2, 9999}},
+      {"control bytes in the caller's texts become ?",
+       {{5, "19200\x01 BAUD-R"}, {7, "JO\x1bHN"}, {8, std::string("SM\0ITH", 6)}, {9, "Any\atown"}},
+       {"Jo?hn Sm?ith", "Any?town", "(19200?E)", true, "COM2:", 2, 44}},
   };
   for (const FieldCase& c : cases) {
     LineValues values = base;
@@ -166,6 +172,9 @@ TEST_F(DropFileTest, ChainTxtLines) {
       {"speed kept as written", {{20, "2400 baud"}}, {"John Q. Public", kUnknown, "(2400 baud)", true, "COM1:", 1, 58}},
       {"no ANSI", {{14, "0"}}, {"John Q. Public", kUnknown, "(14400)", false, "COM1:", 1, 58}},
       {"port not a number", {{21, ""}}, {"John Q. Public", kUnknown, "(14400)", true, "COM:", 0, 58}},
+      {"control bytes in the caller's texts become ?",
+       {{3, "JOHN\bQ"}, {20, "14400\x1b[0m"}},
+       {"John?q", kUnknown, "(14400?[0m)", true, "COM1:", 1, 58}},
   };
   for (const FieldCase& c : cases) {
     LineValues values = base;
@@ -234,6 +243,10 @@ TEST_F(DropFileTest, Door32SysLines) {
       {"empty minutes", {{9, ""}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 59}, 7},
       {"20000 minutes", {{9, "20000"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 9999}, 7},
       {"handle not a number", {{2, "x"}}, {"John Q. Public", kUnknown, "(115200)", true, "COM1:", 1, 60}, 0},
+      {"control bytes in the caller's texts become ?",
+       {{3, "115200\x1b"}, {6, "JANE\x1b]0;x\aDOE"}},
+       {"Jane?]0;x?doe", kUnknown, "(115200?)", true, "COM1:", 1, 60},
+       7},
   };
   for (const Door32Case& c : cases) {
     LineValues values = base;

@@ -116,7 +116,8 @@ TEST_F(TextFileTest, MovedReaderCarriesOnWhereTheOldOneStopped) {
   ASSERT_TRUE(first.Open("file.txt"));
   EXPECT_EQ(first.ReadLine(), "1");
   TextFileReader second(std::move(first));
-  EXPECT_FALSE(first.IsOpen());
+  // A reader moved from is closed.
+  EXPECT_FALSE(first.IsOpen());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_EQ(second.ReadLine(), "2");
   TextFileReader third;
   third = std::move(second);

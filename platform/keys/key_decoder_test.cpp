@@ -41,6 +41,8 @@ struct KeyCase {
   std::vector<std::string> keys;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 class KeySequences : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeySequences, DecodeToPcKeys) { EXPECT_EQ(Decode(GetParam().bytes), GetParam().keys); }

@@ -2,10 +2,18 @@
 // until the door asks for them; sending is complete when Write returns.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace pollwick {
+
+// What a descriptor that a drop file names as the caller's socket is to the door.
+enum class HandedSocket {
+  kCallerConnection,  // a connected stream socket of this process, with a peer
+  kListening,         // a socket waiting for connections: no caller is on it
+  kOther,             // anything else (closed, no socket, not connected, standard error)
+};
 
 class CommChannel {
  public:
@@ -19,6 +27,9 @@ class CommChannel {
   // Sends every byte before returning; a device that does not take them within
   // the handshake time-out is a DoorFailure.
   virtual void Write(std::string_view bytes) = 0;
+  // While a Write waits for room, give_up is asked between the waits; when it
+  // answers true the rest of that write is dropped and Write returns.
+  virtual void GiveUpSendingWhen(std::function<bool()> give_up) = 0;
   // Sends what the line takes at once and drops the rest: for the last bytes
   // of a call, which must not hold up its end. Nothing once the other side
   // has gone.

@@ -1,11 +1,10 @@
 // The shared half of the descriptor channels. Output waits for room in short
-// slices, so a signal, a stuck line and modem lines gone off are all noticed
-// while a long text is going out.
+// slices, so a signal, a stuck line, modem lines gone off and the door's time
+// limit are all noticed while a long text is going out.
 #include "platform/line/fd_channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +33,7 @@ enum class WriteOutcome {
   kSent,
   kPeerGone,     // EIO, EPIPE, hang-up: the carrier test ends the call
   kInterrupted,  // SIGHUP, SIGTERM or SIGINT arrived: the door ends at its next check
+  kGaveUp,       // the door asked to stop waiting (its time limit came)
 };
 
 struct WriteWatch {
@@ -41,6 +41,13 @@ struct WriteWatch {
   int stall_limit_ms;
   // For devices with modem lines: whether CTS and DSR are on.
   const std::function<bool()>& lines_ready;
+  // Asked at every wait for room; true drops the rest of the write.
+  const std::function<bool()>& give_up;
+};
+
+struct WriteResult {
+  WriteOutcome outcome;
+  std::size_t sent;
 };
 
 // Switches a descriptor shared with the BBS to non-blocking for one write and
@@ -62,56 +69,40 @@ class NonBlockingScope {
   bool switched_ = false;
 };
 
-// Bytes still queued for sending, or -1 where the device cannot tell.
-int OutputQueue(int fd) {
-  int queued = 0;
-  return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
-}
-
 std::string DurationText(int ms) {
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
   return std::to_string(ms) + " ms";
 }
 
-WriteOutcome WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& watch) {
+// The stall limit counts from the last byte the line took: a kernel queue that
+// drains while write() takes nothing (a socket's peer acknowledging what it
+// already had) is no progress of the caller's.
+WriteResult WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& watch) {
   const auto stall_limit = std::chrono::milliseconds(watch.stall_limit_ms);
-  auto last_progress = SteadyClock::now();
+  auto last_taken = SteadyClock::now();
   bool lines_off = false;
   SteadyClock::time_point lines_off_since;
-  // The queue is asked only while waiting for room: a write that is taken at
-  // once needs no drain to count as progress.
-  int queued = -1;
-  bool queue_known = false;
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
     if (put > 0) {
       sent += static_cast<std::size_t>(put);
-      last_progress = SteadyClock::now();
-      queue_known = false;
+      last_taken = SteadyClock::now();
       continue;
     }
     if (put < 0 && errno == EINTR) {
-      if (PendingSignal() != 0) return WriteOutcome::kInterrupted;
+      if (PendingSignal() != 0) return {WriteOutcome::kInterrupted, sent};
       continue;
     }
-    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return WriteOutcome::kPeerGone;
+    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {WriteOutcome::kPeerGone, sent};
 
-    if (!queue_known) {
-      queued = OutputQueue(fd);
-      queue_known = true;
-    }
+    if (watch.give_up && watch.give_up()) return {WriteOutcome::kGaveUp, sent};
     pollfd room{fd, POLLOUT, 0};
     const int polled = poll(&room, 1, kWriteSliceMs);
-    if (PendingSignal() != 0) return WriteOutcome::kInterrupted;
-    if (polled > 0 && (room.revents & kHangUpEvents)) return WriteOutcome::kPeerGone;
+    if (PendingSignal() != 0) return {WriteOutcome::kInterrupted, sent};
+    if (polled > 0 && (room.revents & kHangUpEvents)) return {WriteOutcome::kPeerGone, sent};
 
     const auto now = SteadyClock::now();
-    // On a slow line the kernel queue drains long before it has room for more
-    // (a tty wakes writers only when nearly empty): draining is progress too.
-    const int now_queued = OutputQueue(fd);
-    if (now_queued >= 0 && queued >= 0 && now_queued < queued) last_progress = now;
-    queued = now_queued;
     if (watch.lines_ready) {
       if (watch.lines_ready()) {
         lines_off = false;
@@ -122,11 +113,11 @@ WriteOutcome WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& wat
         throw DoorFailure("device time-out on " + watch.device + ": CTS or DSR went off while sending");
       }
     }
-    if (now - last_progress >= stall_limit) {
+    if (now - last_taken >= stall_limit) {
       throw DoorFailure(watch.device + ": output stalled, nothing was sent for " + DurationText(watch.stall_limit_ms));
     }
   }
-  return WriteOutcome::kSent;
+  return {WriteOutcome::kSent, sent};
 }
 
 }  // namespace
@@ -188,20 +179,34 @@ int FdChannel::BytesWaiting() {
 
 std::string FdChannel::Read(int n) { return buffer_.Take(n); }
 
-void FdChannel::SendAll(std::string_view bytes, const std::function<bool()>& lines_ready) {
-  const WriteWatch watch{output_name_, write_stall_ms_, lines_ready};
+std::size_t FdChannel::SendAll(std::string_view bytes, const std::function<bool()>& lines_ready) {
+  const WriteWatch watch{output_name_, write_stall_ms_, lines_ready, give_up_};
   NonBlockingScope non_blocking(out_fd_);
-  if (WriteAllBytes(out_fd_, bytes, watch) == WriteOutcome::kPeerGone) peer_gone_ = true;
+  const WriteResult result = WriteAllBytes(out_fd_, bytes, watch);
+  if (result.outcome == WriteOutcome::kPeerGone) peer_gone_ = true;
+  return result.sent;
 }
 
-void FdChannel::WriteIfRoom(std::string_view bytes) {
-  if (!Attached() || peer_gone_ || bytes.empty()) return;
-  const std::string out = OutgoingForm(bytes);
+std::size_t FdChannel::SendWhatFits(std::string_view bytes) {
+  if (!Attached() || peer_gone_ || bytes.empty()) return 0;
   NonBlockingScope non_blocking(out_fd_);
-  // One try: what the line does not take now is dropped.
-  const ssize_t put = write(out_fd_, out.data(), out.size());
-  if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) peer_gone_ = true;
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t put = write(out_fd_, bytes.data() + sent, bytes.size() - sent);
+    if (put > 0) {
+      sent += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR && PendingSignal() == 0) {
+      continue;
+    } else {
+      if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) peer_gone_ = true;
+      break;
+    }
+  }
+  return sent;
 }
+
+// What the line does not take now is dropped.
+void FdChannel::WriteIfRoom(std::string_view bytes) { SendWhatFits(OutgoingForm(bytes)); }
 
 bool FdChannel::CarrierUntilHangUp() {
   if (!Attached() || peer_gone_) return false;

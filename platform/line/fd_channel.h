@@ -3,6 +3,7 @@
 // an output stall limit, and the carrier of a line without a carrier lead.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,11 +31,12 @@ class FdChannel : public CommChannel {
   int BytesWaiting() override;
   std::string Read(int n) override;
   int WaitDescriptor() const override { return in_fd_; }
+  void GiveUpSendingWhen(std::function<bool()> give_up) override { give_up_ = std::move(give_up); }
   void WriteIfRoom(std::string_view bytes) override;
 
  protected:
-  // The names stand in the error reports; nothing accepted and nothing drained
-  // for write_stall_ms means a stuck line.
+  // The names stand in the error reports; nothing taken by the line for
+  // write_stall_ms while a write waits means a stuck line.
   FdChannel(std::string input_name, std::string output_name, int write_stall_ms);
 
   // The descriptors in use (one for both on a tty device), until Detach.
@@ -58,7 +60,11 @@ class FdChannel : public CommChannel {
   // Writes every byte to the output descriptor (non-blocking for the length of
   // the call), waiting for room with poll. A hang-up is noted; a stuck line, or
   // lines_ready false for longer than the handshake time-out, is a DoorFailure.
-  void SendAll(std::string_view bytes, const std::function<bool()>& lines_ready = {});
+  // Answers how many bytes went out: fewer after a hang-up, a signal, or when
+  // the give-up test said so while waiting.
+  std::size_t SendAll(std::string_view bytes, const std::function<bool()>& lines_ready = {});
+  // What the output descriptor takes at once, without waiting for room.
+  std::size_t SendWhatFits(std::string_view bytes);
 
   // The bytes as the line carries them (telnet doubles its command byte).
   virtual std::string OutgoingForm(std::string_view bytes) const { return std::string(bytes); }
@@ -72,6 +78,7 @@ class FdChannel : public CommChannel {
   int in_fd_ = -1;
   int out_fd_ = -1;
   bool peer_gone_ = false;
+  std::function<bool()> give_up_;
   ReceiveBuffer buffer_;
 };
 

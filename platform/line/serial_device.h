@@ -21,8 +21,8 @@ inline constexpr int kLastCommPort = 4;
 
 class SerialDevice final : public FdChannel {
  public:
-  // Generous, because a tty's kernel queue takes a while to drain at low speeds;
-  // progress is counted as the queue drains, not only as write() accepts bytes.
+  // Generous, because a tty takes output a little at a time at low speeds;
+  // every byte write() takes counts as progress.
   static constexpr int kWriteStallMs = 30000;
 
   // Opens, programs and checks the device; any failure is a DoorFailure before

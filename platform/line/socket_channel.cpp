@@ -61,13 +61,22 @@ int ConnectWithin(int fd, const addrinfo& target, int timeout_ms) {
 
 }  // namespace
 
-bool IsOpenSocket(int fd) {
-  if (fd < 0) return false;
+HandedSocket ExamineHandedSocket(int fd) {
+  if (fd < 0 || fd == STDERR_FILENO) return HandedSocket::kOther;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return HandedSocket::kOther;
   int type = 0;
   socklen_t length = sizeof type;
-  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return HandedSocket::kOther;
+  int listening = 0;
+  length = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0) {
+    return HandedSocket::kListening;
+  }
+  sockaddr_storage peer{};
+  length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return HandedSocket::kOther;
+  return HandedSocket::kCallerConnection;
 }
 
 std::unique_ptr<SocketChannel> SocketChannel::Inherited(int fd, int write_stall_ms) {
@@ -124,12 +133,29 @@ void SocketChannel::Fill() {
   if (!Attached() || PeerGone()) return;
   const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
   if (FillFromDescriptor(Buffer(), InputDescriptor(), incoming) == FillResult::kPeerGone) NotePeerGone();
-  SendReplies();
+  // Answers never wait for room: a caller who floods requests and reads slowly
+  // must not hold the door in its check for keys.
+  owed_ += telnet_->TakeReplies();
+  SendOwedWithoutWaiting();
 }
 
-void SocketChannel::SendReplies() {
-  const std::string replies = telnet_->TakeReplies();
-  if (!replies.empty() && !PeerGone()) SendAll(replies);
+std::string SocketChannel::StreamOut(std::string_view data) {
+  std::string out;
+  out.swap(owed_);
+  out += OutgoingForm(data);
+  return out;
+}
+
+void SocketChannel::SendOwedWithoutWaiting() {
+  if (owed_.empty() || PeerGone()) return;
+  owed_.erase(0, SendWhatFits(owed_));
+}
+
+void SocketChannel::KeepCommandWhole(const std::string& out, std::size_t sent) {
+  if (!telnet_ || PeerGone() || sent >= out.size()) return;
+  const std::size_t end = TelnetFilter::CommandEnd(out, sent);
+  owed_ = out.substr(sent, end - sent) + owed_;
+  SendOwedWithoutWaiting();
 }
 
 std::string SocketChannel::OutgoingForm(std::string_view bytes) const {
@@ -138,8 +164,15 @@ std::string SocketChannel::OutgoingForm(std::string_view bytes) const {
 
 void SocketChannel::Write(std::string_view bytes) {
   if (!Attached()) throw DoorFailure(name_ + " written after it was closed");
-  if (PeerGone() || bytes.empty()) return;
-  SendAll(OutgoingForm(bytes));
+  if (PeerGone() || (bytes.empty() && owed_.empty())) return;
+  const std::string out = StreamOut(bytes);
+  KeepCommandWhole(out, SendAll(out));
+}
+
+void SocketChannel::WriteIfRoom(std::string_view bytes) {
+  if (!Attached() || PeerGone()) return;
+  const std::string out = StreamOut(bytes);
+  KeepCommandWhole(out, SendWhatFits(out));
 }
 
 void SocketChannel::Close() {

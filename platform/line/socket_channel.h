@@ -17,8 +17,8 @@ namespace pollwick {
 // The prefix of a POLLWICK_COMn value that names an address to connect to.
 inline constexpr std::string_view kTcpPrefix = "tcp:";
 
-// fd is an open stream socket of this process.
-bool IsOpenSocket(int fd);
+// Standard error is the sysop's, even when a service manager made it a socket.
+HandedSocket ExamineHandedSocket(int fd);
 
 class SocketChannel final : public FdChannel {
  public:
@@ -45,17 +45,25 @@ class SocketChannel final : public FdChannel {
   SocketChannel& operator=(const SocketChannel&) = delete;
 
   void Write(std::string_view bytes) override;
+  void WriteIfRoom(std::string_view bytes) override;
   bool CarrierPresent() override { return CarrierUntilHangUp(); }
   void Close() override;
 
  private:
   void Fill() override;
   std::string OutgoingForm(std::string_view bytes) const override;
-  void SendReplies();
+  // The telnet stream as it must go out next: answers still owed, then data.
+  std::string StreamOut(std::string_view data);
+  // What a cut write left of the command it was in goes out before anything
+  // else, so the other side never reads data as part of a command.
+  void KeepCommandWhole(const std::string& out, std::size_t sent);
+  void SendOwedWithoutWaiting();
 
   std::string name_;
   AtClose at_close_;
   std::optional<TelnetFilter> telnet_;
+  // Telnet bytes the line has not taken yet, whole commands at its end.
+  std::string owed_;
 };
 
 }  // namespace pollwick

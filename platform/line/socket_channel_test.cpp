@@ -3,10 +3,13 @@
 #include "platform/line/socket_channel.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "gmock/gmock.h"
@@ -42,10 +45,10 @@ struct Listener {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(fd, 1), 0);
     socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
     port = ntohs(address.sin_port);
   }
   ~Listener() { CloseFd(fd); }
@@ -56,7 +59,7 @@ struct Listener {
 
 TEST(SocketChannel, TelnetCommandsNeverReachTheDoorAndAreAnsweredOnce) {
   SocketPair pair;
-  ASSERT_TRUE(IsOpenSocket(pair.door()));
+  ASSERT_EQ(ExamineHandedSocket(pair.door()), HandedSocket::kCallerConnection);
   auto channel = SocketChannel::Inherited(pair.door());
   // A window-size offer before the first key, a request in the middle, Enter as CR NUL.
   SendAll(pair.caller(),
@@ -87,7 +90,7 @@ TEST(SocketChannel, InheritedSocketStaysOpenForTheBbs) {
     auto channel = SocketChannel::Inherited(pair.door());
     channel->Close();
   }
-  EXPECT_TRUE(IsOpenSocket(pair.door()));
+  EXPECT_EQ(ExamineHandedSocket(pair.door()), HandedSocket::kCallerConnection);
 }
 
 TEST(SocketChannel, PeerClosingOrResettingIsALostCarrier) {
@@ -161,19 +164,94 @@ TEST(SocketChannel, ReceiveBufferAndStallLimitHoldAsOnATty) {
   }
 }
 
-TEST(SocketChannel, OnlyAnOpenStreamSocketCounts) {
+// Fills what the kernel holds for the caller, who reads nothing yet; answers
+// how many bytes that took.
+std::size_t FillTheLine(int door_fd) {
+  const int flags = fcntl(door_fd, F_GETFL);
+  fcntl(door_fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string chunk(4096, 'f');
+  std::size_t filled = 0;
+  ssize_t put;
+  while ((put = write(door_fd, chunk.data(), chunk.size())) > 0) filled += static_cast<std::size_t>(put);
+  fcntl(door_fd, F_SETFL, flags);
+  return filled;
+}
+
+TEST(SocketChannel, OnAFullLineRequestsAreAnsweredWithoutWaitingAndWholeBeforeTheNextText) {
+  SocketPair pair;
+  auto channel = SocketChannel::Inherited(pair.door(), 200);
+  const std::size_t filled = FillTheLine(pair.door());
+  SendAll(pair.caller(), "\xFF\xFD\x18k");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForBytes(*channel, 1), 1) << "a full line held the check for keys";
+  EXPECT_LT(test_support::MsSince(start), 150);
+  // Once the caller reads, the answer goes out before the next text.
+  std::string received = ReceiveFrom(pair.caller(), filled, 300);
+  channel->Write("x");
+  received += ReceiveFrom(pair.caller(), 4, 300);
+  EXPECT_EQ(received.size(), filled + 4);
+  EXPECT_EQ(received.substr(filled), "\xFF\xFC\x18x");
+}
+
+TEST(SocketChannel, AWriteWaitingForRoomStopsWhenTheDoorGivesUpAndNothingWaitsAfterwards) {
+  SocketPair pair;
+  auto channel = SocketChannel::Inherited(pair.door(), 5000);
+  FillTheLine(pair.door());
+  int asked = 0;
+  channel->GiveUpSendingWhen([&] { return ++asked == 3; });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(channel->Write(std::string(1 << 20, 'w')));
+  EXPECT_EQ(asked, 3);
+  EXPECT_LT(test_support::MsSince(start), 2000) << "no stall: the write stopped when asked";
+  start = std::chrono::steady_clock::now();
+  channel->WriteIfRoom("You're outta time for today!");
+  EXPECT_LT(test_support::MsSince(start), 100);
+}
+
+TEST(SocketChannel, OnlyAConnectedStreamSocketIsTheCallersConnection) {
+  SocketPair pair;
+  Listener listener;
+  const int unconnected = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  EXPECT_FALSE(IsOpenSocket(pipe_fds[0]));
-  close(pipe_fds[0]);
-  close(pipe_fds[1]);
-  EXPECT_FALSE(IsOpenSocket(pipe_fds[0]));  // closed now
-  EXPECT_FALSE(IsOpenSocket(-1));
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  int closed = dup(pipe_fds[0]);
+  CloseFd(closed);
   int datagrams[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
-  EXPECT_FALSE(IsOpenSocket(datagrams[0]));
-  close(datagrams[0]);
-  close(datagrams[1]);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, datagrams), 0);
+  const int connected_tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(listener.port));
+  ASSERT_EQ(connect(connected_tcp, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct Case {
+    const char* name;
+    int fd;
+    HandedSocket expected;
+  };
+  const Case cases[] = {
+      {"socket pair", pair.door(), HandedSocket::kCallerConnection},
+      {"TCP connection", connected_tcp, HandedSocket::kCallerConnection},
+      {"listening socket", listener.fd, HandedSocket::kListening},
+      {"stream socket never connected", unconnected, HandedSocket::kOther},
+      {"pipe", pipe_fds[0], HandedSocket::kOther},
+      {"closed descriptor", closed, HandedSocket::kOther},
+      {"no descriptor", -1, HandedSocket::kOther},
+      {"datagram socket", datagrams[0], HandedSocket::kOther},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExamineHandedSocket(c.fd), c.expected) << c.name;
+
+  // Standard error made a connection, as under a service manager: still the sysop's.
+  const int saved_stderr = dup(STDERR_FILENO);
+  ASSERT_GE(saved_stderr, 0);
+  dup2(pair.door(), STDERR_FILENO);
+  const HandedSocket on_stderr = ExamineHandedSocket(STDERR_FILENO);
+  dup2(saved_stderr, STDERR_FILENO);
+  close(saved_stderr);
+  EXPECT_EQ(on_stderr, HandedSocket::kOther);
+
+  for (const int fd : {unconnected, pipe_fds[0], pipe_fds[1], datagrams[0], datagrams[1], connected_tcp}) close(fd);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ std::unique_ptr<Line> MakeLine(Transport transport) {
     if (line->master < 0) return nullptr;
     line->door_in = line->door_out = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
     line->caller_writes = line->caller_reads = line->master;
-    return line->door_in >= 0 ? std::move(line) : nullptr;
+    if (line->door_in < 0) return nullptr;
+    return line;
   }
   int to_door[2];
   int from_door[2];

@@ -1,10 +1,12 @@
 // Telnet option negotiation as the door needs it. The door keeps no option of
-// its own: every request for one is refused once, and a refusal or a
-// withdrawal is never answered, so two sides cannot talk each other into a
-// loop. Binary transmission, echo and suppress-go-ahead were settled by the BBS
-// before the door started and are left as they are: answering a repeated
+// its own: every request for one is refused once, at most twice per option in
+// a call, and a refusal or a withdrawal is never answered, so two sides cannot
+// talk each other into a loop and a flood of requests gets no flood back. Binary transmission, echo and
+// suppress-go-ahead were settled by the BBS before the door started and are left as they are: answering a repeated
 // request for them could switch off what the BBS switched on.
 #include "platform/line/telnet_filter.h"
+
+#include <algorithm>
 
 #include "platform/base/ansi_bytes.h"
 
@@ -87,6 +89,8 @@ void TelnetFilter::Negotiate(std::uint8_t verb, std::uint8_t option) {
   if (verb == telnet::kWill) refusal = telnet::kDont;  // the other side offers: not wanted
   if (verb == telnet::kDo) refusal = telnet::kWont;    // the other side asks: not kept
   if (refusal == 0) return;                            // WONT and DONT agree with how things are
+  if (refusals_[option] >= kRefusalsPerOption) return;
+  ++refusals_[option];
   replies_ += static_cast<char>(telnet::kIac);
   replies_ += static_cast<char>(refusal);
   replies_ += static_cast<char>(option);
@@ -106,6 +110,19 @@ std::string TelnetFilter::Outgoing(std::string_view data) {
     if (static_cast<std::uint8_t>(ch) == telnet::kIac) out += ch;
   }
   return out;
+}
+
+std::size_t TelnetFilter::CommandEnd(std::string_view out, std::size_t cut) {
+  std::size_t at = 0;
+  while (at < cut && at < out.size()) {
+    std::size_t length = 1;
+    if (static_cast<std::uint8_t>(out[at]) == telnet::kIac) {
+      const bool negotiation = at + 1 < out.size() && IsNegotiation(static_cast<std::uint8_t>(out[at + 1]));
+      length = negotiation ? 3 : 2;
+    }
+    at += length;
+  }
+  return std::min(std::max(at, cut), out.size());
 }
 
 }  // namespace pollwick

@@ -3,6 +3,8 @@
 // outgoing 255 is doubled. Pure: bytes in, bytes out, state kept between reads.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +34,14 @@ class TelnetFilter {
   std::string TakeReplies();
   // The bytes as they must go out: every 255 doubled.
   static std::string Outgoing(std::string_view data);
+  // In a stream the door sent (answers and doubled data), the end of the
+  // command that a cut after `cut` bytes falls into; `cut` itself when the cut
+  // lies between commands or data bytes.
+  static std::size_t CommandEnd(std::string_view out, std::size_t cut);
+
+  // A caller's client may ask for an option again after each refusal; more
+  // answers than this per option would only feed a flood.
+  static constexpr int kRefusalsPerOption = 2;
 
  private:
   enum class State {
@@ -49,6 +59,7 @@ class TelnetFilter {
   State state_ = State::kData;
   std::uint8_t verb_ = 0;
   std::string replies_;
+  std::array<std::uint8_t, 256> refusals_{};
 };
 
 }  // namespace pollwick

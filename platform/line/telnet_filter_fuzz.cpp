@@ -3,12 +3,14 @@
 // byte by byte) give the same data bytes and the same replies; with no IAC
 // in the input the data bytes are the input less the NUL after each CR;
 // every reply is a refusal (IAC DONT or IAC WONT and an option), never about
-// binary, echo or suppress-go-ahead, and at most one per IAC received; a
+// binary, echo or suppress-go-ahead, at most one per IAC received and at most
+// two per option; a
 // data byte 255 comes only from an IAC IAC; Outgoing read back through a
 // filter gives the data unchanged and no reply.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,12 +46,14 @@ Result Filter(std::string_view bytes, const std::vector<std::size_t>& cuts) {
 void CheckReplies(const std::string& replies, std::size_t iac_count) {
   Require(replies.size() % 3 == 0);
   Require(replies.size() / 3 <= iac_count);
+  std::array<int, 256> per_option{};
   for (std::size_t i = 0; i < replies.size(); i += 3) {
     Require(replies[i] == kIac);
     const auto verb = static_cast<std::uint8_t>(replies[i + 1]);
     Require(verb == telnet::kDont || verb == telnet::kWont);
     const auto option = static_cast<std::uint8_t>(replies[i + 2]);
     Require(option != telnet::kBinary && option != telnet::kEcho && option != telnet::kSuppressGoAhead);
+    Require(++per_option[option] <= TelnetFilter::kRefusalsPerOption);
   }
 }
 

@@ -54,6 +54,12 @@ const std::vector<FilterCase>& Cases() {
       {"CR CR NUL", "\r\r" + NUL + "a", "\r\ra", ""},
       {"NUL not after CR is data", NUL + "a", NUL + "a", ""},
       {"command between keys of a sequence", "\x1b[" + IAC + DO + kNaws + "A", "\x1b[A", IAC + WONT + kNaws},
+      {"an option refused twice, later requests for it ignored",
+       IAC + DO + kNaws + IAC + WILL + kNaws + IAC + DO + kNaws + IAC + WILL + kNaws + "k", "k",
+       IAC + WONT + kNaws + IAC + DONT + kNaws},
+      {"each option has its own two refusals",
+       IAC + DO + kNaws + IAC + DO + kNaws + IAC + DO + kNaws + IAC + WILL + kTerminalType + IAC + WILL + kTerminalType,
+       "", IAC + WONT + kNaws + IAC + WONT + kNaws + IAC + DONT + kTerminalType + IAC + DONT + kTerminalType},
   };
   return cases;
 }
@@ -96,6 +102,29 @@ TEST(TelnetFilter, RepliesAreTakenOnce) {
   filter.Incoming(IAC + WILL + kNaws);
   EXPECT_EQ(filter.TakeReplies(), IAC + DONT + kNaws);
   EXPECT_EQ(filter.TakeReplies(), "");
+}
+
+TEST(TelnetFilter, AFloodOfRequestsGetsAtMostTwoRefusalsPerOption) {
+  TelnetFilter filter;
+  std::string replies;
+  for (int round = 0; round < 50; ++round) {
+    std::string flood;
+    for (int option = 0; option < 256; ++option)
+      flood += IAC + DO + static_cast<char>(option) + IAC + WILL + static_cast<char>(option);
+    EXPECT_EQ(filter.Incoming(flood), "");
+    replies += filter.TakeReplies();
+  }
+  // Every option but the three the BBS settled, twice each, 3 bytes a refusal.
+  EXPECT_EQ(replies.size(), std::size_t{253 * 2 * 3});
+}
+
+TEST(TelnetFilter, ACutInsideACommandEndsWhereTheCommandDoes) {
+  // a b IAC IAC c IAC WONT NAWS d
+  const std::string out = "ab" + IAC + IAC + "c" + IAC + WONT + kNaws + "d";
+  const std::size_t expected_end[] = {0, 1, 2, 4, 4, 5, 8, 8, 8, 9};
+  for (std::size_t cut = 0; cut <= out.size(); ++cut) {
+    EXPECT_EQ(TelnetFilter::CommandEnd(out, cut), expected_end[cut]) << "cut after byte " << cut;
+  }
 }
 
 TEST(TelnetFilter, OutgoingDoublesEvery255AndNothingElse) {

@@ -16,10 +16,11 @@ namespace pollwick {
 
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
+std::atomic<int> g_signal{0};
 volatile std::sig_atomic_t g_wake_write = -1;
 int g_wake_read = -1;
 std::atomic<bool> g_resized{false};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void WakeTheWait() {
@@ -32,7 +33,8 @@ void WakeTheWait() {
 
 extern "C" void NoteSignal(int number) {
   const int saved_errno = errno;
-  if (g_signal == 0) g_signal = number;  // a hang-up stays a hang-up when SIGTERM follows
+  int none = 0;
+  g_signal.compare_exchange_strong(none, number);  // a hang-up stays a hang-up when SIGTERM follows
   WakeTheWait();
   errno = saved_errno;
 }
@@ -71,7 +73,7 @@ void InstallSignalHandlers() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-int PendingSignal() { return g_signal; }
+int PendingSignal() { return g_signal.load(); }
 
 bool TakeResizeNotice() { return g_resized.exchange(false); }
 

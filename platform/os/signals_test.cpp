@@ -39,7 +39,20 @@ TEST_P(SignalTest, IsNotedWakesThePipeAndDoesNotKill) {
   EXPECT_EQ(child.Finish(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalTest, ::testing::Values(SIGHUP, SIGTERM, SIGINT));
+std::string SignalName(const ::testing::TestParamInfo<int>& row) {
+  switch (row.param) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return "Signal" + std::to_string(row.param);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalTest, ::testing::Values(SIGHUP, SIGTERM, SIGINT), SignalName);
 
 TEST(ResizeSignal, WakesThePipeAndEndsNothing) {
   Child child([] {

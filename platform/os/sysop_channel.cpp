@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/control_bytes.h"
+
 namespace pollwick {
 
 namespace {
@@ -96,7 +98,7 @@ void AppendToLog(const std::string& line) {
 }  // namespace
 
 void TellSysop(std::string_view text) {
-  const std::string line = "pollwick: " + std::string(text) + "\n";
+  const std::string line = "pollwick: " + QuotedForSysop(text) + "\n";
   if (!StandardErrorReachesSysop()) {
     AppendToLog(line);
   } else if (Mode() == SysopLines::kHeld) {

@@ -12,7 +12,8 @@ namespace pollwick {
 
 inline constexpr const char* kSysopLogName = "pollwick.log";
 
-// One line for the sysop; text has no "pollwick: " and no line end.
+// One line for the sysop; text has no "pollwick: " and no line end. Control
+// bytes it quotes are spelt out (QuotedForSysop).
 void TellSysop(std::string_view text);
 
 // What the caller's line is, so that a line for the sysop never goes there:

@@ -197,7 +197,8 @@ void Console::PutGlyph(std::uint8_t glyph) {
 void Console::PutGlyphs(const std::uint8_t* glyphs, std::size_t count) {
   while (count > 0) {
     ResolvePendingScroll();
-    const std::size_t room = static_cast<std::size_t>(window_.right - column_ + 1);
+    const int columns_left = window_.right - column_ + 1;
+    const std::size_t room = static_cast<std::size_t>(columns_left);
     const std::size_t n = std::min(count, room);
     Cell* cell = &cells_[Index(row_, column_)];
     for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{glyphs[i], attribute_};

@@ -44,7 +44,7 @@ const std::string& Screen60k() {
 void RunBallot(benchmark::State& state, BallotPoll& poll) {
   if (poll.ballot.empty())
     return state.SkipWithError(("the door did not draw the ballot: " + poll.dir.Read("stderr.txt")).c_str());
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::optional<double> seconds = TimeToBallot(poll.dir, poll.ballot);
     if (!seconds) return state.SkipWithError("the caller received other bytes than the first run");
     state.SetIterationTime(*seconds);
@@ -62,7 +62,7 @@ void Screen60k_Cat(benchmark::State& state) {
   static ScratchDir dir;
   static const bool written = (dir.Write("poll.ans", Screen60k()), true);
   benchmark::DoNotOptimize(written);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     CallerPty pty;
     const auto start = SteadyClock::now();
     const pid_t pid = Spawn(dir, {"/bin/cat", "poll.ans"}, "", pty.SlavePath());
@@ -107,7 +107,7 @@ void StartVoters_NonePlusRead(benchmark::State& state) {
   BallotPoll& none = VoterPoll(0);
   const std::string full_file = VoterPoll(static_cast<int>(state.range(0))).dir.PathOf(kVoterFile);
   if (none.ballot.empty()) return state.SkipWithError("the door did not draw the ballot");
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::optional<double> seconds = TimeToBallot(none.dir, none.ballot);
     if (!seconds) return state.SkipWithError("the caller received other bytes than the first run");
     state.SetIterationTime(*seconds + ReadOnce(full_file));

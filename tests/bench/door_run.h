@@ -397,7 +397,7 @@ inline pid_t Spawn(const ScratchDir& dir, std::vector<std::string> argv_strings,
   if (!com1.empty()) environment.push_back("POLLWICK_COM1=" + com1);
   const std::vector<char*> argv = test_support::NullTerminated(argv_strings);
   const std::vector<char*> envp = test_support::NullTerminated(environment);
-  const std::string directory = dir.path();
+  const std::string& directory = dir.path();
   const std::string error_path = dir.PathOf("stderr.txt");
   const pid_t pid = fork();
   if (pid == 0) {

@@ -36,7 +36,7 @@ void Interpreter_LocalAnsi(benchmark::State& state) {
   Console console;
   console.SetWindow(1, 1, kWindowRows, Console::kColumns);
   LocalAnsi local(console);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     FeedInPieces(art, [&](std::string_view piece) { LocalWrite(local, LineEnd::kNone, piece); });
     benchmark::DoNotOptimize(console.At(1, 1));
   }
@@ -52,7 +52,7 @@ void Interpreter_Libvterm(benchmark::State& state) {
   vterm_set_utf8(vt, 0);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     FeedInPieces(art, [&](std::string_view piece) {
       vterm_input_write(vt, piece.data(), piece.size());
       vterm_screen_flush_damage(screen);

@@ -105,7 +105,7 @@ void Vote(benchmark::State& state) {
   if (!poll.Ready())
     return state.SkipWithError(("the vote did not go through: " + poll.dir().Read("stderr.txt")).c_str());
   long maxrss_kb = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     const std::optional<VotePoll::Outcome> outcome = poll.Vote();
     if (!outcome) return state.SkipWithError(("the vote did not go through: " + poll.dir().Read("stderr.txt")).c_str());
     state.SetIterationTime(outcome->seconds);
@@ -148,7 +148,7 @@ void DurableWrite(benchmark::State& state) {
   double bytes = static_cast<double>(record.size());
   for (const auto& file : files) bytes += static_cast<double>(file.second.size());
 
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     Check(truncate(voter_copy.c_str(), voter_length) == 0, "truncate " + voter_copy);
     const auto start = SteadyClock::now();
     const int voter_fd = open(voter_copy.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

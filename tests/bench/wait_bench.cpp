@@ -77,7 +77,7 @@ void BM_IdleWait(benchmark::State& state) {
   if (!pty.line) return state.SkipWithError("no pseudo-terminal");
   const double cpu_start = CpuMs();
   const auto wall_start = SteadyClock::now();
-  for (auto _ : state) platform->WaitForInput(pty.line.get());
+  for ([[maybe_unused]] auto _ : state) platform->WaitForInput(pty.line.get());
   const double wall_ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - wall_start).count();
   state.counters["cpu_percent"] = (CpuMs() - cpu_start) / wall_ms * 100.0;
 }
@@ -88,7 +88,7 @@ void BM_WakeLatency(benchmark::State& state) {
   auto platform = HeadlessPlatform();
   PtyLine pty;
   if (!pty.line) return state.SkipWithError("no pseudo-terminal");
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     SteadyClock::time_point sent;
     std::thread typist([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -110,7 +110,7 @@ void BM_PollRound(benchmark::State& state) {
   auto platform = HeadlessPlatform();
   PtyLine pty;
   if (!pty.line) return state.SkipWithError("no pseudo-terminal");
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     pty.Type('k');
     pollfd arrived{pty.line->WaitDescriptor(), POLLIN, 0};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/session/door.h"
+#include "door/session/door_startup.h"
 #include "door/session/exit_door.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_platform.h"
@@ -34,7 +35,7 @@ class SimDoorTest : public ::testing::Test {
 
   // Puts a caller on port 1, with the simulated channel as the far end.
   SimCommChannel& MakeRemote() {
-    door.line.Open(platform.OpenComm(1, 38400));
+    UseCallerChannel(door, platform.OpenComm(1, 38400));
     door.caller.CommPort = 1;
     return *platform.caller();
   }

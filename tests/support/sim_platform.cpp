@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/base/fatal_error.h"
+
 namespace pollwick {
 
 std::string SimKeyboard::ReadKey() {
@@ -35,6 +37,11 @@ void SimClock::PauseSeconds(int seconds) {
 void SimCommChannel::Write(std::string_view bytes) {
   write_sizes_.push_back(bytes.size());
   for (char ch : bytes) {
+    while (blocked_) {
+      if (give_up_ && give_up_()) return;
+      if (!while_blocked) throw DoorFailure("the simulated line: output stalled");
+      while_blocked();
+    }
     if (on_write) on_write(ch);
     received_.push_back(ch);
   }

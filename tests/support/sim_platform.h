@@ -64,9 +64,10 @@ class SimCommChannel : public CommChannel {
   int BytesWaiting() override { return incoming_.Count(); }
   std::string Read(int n) override { return incoming_.Take(n); }
   void Write(std::string_view bytes) override;
-  // Taken whole unless the test made the line refuse it.
+  void GiveUpSendingWhen(std::function<bool()> give_up) override { give_up_ = std::move(give_up); }
+  // Taken whole unless the test made the line refuse it (or blocked it).
   void WriteIfRoom(std::string_view bytes) override {
-    if (takes_output_at_once_) Write(bytes);
+    if (takes_output_at_once_ && !blocked_) Write(bytes);
   }
   bool CarrierPresent() override { return carrier_; }
   void Close() override { closed_ = true; }
@@ -83,6 +84,13 @@ class SimCommChannel : public CommChannel {
   const std::vector<std::size_t>& WriteSizes() const { return write_sizes_; }
   // Called before each byte the door sends, with the byte.
   std::function<void(char)> on_write;
+  // The line takes nothing more until Unblock: a write waits for room, asking
+  // the door's give-up test and then running while_blocked at each wait (with
+  // no while_blocked the line counts as stalled, a DoorFailure). A write that
+  // does not wait drops what the line does not take.
+  void Block() { blocked_ = true; }
+  void Unblock() { blocked_ = false; }
+  std::function<void()> while_blocked;
 
  private:
   ReceiveBuffer incoming_{"the simulated line"};
@@ -91,6 +99,8 @@ class SimCommChannel : public CommChannel {
   bool carrier_ = true;
   bool takes_output_at_once_ = true;
   bool closed_ = false;
+  bool blocked_ = false;
+  std::function<bool()> give_up_;
 };
 
 class SimPlatform : public Platform {

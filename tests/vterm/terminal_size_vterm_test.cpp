@@ -165,6 +165,8 @@ struct SizeCase {
   int thanks_top;  // the console row on the terminal's first row once the thanks show
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.size.columns << "x" << c.size.rows; }
+
 class TerminalSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(TerminalSizeTest, StatusRowsAtTheBottomCursorRowInViewNothingWrapped) {

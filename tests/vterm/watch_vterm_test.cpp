@@ -31,6 +31,8 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr Milliseconds kSettle{300};
+// Every full draw of a watcher's view starts by clearing its terminal.
+constexpr std::string_view kClearScreen = "\x1b[2J";
 
 // A row's text with ASCII glyphs only (anything else as '?'), so a CP437 screen
 // and its UTF-8 mirror compare equal.
@@ -91,6 +93,20 @@ class WatcherTerminal {
  public:
   WatcherTerminal(DoorProcess& watcher, int rows, int columns) : watcher_(watcher), emulator_(rows, columns) {}
   vterm_testing::Emulator& emulator() { return emulator_; }
+  // The door may draw a new watcher's first frame at 80x25 before it has read
+  // the size the watcher reported on connecting; every full draw after that
+  // one is made for the reported size. A size report at the same size asks for
+  // such a draw, and the terminal is followed from there.
+  bool StartAtADrawOfItsSize() {
+    PumpUntilQuiet();
+    const std::size_t asked_at = watcher_.sysop().Received().size();
+    watcher_.sysop().master().Mark();
+    watcher_.Signal(SIGWINCH);
+    if (!watcher_.WaitForSysop(kClearScreen)) return false;
+    played_ = watcher_.sysop().Received().find(kClearScreen, asked_at);
+    CatchUp();
+    return true;
+  }
   void CatchUp() {
     PumpUntilQuiet();
     const std::string& received = watcher_.sysop().Received();
@@ -105,7 +121,7 @@ class WatcherTerminal {
     watcher_.sysop().master().Mark();
     watcher_.sysop().Resize(rows, columns);
     watcher_.Signal(SIGWINCH);
-    ASSERT_TRUE(watcher_.WaitForSysop("\x1b[2J"));
+    ASSERT_TRUE(watcher_.WaitForSysop(kClearScreen));
     CatchUp();
   }
   // The screen equals a new terminal of the same size after one full draw,
@@ -114,7 +130,7 @@ class WatcherTerminal {
     CatchUp();
     watcher_.sysop().master().Mark();
     watcher_.Signal(SIGWINCH);
-    ASSERT_TRUE(watcher_.WaitForSysop("\x1b[2J"));
+    ASSERT_TRUE(watcher_.WaitForSysop(kClearScreen));
     PumpUntilQuiet();
     vterm_testing::Emulator fresh(emulator_.Rows(), emulator_.Columns());
     fresh.Play(std::string_view(watcher_.sysop().Received()).substr(played_));
@@ -223,6 +239,7 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   DoorProcess watcher(dir_, {.args = {"--watch", socket}, .sysop_rows = 20, .sysop_columns = 60});
   ASSERT_TRUE(watcher.WaitForSysop("F5 to kick"));
   WatcherTerminal terminal(watcher, 20, 60);
+  ASSERT_TRUE(terminal.StartAtADrawOfItsSize());
   door.caller().Send("\x1b[B");
   PumpFor(kSettle);
   {
