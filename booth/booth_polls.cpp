@@ -84,6 +84,7 @@ std::vector<BoothPoll> LoadBoothPolls(const std::vector<std::string>& config_fil
                       std::to_string(config_files.size()) + " config files named, too many:" + names);
   }
   std::vector<BoothPoll> polls;
+  polls.reserve(config_files.size());
   for (const std::string& path : config_files) polls.push_back(LoadBoothPoll(path));
   CheckDistinctBaseNames(polls);
   return polls;

@@ -36,6 +36,7 @@ PollSetup ThreeChoices(const std::string& base = "poll") {
 // 100 voters; the one at `at` is `name` with choice 1.
 std::vector<Vote> HundredVoters(const std::string& name, std::size_t at) {
   std::vector<Vote> votes;
+  votes.reserve(100);
   for (int i = 0; i < 100; ++i) votes.push_back({"Voter " + std::to_string(i), "03-04-1999", i % 3 + 1});
   votes[at] = {name, "05-06-1999", 1};
   return votes;
