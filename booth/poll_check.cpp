@@ -12,6 +12,7 @@
 #include "booth/little_endian.h"
 #include "booth/poll_checks.h"
 #include "booth/poll_config.h"
+#include "booth/poll_damage.h"
 #include "booth/poll_files.h"
 #include "booth/program_entry.h"
 #include "booth/record_check.h"
@@ -200,12 +201,20 @@ void CheckCallerLine(const CallerInfo& caller, Findings& report) {
   CheckWatchLine(report);
 }
 
+// What the door's voter check says of damaged files (read, never mended),
+// under a shared lock when the poll has a lock file.
+void CheckPollDamage(const std::string& base, Findings& report) {
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
+  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return;
+  for (const std::string& damage : FindPollDamage(base)) report.Note(damage);
+}
+
 // The counts and records as they stand (under a shared lock when the poll
 // has a lock file, so no vote is seen half-way), without the rollback the
 // door's voter check would make first.
 void CheckPollFiles(const std::string& base, const std::vector<std::string>& items, Findings& report) {
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  if (lock.IsOpen() && !lock.LockShared(PlatformFile::LockWait::kUntilSignal)) return;
+  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return;
   const PlatformFile voters("voter file", ResolvePath(VoterFileName(base)), PlatformFile::Mode::kReadIfPresent);
   const PlatformFile tally("tally file", ResolvePath(TallyFileName(base)), PlatformFile::Mode::kReadIfPresent);
   const std::int64_t records = voters.IsOpen() ? VoterRecordCount(voters.Size()) : 0;
@@ -301,6 +310,7 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   const std::string web_directory = WebDirectoryFromEnvironment();
   CheckPollPathsAreSafe(poll, web_directory, report);
   if (report.Stopped()) return;
+  CheckPollDamage(poll.BaseName, report);
   const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
   const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report);
   if (fault) report.Fault(SetupFaultLine(name, fault->sysop_note));

@@ -3,7 +3,7 @@
 #include "booth/poll_checks.h"
 
 #include "booth/poll_files.h"
-#include "booth/voter_records.h"
+#include "booth/vote_store.h"
 #include "platform/files/files.h"
 
 namespace pollwick {
@@ -19,10 +19,6 @@ std::string SetupFaultLine(const std::string& config_path, const std::string& sy
   return "config file " + config_path + ", " + sysop_note;
 }
 
-bool PollHasRecords(const std::string& base_name) {
-  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
-}
-
 void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings) {
   if (form == TextForm::kUtf8) findings.Note(ReadAsUtf8Note(config_path));
 }
@@ -31,21 +27,15 @@ std::optional<SetupFault> CheckBaseName(const std::string& config_path, const Po
   if (!IsValidBaseName(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kInvalidBaseNameNote};
   if (!config.BaseName.empty()) return std::nullopt;
   if (!PollHasRecords(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kEmptyBaseNameNote};
-  findings.Note(SetupFaultLine(config_path, kEmptyBaseNameNote) +
-                ", so the poll keeps its votes in the hidden files .log and .tab in " + PollDirectory() +
-                "; to mend it, write a base name on line 8 and rename .log and .tab to it");
+  findings.Note(SetupFaultLine(config_path, EmptyBaseNameKeptNote(PollDirectory())));
   return std::nullopt;
 }
 
 std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const std::string& base_name,
                                            const std::vector<std::string>& lines, Findings& findings) {
   if (const int blank = BlankChoiceLine(lines); blank != 0) {
-    const std::string note = "line " + std::to_string(blank) + ": a blank choice line among the choices";
-    if (!PollHasRecords(base_name)) return SetupFault{BlankChoiceMessage(blank), note};
-    findings.Note(SetupFaultLine(config_path, note) +
-                  ": the ballot shows it as an empty choice and leaves out the last one; to mend it without "
-                  "renumbering the stored votes, write a text on line " +
-                  std::to_string(blank));
+    if (!PollHasRecords(base_name)) return SetupFault{BlankChoiceMessage(blank), BlankChoiceNote(blank)};
+    findings.Note(SetupFaultLine(config_path, BlankChoiceKeptNote(blank)));
   }
   if (ChoiceItemsFrom(lines).size() < kMinimumChoices) return SetupFault{kTooFewChoicesMessage, kTooFewChoicesNote};
   return std::nullopt;

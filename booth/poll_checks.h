@@ -23,9 +23,6 @@ struct SetupFault {
 // "config file PATH, NOTE": the sysop's line of a set-up fault.
 std::string SetupFaultLine(const std::string& config_path, const std::string& sysop_note);
 
-// The poll already holds votes (its voter file has a record).
-bool PollHasRecords(const std::string& base_name);
-
 // A configuration read as UTF-8 (text lines turned into code page 437) is
 // a note naming it.
 void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings);

@@ -1,7 +1,9 @@
 // The poll, step by step. Every path ends with exit code 0: after the reports,
-// after turning away a caller who has voted before, and after a set-up fault.
-// A signal before Enter ends the run at once with nothing written; after
-// Enter the vote is stored and reported first, then the signal ends the run.
+// after turning away a caller who has voted before, and after a set-up fault;
+// a vote the files would not take ends with the failure code. A signal before
+// the poll's lock is held after Enter ends the run at once with nothing
+// written; once it is held, the vote is stored and reported first, then the
+// signal ends the run. The caller is thanked only for a vote that is stored.
 #include "booth/poll_flow.h"
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "booth/caller_lock_wait.h"
+#include "booth/change_question.h"
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
 #include "booth/poll_checks.h"
@@ -65,13 +69,25 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
   }
 }
 
-void ThankTheCaller(Door& door) {
+// The word after the vote (the thanks, or that the vote was not recorded),
+// where the thanks have always gone: below the list for an ANSI caller, two
+// lines down for the others; it stays in view for the pause.
+void SayAfterTheVote(Door& door, std::int16_t ansi_column, std::int16_t colour, int plain_indent,
+                     const std::string& text) {
   const bool ansi = door.caller.AnsiEnabled;
   if (ansi) {
-    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, ansi_column) + AnsiColor(ansi, colour, 0) + text);
   } else {
-    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(plain_indent) + text);
   }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
+}
+
+void ThankTheCaller(Door& door) { SayAfterTheVote(door, 30, 14, 29, "Thank you for voting!"); }
+
+void TellVoteNotRecorded(Door& door) {
+  SayAfterTheVote(door, 13, 12, 12, "Your vote could not be recorded. Please tell the sysop.");
 }
 
 }  // namespace
@@ -98,7 +114,9 @@ namespace {
   if (items.size() >= 2) {
     // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
+    CallerLockWait lock_wait(door);
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count, &lock_wait),
+                turned_away);
   } else {
     PrintText(door, LineEnd::kCrLf, turned_away);
   }
@@ -137,31 +155,75 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
 }
 
 // The reports and web files are written under the poll's lock too, so that
-// with several nodes voting at once the last ones written show every vote.
+// with several nodes voting at once the last ones written show every vote. A
+// vote the files would not take is undone, the caller is told so in place of
+// the thanks, and the run ends with the failure.
 VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
-                      const std::string& web_directory) {
+                      const std::string& web_directory, BallotKind kind) {
   Clock& clock = door.platform.SystemClock();
   const std::string date = clock.Date();
-  return RecordVote(
-      config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-      [&](const VoteOutcome& outcome) {
-        // The ANSI copies carry colour whatever the caller's terminal:
-        // the report writer builds them with ANSI on, so the caller's
-        // flag need not be switched on and off around it.
-        try {
-          WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-        } catch (const DoorFailure& failure) {
-          throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-        }
-        try {
-          PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
-        } catch (const DoorFailure& failure) {
-          throw DoorFailure(std::string("the vote was recorded, but the web page was not: ") + failure.what());
-        }
-      });
+  // Until the lock is held, a signal ends the run with nothing stored.
+  EndOnSignal(door);
+  CallerLockWait lock_wait(door);
+  try {
+    const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
+    return record(
+        config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+        [&](const VoteOutcome& outcome) {
+          // The ANSI copies carry colour whatever the caller's terminal:
+          // the report writer builds them with ANSI on, so the caller's
+          // flag need not be switched on and off around it.
+          try {
+            WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("a report was not: ") + failure.what());
+          }
+          try {
+            PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("the web page was not: ") + failure.what());
+          }
+        },
+        &lock_wait);
+  } catch (const DoorFailure& failure) {
+    TellVoteNotRecorded(door);
+    throw DoorFailure(std::string("the vote was not recorded: ") + failure.what());
+  }
 }
 
 }  // namespace
+
+BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& options, const PollConfig& config,
+                    const std::vector<std::string>& items, BallotKind kind) {
+  std::size_t longest = 0;
+  for (const std::string& item : items) longest = std::max(longest, item.size());
+  const std::int16_t menu_column = MenuColumn(longest);
+
+  // Faults the files show before the ballot end the run there, before the
+  // caller has chosen.
+  DoorFindings findings(door.platform);
+  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
+  CheckNewPoll(config.BaseName, findings);
+  ShowBallotScreen(door, config);
+
+  const std::int16_t vote =
+      door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
+  door.platform.Flush();
+
+  const VoteOutcome result = StoreVote(door, config, items, vote, options.WebDirectory, kind);
+  // A signal that came after Enter ends the run now that the vote is safe,
+  // without the thanks.
+  EndOnSignal(door);
+  // Another node recorded this caller while the ballot was shown.
+  if (!result.recorded) return BallotEnd::kRecordedElsewhere;
+  ThankTheCaller(door);
+  EndOnSignal(door);
+  if (!result.fault_after_commit.empty()) {
+    throw DoorFailure("the vote was recorded, but " + result.fault_after_commit);
+  }
+  if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
+  return BallotEnd::kStored;
+}
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
@@ -172,44 +234,29 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   // Before the voter check opens the first of the poll's files.
   CheckPollPathsAreSafe(config, options.WebDirectory, findings);
 
-  switch (CheckVoter(config.BaseName, door.caller.UserName)) {
-    case VoterCheck::kInterrupted:
+  CallerLockWait lock_wait(door);
+  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
+  BallotKind kind = BallotKind::kNewVote;
+  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
+    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
-      TurnAwayVoter(door, prompts, config,
-                    options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
+      if (!options.MayChangeVote || !AskToChangeVote(door)) {
+        TurnAwayVoter(
+            door, prompts, config,
+            options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
+      }
+      kind = BallotKind::kChangedVote;
+      break;
     case VoterCheck::kMayVote:
       break;
   }
 
   const std::vector<std::string> items = ReadChoices(door, prompts, config, findings);
-
-  std::size_t longest = 0;
-  for (const std::string& item : items) longest = std::max(longest, item.size());
-  const std::int16_t menu_column = MenuColumn(longest);
-
-  // The caller is thanked only for a vote that the files can take.
-  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
-  CheckNewPoll(config.BaseName, findings);
-  ShowBallotScreen(door, config);
-
-  const std::int16_t vote =
-      door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
-  // Thanked and stored under one hold of the poll's lock: of two nodes with
-  // the same caller only one is thanked. The pause that lets the caller read
-  // the thanks comes after, so no node waits for another's pause.
-  VoteOutcome result;
-  const bool stored = UnlessRecordedMeanwhile(config.BaseName, door.caller.UserName, [&] {
-    ThankTheCaller(door);
-    door.platform.Flush();
-    result = StoreVote(door, config, items, vote, options.WebDirectory);
-  });
-  if (!stored) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
-  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
-  // A signal that came after Enter ends the run now that the vote is safe.
-  EndOnSignal(door);
-  if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
+  if (RunBallot(door, prompts, options, config, items, kind) == BallotEnd::kRecordedElsewhere) {
+    TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  }
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

@@ -104,6 +104,11 @@ void ChoiceSavedAsUtf8(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
 }
 
+void DamagedVoterFile(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}) + "junk");
+}
+
 void TallScreens(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
   std::vector<std::string> rows = kSevenRows;
@@ -172,6 +177,13 @@ const Fixture kFixtures[] = {
      {"fault cannot create a file for the web page {DIR}/web/poll.html: No such file or directory"},
      10,
      {"POLLWICK_WEB={DIR}/web"}},
+    {"DamagedPollFiles",
+     DamagedVoterFile,
+     "poll.cfg",
+     Act::kVote,
+     {"note  voter file poll.log: its length, 56 bytes, is not a whole number of 52-byte records (1 records and 4 "
+      "bytes)"},
+     0},
     {"BallotScreensReachTheList",
      TallScreens,
      "poll.cfg",

@@ -42,6 +42,16 @@ int OpenFlags(PlatformFile::Mode mode) {
   return O_RDONLY;
 }
 
+// The exclusive lock on the whole file, however far it grows.
+struct flock WholeFileLock() {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
+}
+
 }  // namespace
 
 PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
@@ -122,17 +132,9 @@ void PlatformFile::Sync() const {
   if (::fsync(fd_) != 0) Fail("flush", errno);
 }
 
-bool PlatformFile::LockExclusive(LockWait wait) const { return Lock(F_WRLCK, wait); }
-
-bool PlatformFile::LockShared(LockWait wait) const { return Lock(F_RDLCK, wait); }
-
-bool PlatformFile::Lock(short type, LockWait wait) const {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however far it grows
+bool PlatformFile::LockExclusive(LockWait wait) const {
   if (wait == LockWait::kThroughSignals) {
+    struct flock lock = WholeFileLock();
     while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
       if (errno != EINTR) Fail("lock", errno);
     }
@@ -140,6 +142,24 @@ bool PlatformFile::Lock(short type, LockWait wait) const {
   }
   // A blocking F_SETLKW cannot see a signal that came just before it, so the
   // lock is tried again and again, sleeping on the signal's wake-up pipe.
+  for (;;) {
+    if (PendingSignal() != 0) return false;
+    if (TryLockExclusive()) return true;
+    pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
+    ::poll(&wake, 1, kLockRetryMs);
+  }
+}
+
+bool PlatformFile::TryLockExclusive() const {
+  struct flock lock = WholeFileLock();
+  if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
+  return false;
+}
+
+bool PlatformFile::LockSharedUntilSignal() const {
+  struct flock lock = WholeFileLock();
+  lock.l_type = F_RDLCK;
   for (;;) {
     if (PendingSignal() != 0) return false;
     if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;

@@ -51,13 +51,16 @@ class PlatformFile {
   // when any descriptor of the file in this process is closed. False when
   // the wait gave up on a signal.
   bool LockExclusive(LockWait wait = LockWait::kThroughSignals) const;
-  // The same for a shared (read) lock, which only keeps an exclusive one
-  // off; the file need only be open for reading.
-  bool LockShared(LockWait wait = LockWait::kThroughSignals) const;
+  // One attempt at that lock, without waiting: false while another process
+  // holds it, so that a caller can spend the wait its own way.
+  bool TryLockExclusive() const;
+  // A shared (read) lock, which only keeps an exclusive one off, so that a
+  // vote being recorded is seen whole; the file need only be open for
+  // reading. False when an ending signal gave the wait up.
+  bool LockSharedUntilSignal() const;
 
  private:
   [[noreturn]] void Fail(const std::string& action, int error) const;
-  bool Lock(short type, LockWait wait) const;
 
   std::string what_;
   std::string path_;
