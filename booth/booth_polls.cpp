@@ -94,4 +94,16 @@ std::vector<BoothPoll> LoadBoothPolls(const std::vector<std::string>& config_fil
   return polls;
 }
 
+std::string IgnoredWordNote(const std::string& word) {
+  return "command line: " + word + " is neither a switch nor an existing file; ignored";
+}
+
+std::string ClosedPollNote(const BoothPoll& poll) {
+  return "config file " + poll.config_path + ", " + poll.closed_reason + "; the poll is closed";
+}
+
+bool IsClosedPollToNote(const std::vector<BoothPoll>& polls, std::size_t i) {
+  return !polls[i].IsOpen() && !(i == 0 && !polls[i].readable);
+}
+
 }  // namespace pollwick

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "booth/booth_command.h"
+#include "booth/booth_polls.h"
 #include "booth/check_report.h"
 #include "booth/little_endian.h"
 #include "booth/poll_checks.h"
@@ -42,33 +44,6 @@ namespace {
 constexpr int kConfigLines = 24;
 constexpr int kListTopRow = 8;
 constexpr int kTitleLine = 13;
-
-// A word after the first that, upper-cased, is made only of switches.
-bool IsSwitchWord(std::string word) {
-  std::transform(word.begin(), word.end(), word.begin(), AsciiUpper);
-  if (word.size() < 2 || word.size() % 2 != 0) return false;
-  for (std::size_t at = 0; at < word.size(); at += 2) {
-    if (word[at] != '/' || std::string_view("LUSRC").find(word[at + 1]) == std::string_view::npos) return false;
-  }
-  return true;
-}
-
-struct CheckArguments {
-  std::vector<std::string> configs;
-  std::string switches;  // as a command tail after the configuration name
-};
-
-CheckArguments SplitArguments(const std::vector<std::string>& arguments) {
-  CheckArguments split;
-  for (const std::string& word : arguments) {
-    if (!split.configs.empty() && IsSwitchWord(word)) {
-      split.switches += " " + word;
-    } else {
-      split.configs.push_back(word);
-    }
-  }
-  return split;
-}
 
 const char* LineMeaning(int line) {
   static const char* const kMeanings[] = {
@@ -147,10 +122,9 @@ void ReportTime(const CallerInfo& caller, Findings& report) {
 
 // Lines 1-4, then local mode or the drop file, as DoorStartup takes them.
 // False when the door would end before the poll (a fault here).
-bool CheckDropFile(const std::string& name, const std::string& switches, CallerInfo& caller, ConfigFile& config,
+bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
                    CheckReport& report) {
   report.Section("drop file");
-  const std::string tail = name + switches;
   const bool local_switch = HasLocalSwitch(tail);
   const bool caller_on_stdio = !local_switch && AnyCallerOnStandardIo();
   const int faults_before = report.Faults();
@@ -298,6 +272,26 @@ void CheckBallotScreens(const std::string& base, Findings& report) {
 }
 
 // Lines 5-24 and the poll's files, as RunPoll judges them.
+void ReportPollLines(const PollConfig& poll, Findings& report) {
+  report.Ok("title: " + ShownText(poll.TitleLine));
+  report.Ok("footer: " + (poll.FooterLine.empty() ? std::string("(none)") : ShownText(poll.FooterLine)));
+  report.Ok("base name " + poll.BaseName + ": the poll's files are " + VoterFileName(poll.BaseName) + ", " +
+            TallyFileName(poll.BaseName) + ", " + LockFileName(poll.BaseName) + " in " + CurrentDirectory());
+}
+
+// The files a vote writes and the screens, once the poll's lines passed.
+void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::string>& items, CheckReport& report) {
+  if (report.Stopped()) return;
+  CheckPollFiles(poll.BaseName, items, report);
+  report.Section("files a vote writes");
+  const std::string web_directory = WebDirectoryFromEnvironment();
+  if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
+  CheckVoteCanBeRecorded(poll, web_directory, report);
+  CheckNewPoll(poll.BaseName, report);
+  CheckBallotScreens(poll.BaseName, report);
+}
+
+// Lines 5-24 and the poll's files, as RunPoll judges them.
 void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report) {
   report.Section("poll");
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
@@ -307,47 +301,89 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
-  const std::string web_directory = WebDirectoryFromEnvironment();
-  CheckPollPathsAreSafe(poll, web_directory, report);
+  CheckPollPathsAreSafe(poll, WebDirectoryFromEnvironment(), report);
   if (report.Stopped()) return;
   CheckPollDamage(poll.BaseName, report);
   const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
-  const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report);
-  if (fault) report.Fault(SetupFaultLine(name, fault->sysop_note));
-  const std::vector<std::string> items = ChoiceItemsFrom(lines);
-  report.Ok("title: " + ShownText(poll.TitleLine));
-  report.Ok("footer: " + (poll.FooterLine.empty() ? std::string("(none)") : ShownText(poll.FooterLine)));
-  report.Ok("base name " + poll.BaseName + ": the poll's files are " + VoterFileName(poll.BaseName) + ", " +
-            TallyFileName(poll.BaseName) + ", " + LockFileName(poll.BaseName) + " in " + CurrentDirectory());
-  if (report.Stopped()) return;
-  CheckPollFiles(poll.BaseName, items, report);
-  report.Section("files a vote writes");
-  if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
-  CheckVoteCanBeRecorded(poll, web_directory, report);
-  CheckNewPoll(poll.BaseName, report);
-  CheckBallotScreens(poll.BaseName, report);
+  if (const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report)) {
+    report.Fault(SetupFaultLine(name, fault->sysop_note));
+    return;
+  }
+  ReportPollLines(poll, report);
+  CheckPollFilesAndScreens(poll, ChoiceItemsFrom(lines), report);
 }
 
-void CheckOneConfiguration(const std::string& name, const std::string& switches, CheckReport& report) {
+// After the start-up, as the door says them.
+void NoteIgnoredWords(const BoothCommand& command, Findings& report) {
+  for (const std::string& word : command.ignored_words) report.Note(IgnoredWordNote(word));
+}
+
+// A booth, as RunPollwick takes it: every poll read first (too many, or two
+// sharing their files, ends the run), the start-up from the first file, the
+// booth's notes, then each open poll's files and screens.
+void CheckBooth(const BoothCommand& command, const std::string& tail, CheckReport& report) {
+  report.StartConfiguration();
+  report.Section("booth of " + std::to_string(command.config_files.size()) + " polls");
+  std::vector<BoothPoll> polls;
+  try {
+    polls = LoadBoothPolls(command.config_files);
+  } catch (const DoorFailure& failure) {
+    report.Fault(failure.what());
+    return;
+  }
+  const std::string& first = command.config_files.front();
+  if (!CheckConfigurationFile(first, report)) return;
+  CallerInfo caller;
+  ConfigFile config;
+  if (!CheckDropFile(first, tail, caller, config, report)) return;
+  CheckCallerLine(caller, report);
+  NoteIgnoredWords(command, report);
+  for (const BoothPoll& poll : polls) {
+    for (const std::string& note : poll.notes) report.Note(note);
+  }
+  for (std::size_t i = 0; i < polls.size(); ++i) {
+    if (IsClosedPollToNote(polls, i)) report.Note(ClosedPollNote(polls[i]));
+  }
+  for (const BoothPoll& poll : polls) {
+    if (!poll.IsOpen()) continue;
+    report.Section("poll " + poll.config_path);
+    CheckPollPathsAreSafe(poll.config, WebDirectoryFromEnvironment(), report);
+    if (report.Stopped()) return;
+    CheckPollDamage(poll.config.BaseName, report);
+    ReportPollLines(poll.config, report);
+    CheckPollFilesAndScreens(poll.config, poll.items, report);
+  }
+}
+
+void CheckOneConfiguration(const BoothCommand& command, const std::string& tail, CheckReport& report) {
+  const std::string& name = command.config_files.front();
   report.StartConfiguration();
   if (!CheckConfigurationFile(name, report)) return;
   CallerInfo caller;
   ConfigFile config;
-  if (!CheckDropFile(name, switches, caller, config, report)) return;
+  if (!CheckDropFile(name, tail, caller, config, report)) return;
   CheckCallerLine(caller, report);
+  NoteIgnoredWords(command, report);
   if (!report.Stopped()) CheckPoll(name, config, report);
 }
 
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& arguments) {
-  const CheckArguments split = SplitArguments(arguments);
+  std::string tail;
+  for (const std::string& word : arguments) tail += (tail.empty() ? "" : " ") + word;
+  const BoothCommand command = ParseBoothCommand(tail);
   CheckReport report(stdout);
-  if (split.configs.empty()) {
+  if (command.config_files.empty()) {
     report.Section("pollwick --check <config> [<config> ...] [/L] [/U] [/S] [/R] [/C]");
     report.Fault("no config file named");
+  } else {
+    if (command.config_files.size() == 1) {
+      CheckOneConfiguration(command, tail, report);
+    } else {
+      CheckBooth(command, tail, report);
+    }
   }
-  for (const std::string& name : split.configs) CheckOneConfiguration(name, split.switches, report);
   report.Close();
   return report.Faults() > 0 ? kFailureExitCode : 0;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,12 @@ namespace fs = std::filesystem;
 // The ANSI list's highlighted first entry of a Yes/No poll: the caller is at the ballot.
 const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
 
-enum class Act { kNothing, kVote, kAnyKey };
+enum class Act { kNothing, kVote, kAnyKey, kLeaveMenu };
 
 struct Fixture {
   const char* label;
   void (*prepare)(const ScratchDir& dir, PollSetup& poll);
-  std::string config;  // {DIR} stands for the run's directory
+  std::string config;  // words of the command line; {DIR} stands for the run's directory
   Act act;             // what the caller does in the door's run
   // The check's note and fault lines ("note  ..." or "fault ..."), {DIR} as above.
   std::vector<std::string> marked;
@@ -109,6 +110,21 @@ void DamagedVoterFile(const ScratchDir& dir, PollSetup& poll) {
   dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}) + "junk");
 }
 
+// A booth of the good poll and a second one, closed by a blank choice line.
+void BoothWithAClosedPoll(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  PollSetup other = poll;
+  other.base_name = "other";
+  other.choices = {"Red", "", "Blue"};
+  dir.WriteLines("other.cfg", other.ConfigLines());
+}
+
+// Both polls of a booth name the same files.
+void BoothSharingFiles(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.WriteLines("other.cfg", poll.ConfigLines());
+}
+
 void TallScreens(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
   std::vector<std::string> rows = kSevenRows;
@@ -184,6 +200,19 @@ const Fixture kFixtures[] = {
      {"note  voter file poll.log: its length, 56 bytes, is not a whole number of 52-byte records (1 records and 4 "
       "bytes)"},
      0},
+    {"BoothWithAClosedPoll",
+     BoothWithAClosedPoll,
+     "poll.cfg other.cfg",
+     Act::kLeaveMenu,
+     {"note  config file other.cfg, line 16: a blank choice line among the choices; the poll is closed"},
+     0},
+    {"BoothPollsSharingTheirFiles",
+     BoothSharingFiles,
+     "poll.cfg other.cfg",
+     Act::kNothing,
+     {"fault config files poll.cfg and other.cfg name the same poll files (base name poll); each poll of a booth "
+      "needs a base name of its own"},
+     10},
     {"BallotScreensReachTheList",
      TallScreens,
      "poll.cfg",
@@ -261,6 +290,14 @@ struct Checked {
   std::string caller_got;
 };
 
+// The fixture's command line, its words apart.
+std::vector<std::string> Words(const Fixture& f, const std::string& dir) {
+  std::vector<std::string> words;
+  std::istringstream line(WithDirectory(f.config, dir));
+  for (std::string word; line >> word;) words.push_back(word);
+  return words;
+}
+
 std::vector<std::string> Environment(const Fixture& f, const std::string& dir) {
   std::vector<std::string> environment;
   for (const std::string& variable : f.environment) environment.push_back(WithDirectory(variable, dir));
@@ -269,10 +306,10 @@ std::vector<std::string> Environment(const Fixture& f, const std::string& dir) {
 
 Checked RunCheck(const ScratchDir& dir, const Fixture& f) {
   const std::string run_dir = dir.path().string();
-  DoorProcess check(dir, {.args = {"--check", WithDirectory(f.config, run_dir)},
-                          .caller = CallerLine::kPty,
-                          .device = f.device,
-                          .environment = Environment(f, run_dir)});
+  std::vector<std::string> args{"--check"};
+  for (const std::string& word : Words(f, run_dir)) args.push_back(word);
+  DoorProcess check(
+      dir, {.args = args, .caller = CallerLine::kPty, .device = f.device, .environment = Environment(f, run_dir)});
   Checked result{check.WaitExit(), {}, {}, {}};
   PumpUntilQuiet();
   std::string out = check.sysop().Received();
@@ -296,10 +333,10 @@ void Prepare(const ScratchDir& dir, const Fixture& f) {
 
 // The prompt empties the caller's type-ahead once it is shown, so a key sent
 // as it arrives may be dropped: keys go until the door ends.
-void PressKeysUntilTheEnd(DoorProcess& door) {
+void PressKeysUntilTheEnd(DoorProcess& door, const std::string& key = "x") {
   constexpr int kTries = 20;
   for (int i = 0; i < kTries && !door.Ended(); ++i) {
-    door.caller().Send("x");
+    door.caller().Send(key);
     PumpFor(Milliseconds(250));
   }
 }
@@ -338,13 +375,14 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
   const std::string run_dir = dir.path().string();
   const Checked checked = RunCheck(dir, f);
 
-  DoorProcess door(dir, {.args = {WithDirectory(f.config, run_dir)},
+  DoorProcess door(dir, {.args = Words(f, run_dir),
                          .caller = CallerLine::kPty,
                          .sysop_pty = !f.headless,
                          .device = f.device,
                          .environment = Environment(f, run_dir)});
   if (f.act == Act::kVote && door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
   if (f.act == Act::kAnyKey && door.WaitForCaller("Press a key")) PressKeysUntilTheEnd(door);
+  if (f.act == Act::kLeaveMenu && door.WaitForCaller("press Q to leave: ")) PressKeysUntilTheEnd(door, "q");
   EXPECT_EQ(door.WaitExit(), f.door_exit);
   PumpUntilQuiet();
 
