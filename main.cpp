@@ -1,5 +1,6 @@
 // pollwick <config> [<config> ...] [/L] [/U] [/S] [/R] [/C], pollwick --watch
-// SOCKET, or pollwick --version.
+// SOCKET, pollwick --version, pollwick --check <config>... (the door's
+// checks, read-only), or pollwick --new BASE "TITLE" "CHOICE" ... (a new poll).
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
 // 10 fatal error (reported on the sysop's channel), 128 + n for signal n.
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "booth/booth_command.h"
+#include "booth/new_poll.h"
+#include "booth/poll_check.h"
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
 #include "booth/web_publish.h"
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
   using namespace pollwick;
   InstallSignalHandlers();
   if (argc == 3 && std::string(argv[1]) == "--watch") return RunWatchClient(argv[2]);
+  if (argc >= 2 && std::string(argv[1]) == "--check") return RunCheck({argv + 2, argv + argc});
+  if (argc >= 2 && std::string(argv[1]) == "--new") return RunNewPoll({argv + 2, argv + argc});
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::printf("pollwick %s\n", kPollwickVersion);
     return exit_code::kBoothEnd;

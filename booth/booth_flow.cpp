@@ -12,6 +12,7 @@
 #include "booth/results.h"
 #include "booth/vote_store.h"
 #include "door/session/door.h"
+#include "door/session/door_findings.h"
 #include "door/session/exit_door.h"
 #include "door/session/key_input.h"
 #include "door/session/output.h"
@@ -86,11 +87,11 @@ void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_
   }
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
-  const SysopNote note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
+  DoorFindings findings(door.platform);
   for (const BoothPoll& poll : polls) {
     if (!poll.IsOpen()) continue;
-    CheckPollPathsAreSafe(poll.config, options.WebDirectory, note);
-    CheckVoteCanBeRecorded(poll.config, options.WebDirectory);
+    CheckPollPathsAreSafe(poll.config, options.WebDirectory, findings);
+    CheckVoteCanBeRecorded(poll.config, options.WebDirectory, findings);
   }
   for (;;) {
     const std::vector<MenuRow> rows = MenuRows(door, polls);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "booth/poll_checks.h"
 #include "booth/vote_store.h"
 #include "door/startup/config_file.h"
 #include "platform/base/ascii.h"
@@ -35,6 +36,18 @@ void CheckDistinctBaseNames(const std::vector<BoothPoll>& polls) {
   }
 }
 
+// A poll's notes kept for the sysop until the booth starts.
+class PollNotes final : public Findings {
+ public:
+  explicit PollNotes(std::vector<std::string>& notes) : notes_(notes) {}
+  void Report(Mark mark, const std::string& text) override {
+    if (mark == Mark::kNote) notes_.push_back(text);
+  }
+
+ private:
+  std::vector<std::string>& notes_;
+};
+
 }  // namespace
 
 BoothPoll LoadBoothPoll(const std::string& config_path) {
@@ -49,30 +62,21 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   for (int line = 0; line < kKitLines; ++line) file.NextLine();
   const auto next_line = [&file] { return file.NextLine(); };
   poll.config = ReadPollConfig(next_line, file.Form());
-  if (file.Form() == TextForm::kUtf8) poll.notes.push_back(ReadAsUtf8Note(config_path));
-  // The faults of a single poll, found the same way: an empty base name or
-  // a blank choice line closes a new poll and is only told for one with votes.
-  const std::string& base = poll.config.BaseName;
-  if (!IsValidBaseName(base)) {
-    poll.closed_reason = kInvalidBaseNameNote;
+  // The faults of a single poll, found by the same checks: an empty base
+  // name or a blank choice line closes a new poll and is only told for one
+  // with votes.
+  PollNotes findings(poll.notes);
+  CheckConfigTextForm(config_path, file.Form(), findings);
+  if (const auto fault = CheckBaseName(config_path, poll.config, findings)) {
+    poll.closed_reason = fault->sysop_note;
     return poll;
   }
-  if (base.empty() && !PollHasRecords(base)) {
-    poll.closed_reason = kEmptyBaseNameNote;
-    return poll;
-  }
-  const std::string in_file = "config file " + config_path + ", ";
-  if (base.empty()) poll.notes.push_back(in_file + EmptyBaseNameKeptNote(CurrentDirectory()));
   const std::vector<std::string> lines = ReadChoiceLines(next_line, file.Form());
-  if (const int blank = BlankChoiceLine(lines); blank != 0) {
-    if (!PollHasRecords(base)) {
-      poll.closed_reason = BlankChoiceNote(blank);
-      return poll;
-    }
-    poll.notes.push_back(in_file + BlankChoiceKeptNote(blank));
+  if (const auto fault = CheckChoiceLines(config_path, poll.config.BaseName, lines, findings)) {
+    poll.closed_reason = fault->sysop_note;
+    return poll;
   }
   poll.items = ChoiceItemsFrom(lines);
-  if (poll.items.size() < kMinimumChoices) poll.closed_reason = kTooFewChoicesNote;
   return poll;
 }
 
@@ -88,6 +92,18 @@ std::vector<BoothPoll> LoadBoothPolls(const std::vector<std::string>& config_fil
   for (const std::string& path : config_files) polls.push_back(LoadBoothPoll(path));
   CheckDistinctBaseNames(polls);
   return polls;
+}
+
+std::string IgnoredWordNote(const std::string& word) {
+  return "command line: " + word + " is neither a switch nor an existing file; ignored";
+}
+
+std::string ClosedPollNote(const BoothPoll& poll) {
+  return "config file " + poll.config_path + ", " + poll.closed_reason + "; the poll is closed";
+}
+
+bool IsClosedPollToNote(const std::vector<BoothPoll>& polls, std::size_t i) {
+  return !polls[i].IsOpen() && !(i == 0 && !polls[i].readable);
 }
 
 }  // namespace pollwick

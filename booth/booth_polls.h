@@ -34,4 +34,12 @@ BoothPoll LoadBoothPoll(const std::string& config_path);
 // their files), is a DoorFailure naming them.
 std::vector<BoothPoll> LoadBoothPolls(const std::vector<std::string>& config_files);
 
+// The sysop's notes of a booth's set-up: a word of the command line that is
+// neither a switch nor a file, and a poll that is closed (with its reason).
+std::string IgnoredWordNote(const std::string& word);
+std::string ClosedPollNote(const BoothPoll& poll);
+// Poll i is closed and its note is the booth's to give (an unreadable first
+// file is the start-up's to report).
+bool IsClosedPollToNote(const std::vector<BoothPoll>& polls, std::size_t i);
+
 }  // namespace pollwick

@@ -1,6 +1,7 @@
 // The booth's set-up fault report.
 #include "booth/error_reporter.h"
 
+#include "booth/poll_checks.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
@@ -12,7 +13,7 @@ namespace pollwick {
 
 void ReportSetupFault(Door& door, const std::string& press_key_prompt, const std::string& message,
                       const std::string& sysop_note) {
-  const std::string note = "config file " + door.config.Path() + ", " + sysop_note;
+  const std::string note = SetupFaultLine(door.config.Path(), sysop_note);
   try {
     const bool ansi = door.caller.AnsiEnabled;
     PrintText(door, LineEnd::kCrLf,

@@ -16,6 +16,7 @@
 #include "booth/change_question.h"
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
+#include "booth/poll_checks.h"
 #include "booth/poll_config.h"
 #include "booth/record_check.h"
 #include "booth/reports.h"
@@ -25,6 +26,7 @@
 #include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
+#include "door/session/door_findings.h"
 #include "door/session/door_startup.h"
 #include "door/session/exit_door.h"
 #include "door/session/line_input.h"
@@ -124,45 +126,18 @@ namespace {
   ExitDoor(door, exit_code::kBoothEnd);
 }
 
-// Where the poll's files are looked for and made: the directory the door runs in.
-std::string PollDirectory() { return CurrentDirectory(); }
-
-bool PollHasRecords(const std::string& base_name) {
-  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
-}
-
-// An empty base name (line 8): in a poll with votes the run goes on with the
-// hidden files, and the sysop hears how to mend it; a new poll stops here.
-void CheckBaseName(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
-  if (!IsValidBaseName(config.BaseName)) {
-    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kInvalidBaseNameNote);
-  }
-  if (!config.BaseName.empty()) return;
-  if (!PollHasRecords(config.BaseName)) {
-    ReportSetupFault(door, prompts.PressKeyPrompt, kInvalidBaseNameMessage, kEmptyBaseNameNote);
-  }
-  door.platform.NoteForSysop("config file " + door.config.Path() + ", " + kEmptyBaseNameNote +
-                             ", so the poll keeps its votes in the hidden files .log and .tab in " + PollDirectory() +
-                             "; to mend it, write a base name on line 8 and rename .log and .tab to it");
+// A set-up fault ends the run through the error reporter.
+void ActOn(Door& door, const BoothPrompts& prompts, const std::optional<SetupFault>& fault) {
+  if (fault) ReportSetupFault(door, prompts.PressKeyPrompt, fault->caller_message, fault->sysop_note);
 }
 
 // The choices, lines 15-24. A blank line among them stops a new poll; in a
 // poll with votes the entries stay as the stored votes number them.
-std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                                     Findings& findings) {
   const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
-  if (const int blank = BlankChoiceLine(lines); blank != 0) {
-    const std::string note = "line " + std::to_string(blank) + ": a blank choice line among the choices";
-    if (!PollHasRecords(config.BaseName)) {
-      ReportSetupFault(door, prompts.PressKeyPrompt, BlankChoiceMessage(blank), note);
-    }
-    door.platform.NoteForSysop("config file " + door.config.Path() + ", " + note +
-                               ": the ballot shows it as an empty choice and leaves out the last one; to mend it "
-                               "without renumbering the stored votes, write a text on line " +
-                               std::to_string(blank));
-  }
-  std::vector<std::string> items = ChoiceItemsFrom(lines);
-  if (items.size() < 2) ReportSetupFault(door, prompts.PressKeyPrompt, kTooFewChoicesMessage, kTooFewChoicesNote);
-  return items;
+  ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config.BaseName, lines, findings));
+  return ChoiceItemsFrom(lines);
 }
 
 // The ballot screen, and a word to the sysop when there is none to show.
@@ -176,7 +151,7 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   };
   if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
   if (show(plain_screen) == TextFileShown::kMissing) {
-    door.platform.NoteForSysop("no ballot screen " + plain_screen + " in " + PollDirectory());
+    door.platform.NoteForSysop(NoBallotScreenNote(plain_screen));
   }
 }
 
@@ -243,10 +218,9 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
 
   // Faults the files show before the ballot end the run there, before the
   // caller has chosen.
-  CheckVoteCanBeRecorded(config, options.WebDirectory);
-  if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
-    door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
-  }
+  DoorFindings findings(door.platform);
+  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
+  CheckNewPoll(config.BaseName, findings);
   ShowBallotScreen(door, config);
 
   const std::int16_t vote =
@@ -274,11 +248,11 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line, door.config.Form());
-  if (door.config.Form() == TextForm::kUtf8) door.platform.NoteForSysop(ReadAsUtf8Note(door.config.Path()));
-  CheckBaseName(door, prompts, config);
+  DoorFindings findings(door.platform);
+  CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
+  ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
   // Before the voter check opens the first of the poll's files.
-  CheckPollPathsAreSafe(config, options.WebDirectory,
-                        [&door](const std::string& text) { door.platform.NoteForSysop(text); });
+  CheckPollPathsAreSafe(config, options.WebDirectory, findings);
 
   CallerLockWait lock_wait(door);
   const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
@@ -299,7 +273,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       break;
   }
 
-  const std::vector<std::string> items = ReadChoices(door, prompts, config);
+  const std::vector<std::string> items = ReadChoices(door, prompts, config, findings);
   if (RunBallot(door, prompts, options, config, items, kind) == BallotEnd::kRecordedElsewhere) {
     TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
   }

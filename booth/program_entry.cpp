@@ -14,8 +14,9 @@
 
 namespace pollwick {
 
-void FillDoorSettings(Door& door) {
-  DoorSettings& settings = door.settings;
+void FillDoorSettings(Door& door) { FillDoorSettings(door.settings); }
+
+void FillDoorSettings(DoorSettings& settings) {
   settings.ProgramTitle = kProgramTitle;
   settings.ConsoleColors = {7, 0};
   settings.StatusLineColors = {0, 7};
@@ -41,16 +42,14 @@ namespace {
 // After the start-up, so that no line for the sysop can reach the caller's line.
 void NoteBoothSetUp(Door& door, const BoothCommand& command, const std::vector<BoothPoll>& polls) {
   for (const std::string& word : command.ignored_words) {
-    door.platform.NoteForSysop("command line: " + word + " is neither a switch nor an existing file; ignored");
+    door.platform.NoteForSysop(IgnoredWordNote(word));
   }
   for (const BoothPoll& poll : polls) {
     for (const std::string& note : poll.notes) door.platform.NoteForSysop(note);
   }
   for (std::size_t i = 0; i < polls.size(); ++i) {
-    // An unreadable first file is the start-up's to report.
-    if (polls[i].IsOpen() || (i == 0 && !polls[i].readable)) continue;
-    door.platform.NoteForSysop("config file " + polls[i].config_path + ", " + polls[i].closed_reason +
-                               "; the poll is closed");
+    if (!IsClosedPollToNote(polls, i)) continue;
+    door.platform.NoteForSysop(ClosedPollNote(polls[i]));
   }
 }
 

@@ -13,6 +13,7 @@ inline constexpr const char* kPollwickVersion = POLLWICK_VERSION;
 inline constexpr const char* kProgramTitle = "Pollwick v" POLLWICK_VERSION;
 
 void FillDoorSettings(Door& door);
+void FillDoorSettings(struct DoorSettings& settings);
 // Builds the prompts that carry colour, once AnsiEnabled is known.
 void BuildPrompts(Door& door, struct BoothPrompts& prompts);
 // Never returns normally: every path ends with DoorExit.

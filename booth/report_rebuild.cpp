@@ -14,6 +14,7 @@
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/os/sysop_channel.h"
+#include "platform/os/sysop_findings.h"
 
 namespace pollwick {
 
@@ -35,7 +36,8 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
-  CheckPollPathsAreSafe(config, web_directory, [](const std::string& text) { TellSysop(text); });
+  SysopFindings findings;
+  CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {

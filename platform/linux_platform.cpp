@@ -14,6 +14,7 @@
 #include "platform/line/serial_device.h"
 #include "platform/line/socket_channel.h"
 #include "platform/line/stdio_channel.h"
+#include "platform/line_check.h"
 #include "platform/os/monotonic_clock.h"
 #include "platform/os/signals.h"
 #include "platform/os/sysop_channel.h"
@@ -125,7 +126,7 @@ void LinuxPlatform::StartWatch(int port) {
   const std::string dir = WatchDirectory();
   if (dir.empty() || screen_.Active() || watch_ != nullptr) return;
   if (const std::optional<std::string> distrust = WatchDirectoryDistrust(dir)) {
-    NoteForSysop("watch directory " + dir + " " + *distrust + ": the door runs without the watch view");
+    NoteForSysop(WatchDistrustNote(dir, *distrust));
     return;
   }
   watch_ = std::make_unique<WatchServer>(dir, node_ >= 0 ? node_ : port);
@@ -140,19 +141,9 @@ void LinuxPlatform::Flush() {
 
 int LinuxPlatform::PendingSignal() { return pollwick::PendingSignal(); }
 
-bool LinuxPlatform::CallerOnStandardIo() {
-  for (int port = kFirstCommPort; port <= kLastCommPort; ++port) {
-    if (CommDevicePath(port) == kStdioDevice) return true;
-  }
-  return false;
-}
+bool LinuxPlatform::CallerOnStandardIo() { return AnyCallerOnStandardIo(); }
 
-bool LinuxPlatform::CallerLineNamed() {
-  for (int port = kFirstCommPort; port <= kLastCommPort; ++port) {
-    if (CommDeviceNamed(port)) return true;
-  }
-  return false;
-}
+bool LinuxPlatform::CallerLineNamed() { return AnyCallerLineNamed(); }
 
 void LinuxPlatform::KeepOffStandardIo() {
   screen_.Disable();

@@ -8,6 +8,7 @@
 
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
+#include "door/session/door_findings.h"
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
 #include "door/session/session_time.h"
@@ -16,6 +17,7 @@
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
 #include "door/startup/drop_file_check.h"
+#include "door/startup/startup_checks.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 
@@ -23,47 +25,17 @@ namespace pollwick {
 
 namespace {
 
-// A caller may be waiting on a line: the sysop's session there would hand a
-// stranger the sysop's seat, or keep the caller waiting for the idle limit
-// while the console votes as Sysop. Nothing is drawn, nothing is sent.
-[[noreturn]] void RefuseLocalSession(Door& door, const std::string& reason, bool caller_on_stdio) {
-  const std::string& path = door.caller.DropFilePath;
-  const std::string why = caller_on_stdio ? "; a caller on standard input and output never gets the local session"
-                                          : "; with a caller's line set (POLLWICK_COMn) the door never falls back "
-                                            "to the local session";
-  throw DoorFailure((path.empty() ? std::string() : "drop file " + path + ": ") + reason + why + " (/L starts it)");
-}
-
-// Where a relative name was looked for: the door may have been started in
-// another directory than the poll's.
-std::string NamedWithDirectory(const std::string& name) {
-  if (name.starts_with('/')) return name;
-  return name + " in " + CurrentDirectory();
-}
-
 std::string UsageNote(const std::string& config_name, const std::string& problem) {
   const std::string what = config_name.empty() ? std::string("no config file named on the command line")
-                                               : "config file " + NamedWithDirectory(config_name) + ": " + problem;
+                                               : ConfigFileFault(config_name, problem);
   return what + "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]";
 }
 
-// Configuration lines 1-2 could not be used and no /L was given: local mode
-// as before, said out loud, unless a caller may be on a line.
-void FallBackToLocalMode(Door& door, const std::string& reason, bool caller_on_stdio) {
-  if (door.platform.CallerLineNamed()) RefuseLocalSession(door, reason, caller_on_stdio);
-  const std::string& path = door.caller.DropFilePath;
-  door.platform.NoteForSysop((path.empty() ? std::string("drop file") : "drop file " + path) + ": " + reason +
-                             ": local mode");
-}
-
-void ReadTheDropFile(Door& door, bool caller_on_stdio) {
+void ReadTheDropFile(Door& door, bool caller_on_stdio, Findings& findings) {
   CallerInfo& caller = door.caller;
   const std::string note = ReadDropFile(caller);
-  if (!note.empty()) door.platform.NoteForSysop(note);
-  // A local logon leaves the caller on standard I/O without a line.
-  if (caller.CommPort <= 0 && caller_on_stdio) {
-    RefuseLocalSession(door, "names no port (" + caller.CommDevice + ")", true);
-  }
+  if (!note.empty()) findings.Note(note);
+  CheckDropFilePort(caller, caller_on_stdio, findings);
 }
 
 // The handle a DOOR32.SYS names is the caller's socket only when it is a
@@ -89,8 +61,7 @@ void OpenCallerLine(Door& door) {
   std::unique_ptr<CommChannel> channel;
   if (caller.SocketHandle >= 0) channel = OpenHandedSocket(door);
   if (!channel) {
-    const std::string device = caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
-    const CommDeviceSpec spec = ParseCommDevice(device);
+    const CommDeviceSpec spec = ParseCommDevice(CommDeviceString(caller));
     channel = door.platform.OpenComm(spec.port, spec.speed);
   }
   UseCallerChannel(door, std::move(channel));
@@ -114,18 +85,16 @@ void DoorStartup(Door& door, std::string_view command_tail) {
     if (config_name.empty()) ShowUsage(door, caller_on_stdio ? UsageNote(config_name, problem) : std::string());
     ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
   }
-  const std::string fallback_reason = ReadDoorConfig(caller, door.config, config_name);
+  DoorFindings findings(door.platform);
+  const std::string fallback_reason = ReadDoorConfig(caller, door.config, config_name, CheckMode::kRun);
   if (local_switch) {
     caller.LocalMode = true;
   } else if (caller.LocalMode) {
-    FallBackToLocalMode(door, fallback_reason, caller_on_stdio);
+    CheckLocalFallBack(caller, fallback_reason, door.platform.CallerLineNamed(), caller_on_stdio, findings);
   }
-  if (!caller.LocalMode) ReadTheDropFile(door, caller_on_stdio);
+  if (!caller.LocalMode) ReadTheDropFile(door, caller_on_stdio, findings);
 
-  const std::int16_t cap = door.settings.DoorMinutesCap;
-  if (cap > 0 && caller.MinutesLeft > cap) caller.MinutesLeft = cap;
-  caller.SecondsLeft = static_cast<std::int32_t>(caller.MinutesLeft) * 60 + 59;
-  if (caller.LocalMode) SetLocalDefaults(caller, door.settings);
+  SetTimeLimit(caller, door.settings);
 
   if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
   if (caller.CommPort > 0) OpenCallerLine(door);

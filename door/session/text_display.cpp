@@ -34,37 +34,46 @@ std::string PauseForMore(Door& door) {
   return key;
 }
 
-namespace {
-
-void ReadAsUtf8IfItIs(Door& door, std::vector<std::string>& lines, const std::string& file_name) {
+bool ScreenLinesReadAsUtf8(std::vector<std::string>& lines) {
   std::string whole;
   for (const std::string& line : lines) whole += line + "\n";
-  if (TextFormOf(whole) != TextForm::kUtf8) return;
+  if (TextFormOf(whole) != TextForm::kUtf8) return false;
   for (std::string& line : lines) line = Utf8ToCp437(line);
-  door.platform.NoteForSysop("screen file " + file_name + ": read as UTF-8 and shown in code page 437");
+  return true;
 }
 
-}  // namespace
+std::string ScreenReadAsUtf8Note(const std::string& file_name) {
+  return "screen file " + file_name + ": read as UTF-8 and shown in code page 437";
+}
+
+TextFileLookup LookUpTextFile(const std::string& file_name, CheckMode mode) {
+  // IsValidFile's tests, with the one look at the file the size needs anyway.
+  if (!IsAcceptedFileName(file_name)) return {TextFileFound::kMissing, file_name};
+  const FoundPath found = FindPath(file_name);
+  const auto size = found.exists ? RegularFileSize(found.path) : std::nullopt;
+  if (!size) return {TextFileFound::kMissing, found.path};
+  if (*size == 0) {
+    if (mode == CheckMode::kRun) DeleteFile("the empty file", found.path);
+    return {TextFileFound::kEmpty, found.path};
+  }
+  if (*size > kLargestTextFile) return {TextFileFound::kTooLarge, found.path};
+  return {TextFileFound::kThere, found.path};
+}
 
 TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name,
                            ScreenText text) {
-  // IsValidFile's tests, with the one look at the file the size needs anyway
-  // and the one open the reading needs.
-  if (!IsAcceptedFileName(file_name)) return TextFileShown::kMissing;
-  const FoundPath found = FindPath(file_name);
-  const auto size = found.exists ? RegularFileSize(found.path) : std::nullopt;
-  if (!size) return TextFileShown::kMissing;
-  if (*size == 0) {
-    DeleteFile("the empty file", found.path);
-    return TextFileShown::kMissing;
-  }
-  if (*size > kLargestTextFile) {
+  // The one open the reading needs follows the look.
+  const TextFileLookup found = LookUpTextFile(file_name, CheckMode::kRun);
+  if (found.found == TextFileFound::kMissing || found.found == TextFileFound::kEmpty) return TextFileShown::kMissing;
+  if (found.found == TextFileFound::kTooLarge) {
     if (start == ScreenStart::kCleared) ClearScreen(door);
     return TextFileShown::kTooLarge;
   }
   auto lines = ReadTextLines(found.path);
   if (!lines) return TextFileShown::kMissing;  // not readable: as good as missing
-  if (text == ScreenText::kCp437OrUtf8) ReadAsUtf8IfItIs(door, *lines, file_name);
+  if (text == ScreenText::kCp437OrUtf8 && ScreenLinesReadAsUtf8(*lines)) {
+    door.platform.NoteForSysop(ScreenReadAsUtf8Note(file_name));
+  }
   if (start == ScreenStart::kCleared) ClearScreen(door);
   // Each line goes out with its CR LF as always; whole lines are gathered into
   // writes of several KB, each with its own signal and carrier test, and a

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "platform/base/findings.h"
 
 namespace pollwick {
 
@@ -29,6 +32,21 @@ enum class TextFileShown {
 // when the file is valid UTF-8 beyond ASCII (a plain screen saved by a Linux
 // editor), turned into code page 437 and noted for the sysop.
 enum class ScreenText { kCp437, kCp437OrUtf8 };
+
+enum class TextFileFound { kThere, kMissing, kEmpty, kTooLarge };
+struct TextFileLookup {
+  TextFileFound found;
+  std::string path;  // the file found (letter case as on disk), or the name looked for
+};
+// What ShowTextFile finds before it reads: a refused name, no regular file,
+// an empty one (deleted on the way in kRun mode; shown as missing), or one
+// above kLargestTextFile. A file there may still prove unreadable.
+TextFileLookup LookUpTextFile(const std::string& file_name, CheckMode mode);
+// A screen's lines turned into code page 437 when, taken whole, they are
+// UTF-8 beyond ASCII (ScreenText::kCp437OrUtf8); true when they were, and
+// ScreenReadAsUtf8Note is then the sysop's note.
+bool ScreenLinesReadAsUtf8(std::vector<std::string>& lines);
+std::string ScreenReadAsUtf8Note(const std::string& file_name);
 
 TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name,
                            ScreenText text = ScreenText::kCp437);

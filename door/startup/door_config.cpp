@@ -98,7 +98,7 @@ bool HasRebuildSwitch(std::string_view command_tail) { return HasSwitch(command_
 
 bool HasChangeVoteSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/C"); }
 
-std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
+std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path, CheckMode mode) {
   if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));
   }
@@ -110,7 +110,7 @@ std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::st
 
   caller.DropFilePath = drop_file;
   const std::string problem = DropFileProblem(drop_file);
-  if (!UsableFile(caller.DropFilePath, problem)) {
+  if (!UsableFile(caller.DropFilePath, problem, mode)) {
     caller.LocalMode = true;
     return problem.empty() ? "not usable" : problem;
   }
@@ -127,6 +127,13 @@ std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::st
   const std::int32_t speed = RoundToInt32(NumericValue(speed_line));
   caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;
   return {};
+}
+
+void SetTimeLimit(CallerInfo& caller, const DoorSettings& settings) {
+  const std::int16_t cap = settings.DoorMinutesCap;
+  if (cap > 0 && caller.MinutesLeft > cap) caller.MinutesLeft = cap;
+  caller.SecondsLeft = static_cast<std::int32_t>(caller.MinutesLeft) * 60 + 59;
+  if (caller.LocalMode) SetLocalDefaults(caller, settings);
 }
 
 void SetLocalDefaults(CallerInfo& caller, const DoorSettings& settings) {

@@ -8,6 +8,7 @@
 
 #include "door/startup/caller_info.h"
 #include "door/startup/config_file.h"
+#include "platform/base/findings.h"
 #include "platform/clock.h"
 
 namespace pollwick {
@@ -37,7 +38,13 @@ bool HasChangeVoteSwitch(std::string_view command_tail);
 // Opens the configuration file, reads lines 1-4 and leaves it open for the
 // voting booth. An unusable drop-file line or kind means local mode, and the
 // answer then says why ("" otherwise); fewer than four lines is a DoorFailure.
-std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path);
+// In read-only mode an empty drop file is not deleted (kRun deletes it, as
+// IsValidFile does).
+std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path,
+                           CheckMode mode = CheckMode::kRun);
+// MinutesLeft capped by DoorMinutesCap, and SecondsLeft from it; in local
+// mode the sysop's defaults.
+void SetTimeLimit(CallerInfo& caller, const DoorSettings& settings);
 // The caller is the sysop at the console.
 void SetLocalDefaults(CallerInfo& caller, const DoorSettings& settings);
 

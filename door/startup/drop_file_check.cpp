@@ -32,9 +32,9 @@ std::string FileProblem(const std::string& name) {
   return {};
 }
 
-bool UsableFile(const std::string& name, const std::string& problem) {
+bool UsableFile(const std::string& name, const std::string& problem, CheckMode mode) {
   // An empty file counts as missing and goes, as IsValidFile has it.
-  if (problem == kEmptyFileProblem) DeleteFile("the empty file", ResolvePath(name));
+  if (problem == kEmptyFileProblem && mode == CheckMode::kRun) DeleteFile("the empty file", ResolvePath(name));
   return problem.empty();
 }
 

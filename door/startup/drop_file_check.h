@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/base/findings.h"
+
 namespace pollwick {
 
 // "" for a file IsValidFile would accept; otherwise what is wrong with it:
@@ -13,7 +15,8 @@ std::string FileProblem(const std::string& name);
 inline constexpr char kEmptyFileProblem[] = "is empty";
 // What IsValidFile answers, given the file's problem: true when there is
 // none; an empty file is deleted on the way.
-bool UsableFile(const std::string& name, const std::string& problem);
+// In read-only mode nothing is deleted.
+bool UsableFile(const std::string& name, const std::string& problem, CheckMode mode = CheckMode::kRun);
 // The same for configuration line 1, which may also name no file at all.
 std::string DropFileProblem(const std::string& name);
 

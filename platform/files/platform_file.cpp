@@ -36,6 +36,8 @@ int OpenFlags(PlatformFile::Mode mode) {
       return O_RDWR;
     case PlatformFile::Mode::kReplacing:
       return O_WRONLY | O_CREAT | O_TRUNC;
+    case PlatformFile::Mode::kCreatingNew:
+      return O_WRONLY | O_CREAT | O_EXCL;
   }
   return O_RDONLY;
 }
@@ -153,6 +155,18 @@ bool PlatformFile::TryLockExclusive() const {
   if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
   if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
   return false;
+}
+
+bool PlatformFile::LockSharedUntilSignal() const {
+  struct flock lock = WholeFileLock();
+  lock.l_type = F_RDLCK;
+  for (;;) {
+    if (PendingSignal() != 0) return false;
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
+    pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
+    ::poll(&wake, 1, kLockRetryMs);
+  }
 }
 
 }  // namespace pollwick

@@ -17,6 +17,7 @@ class PlatformFile {
     kReadWriteCreating,  // a missing file is created empty
     kReadWrite,          // the file must exist
     kReplacing,          // write only, created or emptied
+    kCreatingNew,        // write only; a file (or link) of that name already there is refused
   };
 
   enum class LockWait {
@@ -53,6 +54,10 @@ class PlatformFile {
   // One attempt at that lock, without waiting: false while another process
   // holds it, so that a caller can spend the wait its own way.
   bool TryLockExclusive() const;
+  // A shared (read) lock, which only keeps an exclusive one off, so that a
+  // vote being recorded is seen whole; the file need only be open for
+  // reading. False when an ending signal gave the wait up.
+  bool LockSharedUntilSignal() const;
 
  private:
   [[noreturn]] void Fail(const std::string& action, int error) const;

@@ -64,7 +64,31 @@ bool IsPseudoTerminal(int fd) {
   return (device_major >= 128 && device_major <= 143) || device_major == 2 || device_major == 3;
 }
 
+// The table's entry for speed; an unsupported speed is the DoorFailure the
+// open and the check both give.
+const LineSpeed& LineSpeedFor(const std::string& path, std::int32_t speed) {
+  for (const LineSpeed& candidate : kLineSpeeds) {
+    if (candidate.bps == speed) return candidate;
+  }
+  throw DoorFailure("serial device " + path + ": speed " + std::to_string(speed) + " is not supported");
+}
+
+std::string CannotOpen(const std::string& path, const std::string& reason) {
+  return "cannot open serial device " + path + ": " + reason;
+}
+
+std::string NotATerminal(const std::string& path) { return "serial device " + path + " is not a terminal device"; }
+
 }  // namespace
+
+std::string CheckSerialDevice(const std::string& path, std::int32_t speed) {
+  LineSpeedFor(path, speed);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw DoorFailure(CannotOpen(path, SystemReason()));
+  if (access(path.c_str(), R_OK | W_OK) != 0) throw DoorFailure(CannotOpen(path, SystemReason()));
+  if (!S_ISCHR(info.st_mode)) throw DoorFailure(NotATerminal(path));
+  return "character device " + std::to_string(major(info.st_rdev)) + "," + std::to_string(minor(info.st_rdev));
+}
 
 std::string CommDevicePath(int port) {
   if (port < 1 || port > 4) {
@@ -84,23 +108,17 @@ bool CommDeviceNamed(int port) {
 
 SerialDevice::SerialDevice(std::string path, std::int32_t speed, int write_stall_ms)
     : FdChannel(path, path, write_stall_ms), path_(std::move(path)) {
-  const LineSpeed* line_speed = nullptr;
-  for (const LineSpeed& candidate : kLineSpeeds) {
-    if (candidate.bps == speed) line_speed = &candidate;
-  }
-  if (line_speed == nullptr) {
-    throw DoorFailure("serial device " + path_ + ": speed " + std::to_string(speed) + " is not supported");
-  }
+  const LineSpeed* line_speed = &LineSpeedFor(path_, speed);
 
   const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw DoorFailure("cannot open serial device " + path_ + ": " + SystemReason());
+  if (fd < 0) throw DoorFailure(CannotOpen(path_, SystemReason()));
   Attach(fd, fd);
   auto fail = [this](const std::string& reason) {
     Close();
     throw DoorFailure(reason);
   };
 
-  if (!isatty(fd)) fail("serial device " + path_ + " is not a terminal device");
+  if (!isatty(fd)) fail(NotATerminal(path_));
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) fail("cannot read the line settings of " + path_ + ": " + SystemReason());
   int status = 0;

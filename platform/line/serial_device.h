@@ -16,6 +16,13 @@ namespace pollwick {
 std::string CommDevicePath(int port);
 // POLLWICK_COMn is set and not empty: the sysop named a line for port n.
 bool CommDeviceNamed(int port);
+// What opening the device would find, by stat and access only (a device is
+// never opened for a look: that could raise DTR or take the line): the
+// same DoorFailure as the open's for an unsupported speed, a device that is
+// missing or refused, or one that is no character device; else a short
+// description of it.
+std::string CheckSerialDevice(const std::string& path, std::int32_t speed);
+
 inline constexpr int kFirstCommPort = 1;
 inline constexpr int kLastCommPort = 4;
 

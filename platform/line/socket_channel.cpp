@@ -84,7 +84,21 @@ std::unique_ptr<SocketChannel> SocketChannel::Inherited(int fd, int write_stall_
                                          write_stall_ms);
 }
 
-std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address, int write_stall_ms) {
+namespace {
+
+struct AddressList {
+  addrinfo* first = nullptr;
+  AddressList() = default;
+  AddressList(const AddressList&) = delete;
+  AddressList& operator=(const AddressList&) = delete;
+  ~AddressList() {
+    if (first != nullptr) freeaddrinfo(first);
+  }
+};
+
+// The addresses "tcp:HOST:PORT" stands for; a malformed value or a name that
+// does not resolve is a DoorFailure naming it.
+void Resolve(const std::string& address, AddressList& found) {
   std::string_view rest(address);
   if (rest.substr(0, kTcpPrefix.size()) == kTcpPrefix) rest.remove_prefix(kTcpPrefix.size());
   const std::optional<HostAndPort> parts = SplitAddress(rest);
@@ -93,9 +107,28 @@ std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int lookup = getaddrinfo(parts->host.c_str(), parts->port.c_str(), &hints, &found);
+  const int lookup = getaddrinfo(parts->host.c_str(), parts->port.c_str(), &hints, &found.first);
   if (lookup != 0) throw DoorFailure("cannot connect to " + address + ": " + gai_strerror(lookup));
+}
+
+}  // namespace
+
+std::string ResolveTcpAddress(const std::string& address) {
+  AddressList found;
+  Resolve(address, found);
+  char host[NI_MAXHOST];
+  char port[NI_MAXSERV];
+  if (getnameinfo(found.first->ai_addr, found.first->ai_addrlen, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return address;
+  }
+  return std::string(host) + " port " + port;
+}
+
+std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address, int write_stall_ms) {
+  AddressList list;
+  Resolve(address, list);
+  addrinfo* found = list.first;
 
   int error = 0;
   int fd = -1;
@@ -110,7 +143,6 @@ std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address
     ::close(fd);
     fd = -1;
   }
-  freeaddrinfo(found);
   if (fd < 0) throw DoorFailure("cannot connect to " + address + ": " + std::strerror(error));
   // Reads ask first and writes switch the mode themselves, so the socket can
   // be as the other lines are: blocking.

@@ -19,6 +19,10 @@ inline constexpr std::string_view kTcpPrefix = "tcp:";
 
 // Standard error is the sysop's, even when a service manager made it a socket.
 HandedSocket ExamineHandedSocket(int fd);
+// The first address "tcp:HOST:PORT" resolves to, as "ADDRESS port PORT",
+// without connecting; the same DoorFailure as Connect's for a malformed
+// value or a name that does not resolve.
+std::string ResolveTcpAddress(const std::string& address);
 
 class SocketChannel final : public FdChannel {
  public:

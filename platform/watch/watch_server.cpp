@@ -53,6 +53,10 @@ std::string WatchDirectory() {
   return value != nullptr ? value : "";
 }
 
+std::string WatchDistrustNote(const std::string& dir, const std::string& distrust) {
+  return "watch directory " + dir + " " + distrust + ": the door runs without the watch view";
+}
+
 std::optional<std::string> WatchDirectoryDistrust(const std::string& dir) {
   struct stat info {};
   if (dir.empty()) throw DoorFailure("watch directory (" + std::string(kWatchVariable) + ") is empty");

@@ -67,11 +67,12 @@ class WatchServer {
 
 // The value of POLLWICK_WATCH, or "" when it is not set.
 std::string WatchDirectory();
-
 // Why the watch view may not use dir: another user owns it, or group or
 // others may write it, so someone else could put a socket of their own where
 // the sysop's watcher connects. Nothing when it may. A missing dir, or one
 // that is no directory, is a DoorFailure naming it.
 std::optional<std::string> WatchDirectoryDistrust(const std::string& dir);
+// The sysop's note when the door runs without the watch view for that reason.
+std::string WatchDistrustNote(const std::string& dir, const std::string& distrust);
 
 }  // namespace pollwick

@@ -1,0 +1,400 @@
+// pollwick --check over a good poll and over each mistake a sysop makes, one
+// fixture each: the lines marked note and fault, the last line, the exit
+// code, and that the check changed no file. Then the same fixtures run by
+// the door with a caller on a pty: the check's fault is the one the run ends
+// with, and its notes are the notes the run gives, in the same order.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/door_process.h"
+
+namespace pollwick::process_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ANSI list's highlighted first entry of a Yes/No poll: the caller is at the ballot.
+const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
+
+enum class Act { kNothing, kVote, kAnyKey, kLeaveMenu };
+
+struct Fixture {
+  const char* label;
+  void (*prepare)(const ScratchDir& dir, PollSetup& poll);
+  std::string config;  // words of the command line; {DIR} stands for the run's directory
+  Act act;             // what the caller does in the door's run
+  // The check's note and fault lines ("note  ..." or "fault ..."), {DIR} as above.
+  std::vector<std::string> marked;
+  int door_exit;
+  std::vector<std::string> environment{};  // NAME=value for both runs, {DIR} as above
+  std::optional<std::string> device{};     // POLLWICK_COM1 in place of the caller's pty
+  bool headless = false;                   // the door's run has no sysop's screen (the watch view's case)
+  int check_only = 0;                      // the first marked lines are the check's own (what it did not do)
+};
+
+void PrintTo(const Fixture& f, std::ostream* out) { *out << f.label; }
+
+const std::vector<std::string> kSevenRows{"", "  The ballot", "", "", "", "  Choose below", ""};
+
+void WriteScreens(const ScratchDir& dir, const std::string& base) {
+  dir.WriteLines(base + ".ans", kSevenRows);
+  dir.WriteLines(base + ".asc", kSevenRows);
+}
+
+void WritePoll(const ScratchDir& dir, PollSetup& poll) {
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", true));
+}
+
+void WithVotes(const ScratchDir& dir, const PollSetup& poll) {
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}));
+  dir.Write(poll.TallyFile(), TallyBytes({0, 1}));
+}
+
+void GoodPoll(const ScratchDir& dir, PollSetup& poll) {
+  WritePoll(dir, poll);
+  WithVotes(dir, poll);
+  WriteScreens(dir, poll.base_name);
+}
+
+void PollInNodeDirectory(const ScratchDir& dir, PollSetup& poll) {
+  fs::create_directory(dir.PathOf("node1"));
+  poll.drop_file = dir.PathOf("node1/DOOR.SYS");
+  dir.WriteLines("node1/poll.cfg", poll.ConfigLines());
+  dir.WriteLines("node1/DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", true));
+  WriteScreens(dir, "node1/poll");
+}
+
+void MissingScreens(const ScratchDir& dir, PollSetup& poll) {
+  WritePoll(dir, poll);
+  WithVotes(dir, poll);
+}
+
+void BlankChoiceLine(const ScratchDir& dir, PollSetup& poll) {
+  poll.choices = {"Yes", "", "No"};
+  WritePoll(dir, poll);
+  WriteScreens(dir, poll.base_name);
+}
+
+void EmptyBaseName(const ScratchDir& dir, PollSetup& poll) {
+  poll.base_name = "";
+  WritePoll(dir, poll);
+}
+
+void MistypedDropFile(const ScratchDir& dir, PollSetup& poll) {
+  poll.drop_file = "NODE1/DOOR.SYS";
+  GoodPoll(dir, poll);
+}
+
+void ReportDirectoryMissing(const ScratchDir& dir, PollSetup& poll) {
+  poll.tabulation_plain = "bulletins/results.txt";
+  GoodPoll(dir, poll);
+}
+
+void ChoiceSavedAsUtf8(const ScratchDir& dir, PollSetup& poll) {
+  poll.choices = {"Yes", "Nö"};
+  GoodPoll(dir, poll);
+}
+
+void DamagedVoterFile(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}) + "junk");
+}
+
+// A booth of the good poll and a second one, closed by a blank choice line.
+void BoothWithAClosedPoll(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  PollSetup other = poll;
+  other.base_name = "other";
+  other.choices = {"Red", "", "Blue"};
+  dir.WriteLines("other.cfg", other.ConfigLines());
+}
+
+// Both polls of a booth name the same files.
+void BoothSharingFiles(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.WriteLines("other.cfg", poll.ConfigLines());
+}
+
+void TallScreens(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  std::vector<std::string> rows = kSevenRows;
+  rows.insert(rows.end(), {"  three", "  more", "  rows"});
+  dir.WriteLines("poll.ans", rows);
+  dir.WriteLines("poll.asc", rows);
+}
+
+void EmptyDropFile(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write("DOOR.SYS", "");
+}
+
+void WatchDirectoryOpenToOthers(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  fs::create_directory(dir.PathOf("watch"));
+  fs::permissions(dir.PathOf("watch"), fs::perms::all);
+}
+
+const std::string kNoScreen = "note  no ballot screen poll.asc in {DIR}";
+
+const Fixture kFixtures[] = {
+    {"GoodPoll", GoodPoll, "poll.cfg", Act::kVote, {}, 0},
+    {"StartedFromTheWrongDirectory",
+     PollInNodeDirectory,
+     "{DIR}/node1/poll.cfg",
+     Act::kVote,
+     {"note  starting a new poll in {DIR}", kNoScreen},
+     0},
+    {"MissingBallotScreens", MissingScreens, "poll.cfg", Act::kVote, {kNoScreen}, 0},
+    {"BlankChoiceLine",
+     BlankChoiceLine,
+     "poll.cfg",
+     Act::kAnyKey,
+     {"fault config file poll.cfg, line 16: a blank choice line among the choices"},
+     0},
+    {"EmptyBaseName",
+     EmptyBaseName,
+     "poll.cfg",
+     Act::kAnyKey,
+     {"fault config file poll.cfg, line 8: the base name of the poll's files is empty"},
+     0},
+    {"MistypedDropFilePath",
+     MistypedDropFile,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault drop file NODE1/DOOR.SYS: no such file; with a caller's line set (POLLWICK_COMn) the door never falls "
+      "back to the local session (/L starts it)"},
+     10},
+    {"ReportDirectoryMissing",
+     ReportDirectoryMissing,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault cannot create a file for the report bulletins/results.txt: No such file or directory"},
+     10},
+    {"ConfigurationSavedAsUtf8",
+     ChoiceSavedAsUtf8,
+     "poll.cfg",
+     Act::kVote,
+     {"note  config file poll.cfg: read as UTF-8; its title, footer and choices are shown and stored in code page 437"},
+     0},
+    {"WebDirectoryMissing",
+     GoodPoll,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault cannot create a file for the web page {DIR}/web/poll.html: No such file or directory"},
+     10,
+     {"POLLWICK_WEB={DIR}/web"}},
+    {"DamagedPollFiles",
+     DamagedVoterFile,
+     "poll.cfg",
+     Act::kVote,
+     {"note  voter file poll.log: its length, 56 bytes, is not a whole number of 52-byte records (1 records and 4 "
+      "bytes)"},
+     0},
+    {"BoothWithAClosedPoll",
+     BoothWithAClosedPoll,
+     "poll.cfg other.cfg",
+     Act::kLeaveMenu,
+     {"note  config file other.cfg, line 16: a blank choice line among the choices; the poll is closed"},
+     0},
+    {"BoothPollsSharingTheirFiles",
+     BoothSharingFiles,
+     "poll.cfg other.cfg",
+     Act::kNothing,
+     {"fault config files poll.cfg and other.cfg name the same poll files (base name poll); each poll of a booth "
+      "needs a base name of its own"},
+     10},
+    {"BallotScreensReachTheList",
+     TallScreens,
+     "poll.cfg",
+     Act::kVote,
+     {"note  callers with ANSI get poll.ans, 10 rows: the list of choices from row 8 overlaps it",
+      "note  callers without ANSI get poll.asc, 10 rows: the list of choices from row 8 overlaps it"},
+     0,
+     {},
+     {},
+     false,
+     2},
+    {"EmptyDropFileIsLeftAlone",
+     EmptyDropFile,
+     "poll.cfg",
+     Act::kNothing,
+     {"note  drop file DOOR.SYS: empty: the door would delete it",
+      "fault drop file DOOR.SYS: is empty; with a caller's line set (POLLWICK_COMn) the door never falls back to the "
+      "local session (/L starts it)"},
+     10,
+     {},
+     {},
+     false,
+     1},
+    {"WatchDirectoryOthersCanWrite",
+     WatchDirectoryOpenToOthers,
+     "poll.cfg",
+     Act::kVote,
+     {"note  watch directory {DIR}/watch may be written by group or others: the door runs without the watch view"},
+     0,
+     {"POLLWICK_WATCH={DIR}/watch"},
+     {},
+     true},
+    {"SerialDeviceMissing",
+     GoodPoll,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault cannot open serial device /dev/ttyPOLLWICK9: No such file or directory"},
+     10,
+     {},
+     "/dev/ttyPOLLWICK9"},
+    {"TcpAddressWithoutPort",
+     GoodPoll,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault caller's line tcp:localhost: malformed (expected tcp:HOST:PORT)"},
+     10,
+     {},
+     "tcp:localhost"},
+};
+
+std::string WithDirectory(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find("{DIR}"); at != std::string::npos; at = text.find("{DIR}", at + dir.size())) {
+    text.replace(at, 5, dir);
+  }
+  return text;
+}
+
+// Every entry under the directory with its size and modification time.
+std::map<std::string, std::string> Snapshot(const ScratchDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    struct stat info {};
+    lstat(entry.path().c_str(), &info);
+    entries[fs::relative(entry.path(), dir.path()).string()] = std::to_string(info.st_size) + " " +
+                                                               std::to_string(info.st_mtim.tv_sec) + "." +
+                                                               std::to_string(info.st_mtim.tv_nsec);
+  }
+  return entries;
+}
+
+struct Checked {
+  int exit_code;
+  std::vector<std::string> marked;  // the note and fault lines, less their indent
+  std::string last_line;
+  std::string caller_got;
+};
+
+// The fixture's command line, its words apart.
+std::vector<std::string> Words(const Fixture& f, const std::string& dir) {
+  std::vector<std::string> words;
+  std::istringstream line(WithDirectory(f.config, dir));
+  for (std::string word; line >> word;) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> Environment(const Fixture& f, const std::string& dir) {
+  std::vector<std::string> environment;
+  for (const std::string& variable : f.environment) environment.push_back(WithDirectory(variable, dir));
+  return environment;
+}
+
+Checked RunCheck(const ScratchDir& dir, const Fixture& f) {
+  const std::string run_dir = dir.path().string();
+  std::vector<std::string> args{"--check"};
+  for (const std::string& word : Words(f, run_dir)) args.push_back(word);
+  DoorProcess check(
+      dir, {.args = args, .caller = CallerLine::kPty, .device = f.device, .environment = Environment(f, run_dir)});
+  Checked result{check.WaitExit(), {}, {}, {}};
+  PumpUntilQuiet();
+  std::string out = check.sysop().Received();
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // the pty's CR before each LF
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = out.substr(start, end - start);
+    if (line.starts_with("  note ") || line.starts_with("  fault ")) result.marked.push_back(line.substr(2));
+    result.last_line = line;
+  }
+  result.caller_got = check.caller().Received();
+  EXPECT_EQ(check.Stderr(), "");
+  return result;
+}
+
+// A Yes/No poll with the fixture's mistake.
+void Prepare(const ScratchDir& dir, const Fixture& f) {
+  PollSetup poll;
+  poll.choices = {"Yes", "No"};
+  f.prepare(dir, poll);
+}
+
+// The prompt empties the caller's type-ahead once it is shown, so a key sent
+// as it arrives may be dropped: keys go until the door ends.
+void PressKeysUntilTheEnd(DoorProcess& door, const std::string& key = "x") {
+  constexpr int kTries = 20;
+  for (int i = 0; i < kTries && !door.Ended(); ++i) {
+    door.caller().Send(key);
+    PumpFor(Milliseconds(250));
+  }
+}
+
+class PollCheck : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(PollCheck, MarksTheMistakeAndChangesNothing) {
+  const Fixture& f = GetParam();
+  ScratchDir dir;
+  Prepare(dir, f);
+  const std::string run_dir = dir.path().string();
+  const auto before = Snapshot(dir);
+  const Checked checked = RunCheck(dir, f);
+
+  std::vector<std::string> expected;
+  int faults = 0;
+  for (const std::string& line : f.marked) {
+    expected.push_back(WithDirectory(line, run_dir));
+    faults += line.starts_with("fault") ? 1 : 0;
+  }
+  const int notes = static_cast<int>(f.marked.size()) - faults;
+  EXPECT_EQ(checked.marked, expected);
+  EXPECT_EQ(checked.last_line, std::to_string(faults) + (faults == 1 ? " fault, " : " faults, ") +
+                                   std::to_string(notes) + (notes == 1 ? " note" : " notes"));
+  EXPECT_EQ(checked.exit_code, faults > 0 ? 10 : 0);
+  EXPECT_EQ(Printable(checked.caller_got), "") << "the check sent the caller's line something";
+  EXPECT_EQ(Snapshot(dir), before);
+}
+
+// The door's own run of the fixture: what it says on standard error is what
+// the check marked, line for line.
+TEST_P(PollCheck, AgreesWithTheDoorsRun) {
+  const Fixture& f = GetParam();
+  ScratchDir dir;
+  Prepare(dir, f);
+  const std::string run_dir = dir.path().string();
+  const Checked checked = RunCheck(dir, f);
+
+  DoorProcess door(dir, {.args = Words(f, run_dir),
+                         .caller = CallerLine::kPty,
+                         .sysop_pty = !f.headless,
+                         .device = f.device,
+                         .environment = Environment(f, run_dir)});
+  if (f.act == Act::kVote && door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
+  if (f.act == Act::kAnyKey && door.WaitForCaller("Press a key")) PressKeysUntilTheEnd(door);
+  if (f.act == Act::kLeaveMenu && door.WaitForCaller("press Q to leave: ")) PressKeysUntilTheEnd(door, "q");
+  EXPECT_EQ(door.WaitExit(), f.door_exit);
+  PumpUntilQuiet();
+
+  std::string said;
+  for (std::size_t i = static_cast<std::size_t>(f.check_only); i < checked.marked.size(); ++i) {
+    said += "pollwick: " + checked.marked[i].substr(6) + "\n";
+  }
+  EXPECT_EQ(door.Stderr(), said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PollCheck, ::testing::ValuesIn(kFixtures),
+                         [](const auto& test) { return std::string(test.param.label); });
+
+}  // namespace
+}  // namespace pollwick::process_testing
