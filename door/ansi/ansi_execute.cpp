@@ -4,8 +4,9 @@
 #include "door/ansi/ansi_execute.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
-#include "door/ansi/ansi_builders.h"
 #include "platform/base/leading_number.h"
 #include "platform/screen/attribute.h"
 
@@ -54,9 +55,10 @@ void EraseToEndOfLine(Console& console) {
 }
 
 void ApplyAttribute(Console& console, int value) {
-  const int foreground = CurrentForeground(console);
-  const int background = CurrentBackground(console);
-  const Blink blink = CurrentBlink(console) ? Blink::kOn : Blink::kOff;
+  const std::uint8_t attribute = console.Attribute();
+  const int foreground = AttributeForeground(attribute);
+  const int background = AttributeBackground(attribute);
+  const Blink blink = AttributeBlinks(attribute) ? Blink::kOn : Blink::kOff;
   const int bold = foreground >= 8 ? 8 : 0;
   if (value == 0) {
     console.SetColors(7, 0, Blink::kOff);
