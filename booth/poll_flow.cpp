@@ -1,7 +1,9 @@
 // The poll, step by step. Every path ends with exit code 0: after the reports,
-// after turning away a caller who has voted before, and after a set-up fault.
-// A signal before Enter ends the run at once with nothing written; after
-// Enter the vote is stored and reported first, then the signal ends the run.
+// after turning away a caller who has voted before, and after a set-up fault;
+// a vote the files would not take ends with the failure code. A signal before
+// the poll's lock is held after Enter ends the run at once with nothing
+// written; once it is held, the vote is stored and reported first, then the
+// signal ends the run. The caller is thanked only for a vote that is stored.
 #include "booth/poll_flow.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "booth/caller_lock_wait.h"
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
 #include "booth/poll_config.h"
@@ -63,13 +66,25 @@ std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std:
   }
 }
 
-void ThankTheCaller(Door& door) {
+// The word after the vote (the thanks, or that the vote was not recorded),
+// where the thanks have always gone: below the list for an ANSI caller, two
+// lines down for the others; it stays in view for the pause.
+void SayAfterTheVote(Door& door, std::int16_t ansi_column, std::int16_t colour, int plain_indent,
+                     const std::string& text) {
   const bool ansi = door.caller.AnsiEnabled;
   if (ansi) {
-    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, 30) + AnsiColor(ansi, 14, 0) + "Thank you for voting!");
+    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, ansi_column) + AnsiColor(ansi, colour, 0) + text);
   } else {
-    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(29) + "Thank you for voting!");
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(plain_indent) + text);
   }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
+}
+
+void ThankTheCaller(Door& door) { SayAfterTheVote(door, 30, 14, 29, "Thank you for voting!"); }
+
+void TellVoteNotRecorded(Door& door) {
+  SayAfterTheVote(door, 13, 12, 12, "Your vote could not be recorded. Please tell the sysop.");
 }
 
 }  // namespace
@@ -96,7 +111,9 @@ namespace {
   if (items.size() >= 2) {
     // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count), turned_away);
+    CallerLockWait lock_wait(door);
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count, &lock_wait),
+                turned_away);
   } else {
     PrintText(door, LineEnd::kCrLf, turned_away);
   }
@@ -162,28 +179,39 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
 }
 
 // The reports and web files are written under the poll's lock too, so that
-// with several nodes voting at once the last ones written show every vote.
+// with several nodes voting at once the last ones written show every vote. A
+// vote the files would not take is undone, the caller is told so in place of
+// the thanks, and the run ends with the failure.
 VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
                       const std::string& web_directory) {
   Clock& clock = door.platform.SystemClock();
   const std::string date = clock.Date();
-  return RecordVote(
-      config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-      [&](const VoteOutcome& outcome) {
-        // The ANSI copies carry colour whatever the caller's terminal:
-        // the report writer builds them with ANSI on, so the caller's
-        // flag need not be switched on and off around it.
-        try {
-          WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-        } catch (const DoorFailure& failure) {
-          throw DoorFailure(std::string("the vote was recorded, but a report was not: ") + failure.what());
-        }
-        try {
-          PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
-        } catch (const DoorFailure& failure) {
-          throw DoorFailure(std::string("the vote was recorded, but the web page was not: ") + failure.what());
-        }
-      });
+  // Until the lock is held, a signal ends the run with nothing stored.
+  EndOnSignal(door);
+  CallerLockWait lock_wait(door);
+  try {
+    return RecordVote(
+        config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+        [&](const VoteOutcome& outcome) {
+          // The ANSI copies carry colour whatever the caller's terminal:
+          // the report writer builds them with ANSI on, so the caller's
+          // flag need not be switched on and off around it.
+          try {
+            WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("a report was not: ") + failure.what());
+          }
+          try {
+            PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("the web page was not: ") + failure.what());
+          }
+        },
+        &lock_wait);
+  } catch (const DoorFailure& failure) {
+    TellVoteNotRecorded(door);
+    throw DoorFailure(std::string("the vote was not recorded: ") + failure.what());
+  }
 }
 
 }  // namespace
@@ -197,8 +225,10 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   CheckPollPathsAreSafe(config, options.WebDirectory,
                         [&door](const std::string& text) { door.platform.NoteForSysop(text); });
 
-  switch (CheckVoter(config.BaseName, door.caller.UserName)) {
-    case VoterCheck::kInterrupted:
+  CallerLockWait lock_wait(door);
+  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
+  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
+    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);
     case VoterCheck::kHasVoted:
@@ -214,7 +244,8 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
 
-  // The caller is thanked only for a vote that the files can take.
+  // Faults the files show before the ballot end the run there, before the
+  // caller has chosen.
   CheckVoteCanBeRecorded(config, options.WebDirectory);
   if (!FindPath(VoterFileName(config.BaseName)).exists && !FindPath(TallyFileName(config.BaseName)).exists) {
     door.platform.NoteForSysop("starting a new poll in " + PollDirectory());
@@ -223,19 +254,19 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
 
   const std::int16_t vote =
       door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
-  // Thanked and stored under one hold of the poll's lock: of two nodes with
-  // the same caller only one is thanked. The pause that lets the caller read
-  // the thanks comes after, so no node waits for another's pause.
-  VoteOutcome result;
-  const bool stored = UnlessRecordedMeanwhile(config.BaseName, door.caller.UserName, [&] {
-    ThankTheCaller(door);
-    door.platform.Flush();
-    result = StoreVote(door, config, items, vote, options.WebDirectory);
-  });
-  if (!stored) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
-  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
-  // A signal that came after Enter ends the run now that the vote is safe.
+  door.platform.Flush();
+
+  const VoteOutcome result = StoreVote(door, config, items, vote, options.WebDirectory);
+  // A signal that came after Enter ends the run now that the vote is safe,
+  // without the thanks.
   EndOnSignal(door);
+  // Another node recorded this caller while the ballot was shown.
+  if (!result.recorded) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  ThankTheCaller(door);
+  EndOnSignal(door);
+  if (!result.fault_after_commit.empty()) {
+    throw DoorFailure("the vote was recorded, but " + result.fault_after_commit);
+  }
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
   ExitDoor(door, exit_code::kBoothEnd);
 }

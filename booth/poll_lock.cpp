@@ -11,7 +11,18 @@ namespace pollwick {
 PollLock::PollLock(const std::string& base_name, PlatformFile::LockWait wait)
     : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
   held_ = file_.LockExclusive(wait);
-  if (held_) RecoverFromVoteJournal(base_name);
+  if (held_) Recover(base_name);
 }
+
+PollLock::PollLock(const std::string& base_name, LockWaiter& waiter)
+    : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
+  bool waited = false;
+  for (; !file_.TryLockExclusive(); waited = true) waiter.BetweenAttempts();
+  if (waited) waiter.AfterWait();
+  held_ = true;
+  Recover(base_name);
+}
+
+void PollLock::Recover(const std::string& base_name) { RecoverFromVoteJournal(base_name); }
 
 }  // namespace pollwick

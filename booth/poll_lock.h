@@ -10,6 +10,21 @@
 
 namespace pollwick {
 
+// How a run spends the wait while another node holds the poll's lock: a run
+// with a caller on line keeps the call going (its limits, its keys) instead
+// of blocking in the lock.
+class LockWaiter {
+ public:
+  // Called after each attempt that found the lock held; returns after a short
+  // wait for the next attempt. It may end the run by throwing.
+  virtual void BetweenAttempts() = 0;
+  // Called once the lock is held after a wait.
+  virtual void AfterWait() = 0;
+
+ protected:
+  ~LockWaiter() = default;
+};
+
 class PollLock {
  public:
   // Opens (creating) BaseName + ".lck", waits for its lock and rolls back the
@@ -17,12 +32,16 @@ class PollLock {
   // up: nothing is locked or rolled back, and Held() is false. A file error is
   // a DoorFailure naming the file.
   PollLock(const std::string& base_name, PlatformFile::LockWait wait);
+  // The same, with waiter called between attempts.
+  PollLock(const std::string& base_name, LockWaiter& waiter);
   PollLock(const PollLock&) = delete;
   PollLock& operator=(const PollLock&) = delete;
 
   bool Held() const { return held_; }
 
  private:
+  void Recover(const std::string& base_name);
+
   // A file of its own: a record lock is dropped when any descriptor of its
   // file is closed, and the voter and tally files are opened and closed while
   // it is held. Closing it releases the lock.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "booth/poll_config.h"
+#include "booth/poll_damage.h"
 #include "booth/record_check.h"
 #include "booth/reports.h"
 #include "booth/vote_store.h"
@@ -38,6 +39,9 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+    // The reports are rebuilt from the files as they are; the sysop hears
+    // first where they look damaged.
+    for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
     PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
   });

@@ -1,7 +1,10 @@
 // Layout of BaseName + ".jnl", all integers little-endian:
-//   "PWJ1", flags (1 byte: 1 = the tally file existed), tally length (8),
-//   tally bytes (4 + n), voter length (8), record offset (8), old voter bytes
-//   (4 + n), new record (4 + n), FNV-1a 64 of everything before it (8).
+//   "PWJ1", flags (1 byte: 1 = the tally file existed, 2 = refused, 4 = the
+//   vote made the voter file), tally
+//   length (8), tally bytes (4 + n), voter length (8), record offset (8), old
+//   voter bytes (4 + n), new record (4 + n), FNV-1a 64 of everything before
+//   it with the refused flag clear (8), so that marking a journal refused is
+//   a write of one byte that no crash can tear.
 #include "booth/vote_journal.h"
 
 #include "booth/little_endian.h"
@@ -16,6 +19,10 @@ namespace pollwick {
 namespace {
 
 constexpr std::string_view kMark = "PWJ1";
+constexpr std::size_t kFlagsOffset = kMark.size();
+constexpr unsigned char kTallyExisted = 1;
+constexpr unsigned char kRefused = 2;
+constexpr unsigned char kVoterCreated = 4;
 // Larger than any journal the door writes: ten counts and two records.
 constexpr std::size_t kMaxJournalSize = 4096;
 
@@ -63,11 +70,19 @@ class FieldReader {
   bool ok_ = true;
 };
 
+// A name the vote made goes, and its going reaches the disk before the
+// journal's does.
+void RemoveAndFlushName(const std::string& what, const std::string& path) {
+  DeleteWrittenFile(what, path);
+  SyncDirectoryOf(path);
+}
+
 }  // namespace
 
 std::string EncodeVoteJournal(const VoteJournal& journal) {
   std::string out(kMark);
-  out.push_back(journal.tally_existed ? 1 : 0);
+  out.push_back(
+      static_cast<char>((journal.tally_existed ? kTallyExisted : 0) | (journal.voter_created ? kVoterCreated : 0)));
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.tally_length), 8);
   AppendBytes(out, journal.tally_before);
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.voter_length), 8);
@@ -75,6 +90,7 @@ std::string EncodeVoteJournal(const VoteJournal& journal) {
   AppendBytes(out, journal.voter_before);
   AppendBytes(out, journal.new_record);
   AppendLittleEndian(out, Checksum(out), 8);
+  if (journal.refused) out[kFlagsOffset] = static_cast<char>(out[kFlagsOffset] | kRefused);
   return out;
 }
 
@@ -82,7 +98,11 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes) {
   if (!bytes.starts_with(kMark)) return std::nullopt;
   FieldReader reader(bytes.substr(kMark.size()));
   VoteJournal journal;
-  journal.tally_existed = reader.Unsigned(1) == 1;
+  const std::uint64_t flags = reader.Unsigned(1);
+  if ((flags & ~std::uint64_t{kTallyExisted | kRefused | kVoterCreated}) != 0) return std::nullopt;
+  journal.tally_existed = (flags & kTallyExisted) != 0;
+  journal.voter_created = (flags & kVoterCreated) != 0;
+  journal.refused = (flags & kRefused) != 0;
   journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
   journal.tally_before = reader.Bytes();
   journal.voter_length = static_cast<std::int64_t>(reader.Unsigned(8));
@@ -92,7 +112,9 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes) {
   const std::size_t body = kMark.size() + reader.at();
   const std::uint64_t checksum = reader.Unsigned(8);
   if (!reader.ok() || kMark.size() + reader.at() != bytes.size()) return std::nullopt;
-  if (checksum != Checksum(bytes.substr(0, body))) return std::nullopt;
+  std::string summed(bytes.substr(0, body));
+  summed[kFlagsOffset] = static_cast<char>(summed[kFlagsOffset] & ~kRefused);
+  if (checksum != Checksum(summed)) return std::nullopt;
   if (journal.tally_length < 0 || journal.voter_length < 0 || journal.record_offset < 0) return std::nullopt;
   return journal;
 }
@@ -118,10 +140,35 @@ void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) 
   }
 }
 
+void UndoVote(const std::string& base_name, const VoteJournal& journal) {
+  // The record goes first: once it is cut, a later run that finds the journal
+  // rolls the vote back whatever else failed here.
+  const std::string voter_path = ResolvePath(VoterFileName(base_name));
+  {
+    const PlatformFile voters("voter file", voter_path, PlatformFile::Mode::kReadWrite);
+    if (!journal.voter_before.empty()) voters.WriteAt(journal.record_offset, journal.voter_before);
+    if (voters.Size() > journal.voter_length) voters.Truncate(journal.voter_length);
+    voters.Sync();
+  }
+  const std::string tally_path = ResolvePath(TallyFileName(base_name));
+  if (!journal.tally_existed) {
+    // Else the journal's removal could reach the disk first, and a power
+    // cut would bring back the count without its voter.
+    if (WrittenFileExists("tally file", tally_path)) RemoveAndFlushName("tally file", tally_path);
+  } else {
+    const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+    tally.WriteAt(0, journal.tally_before);
+    if (tally.Size() > journal.tally_length) tally.Truncate(journal.tally_length);
+    tally.Sync();
+  }
+  // Last: a journal without its voter file is taken for a poll started afresh.
+  if (journal.voter_created) RemoveAndFlushName("voter file", voter_path);
+}
+
 void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
   const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
   const std::int64_t record_size = static_cast<std::int64_t>(journal.new_record.size());
-  const bool committed = record_size > 0 && voters.Size() >= journal.record_offset + record_size &&
+  const bool committed = !journal.refused && record_size > 0 && voters.Size() >= journal.record_offset + record_size &&
                          voters.ReadAt(journal.record_offset, journal.new_record.size()) == journal.new_record;
   if (committed) {
     // The record may still be only in the cache, written by a run that was
@@ -129,25 +176,17 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
     // would undo its count does.
     voters.Sync();
   } else {
-    const std::string tally_path = ResolvePath(TallyFileName(base_name));
-    if (!journal.tally_existed) {
-      if (WrittenFileExists("tally file", tally_path)) {
-        DeleteWrittenFile("tally file", tally_path);
-        // Else the journal's removal could reach the disk first, and a power
-        // cut would bring back the count without its voter.
-        SyncDirectoryOf(tally_path);
-      }
-    } else {
-      const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
-      tally.WriteAt(0, journal.tally_before);
-      if (tally.Size() > journal.tally_length) tally.Truncate(journal.tally_length);
-      tally.Sync();
-    }
-    if (!journal.voter_before.empty()) voters.WriteAt(journal.record_offset, journal.voter_before);
-    if (voters.Size() > journal.voter_length) voters.Truncate(journal.voter_length);
-    voters.Sync();
+    UndoVote(base_name, journal);
   }
   RemoveVoteJournal(base_name);
+}
+
+void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal) {
+  const PlatformFile file("journal file", ResolvePath(JournalFileName(base_name)), PlatformFile::Mode::kReadWrite);
+  const unsigned char flags =
+      (journal.tally_existed ? kTallyExisted : 0) | (journal.voter_created ? kVoterCreated : 0) | kRefused;
+  file.WriteAt(static_cast<std::int64_t>(kFlagsOffset), std::string(1, static_cast<char>(flags)));
+  file.Sync();
 }
 
 void RemoveVoteJournal(const std::string& base_name) {

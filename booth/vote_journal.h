@@ -17,12 +17,16 @@ namespace pollwick {
 
 struct VoteJournal {
   bool tally_existed = false;
+  bool voter_created = false;     // the vote made the voter file: undoing it removes the file
   std::int64_t tally_length = 0;  // before the vote
   std::string tally_before;       // the old bytes of the counts the vote rewrites, from offset 0
   std::int64_t voter_length = 0;  // before the vote
   std::int64_t record_offset = 0;
   std::string voter_before;  // the old bytes from record_offset to voter_length
   std::string new_record;    // the record the vote writes at record_offset
+  // The run that wrote it failed before its vote was committed and could not
+  // put the files back: the vote is undone even when its record reads whole.
+  bool refused = false;
 };
 
 // The journal's bytes: a mark, the fields, and a checksum over them, so a
@@ -33,10 +37,17 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes);
 
 // Writes the journal and waits until it and its directory entry are on disk.
 void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal);
-// Puts the tally and voter files back as the journal describes, flushes them
-// and removes the journal. A vote whose record is already whole in the voter
-// file was committed (its count was flushed first) and is left in place.
+// Puts the tally and voter files back as the journal describes and flushes
+// them, whatever the files read back as; the journal stays.
+void UndoVote(const std::string& base_name, const VoteJournal& journal);
+// What a later run does with a dead run's journal: UndoVote, then the journal
+// is removed. A vote whose record is already whole in the voter file was
+// committed (its count was flushed first) and is left in place, unless the
+// journal is marked refused.
 void RollBackVote(const std::string& base_name, const VoteJournal& journal);
+// Marks the journal refused (one byte, flushed), for a vote that failed and
+// could not be undone at once.
+void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal);
 // The journal is done with: the vote is on disk.
 void RemoveVoteJournal(const std::string& base_name);
 // Rolls back what a journal left by a dead run describes; a journal that is

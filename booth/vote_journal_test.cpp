@@ -51,6 +51,24 @@ TEST(VoteJournalBytes, RoundTripAndEveryTornFormIsRefused) {
   EXPECT_FALSE(DecodeVoteJournal(bytes + "z"));
 }
 
+// Marking a journal refused changes one byte, which a crash cannot tear, and
+// the journal stays whole either way.
+TEST(VoteJournalBytes, RefusedMarkIsOneByteOutsideTheChecksum) {
+  VoteJournal journal = SampleJournal();
+  journal.voter_created = true;
+  const std::string plain = EncodeVoteJournal(journal);
+  journal.refused = true;
+  const std::string marked = EncodeVoteJournal(journal);
+  ASSERT_EQ(marked.size(), plain.size());
+  for (std::size_t at = 0; at < plain.size(); ++at) EXPECT_EQ(marked[at] == plain[at], at != 4) << "byte " << at;
+  const std::optional<VoteJournal> back = DecodeVoteJournal(marked);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->refused);
+  EXPECT_TRUE(back->tally_existed);
+  EXPECT_TRUE(back->voter_created);
+  EXPECT_FALSE(DecodeVoteJournal(plain)->refused);
+}
+
 // A run died with the journal on disk, at each point of the recording; the
 // next start finds the journal and leaves the poll with the vote whole or not
 // at all.

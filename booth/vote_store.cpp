@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "booth/little_endian.h"
+#include "booth/poll_damage.h"
 #include "booth/poll_lock.h"
 #include "booth/vote_journal.h"
 
@@ -60,13 +62,15 @@ std::vector<std::int16_t> ReadCounts(const PlatformFile& file, int choice_count)
   return DecodeCounts(file.IsOpen() ? file.ReadAt(0, TallySize(choice_count)) : std::string(), choice_count);
 }
 
-// What the vote will overwrite in both files, and the record it adds.
-VoteJournal JournalVote(const PlatformFile& tally_file, bool tally_existed, const PlatformFile& voter_file,
-                        int choice_count, std::string new_record) {
+// What the vote will overwrite in both files, and the record it adds. A
+// missing tally file is not made before the journal is on disk.
+VoteJournal JournalVote(const std::string& tally_path, const PlatformFile& voter_file, int choice_count,
+                        std::string new_record) {
   VoteJournal journal;
-  journal.tally_existed = tally_existed;
-  journal.tally_length = tally_file.Size();
-  journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
+  const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
+  journal.tally_existed = WrittenFileExists("tally file", tally_path);
+  journal.tally_length = tally_file.IsOpen() ? tally_file.Size() : 0;
+  journal.tally_before = tally_file.IsOpen() ? tally_file.ReadAt(0, TallySize(choice_count)) : std::string();
   journal.voter_length = voter_file.Size();
   journal.record_offset = NextRecordOffset(journal.voter_length);
   if (journal.record_offset < journal.voter_length) {
@@ -91,28 +95,57 @@ std::string EncodeCounts(const std::vector<std::int16_t>& counts) {
   return tally;
 }
 
-// Writes the new counts and the new record under the journal, then drops it.
-void CommitVote(const std::string& base_name, const VoteJournal& journal, const PlatformFile& tally_file,
-                std::string_view tally, const PlatformFile& voter_file) {
-  WriteVoteJournal(base_name, journal);
+// A vote that failed before its commit is undone at once, so the caller can
+// be told it was not recorded. When the undoing fails too, the journal stays
+// for the next run, marked so that a record read back from the cache of a
+// failing disk does not pass for a committed vote.
+[[noreturn]] void UndoFailedVote(const std::string& base_name, const VoteJournal& journal, const DoorFailure& failure) {
   try {
-    // Counts past choice_count stay as they are: the file is never shortened.
-    // The count is flushed before the record is written, so a whole record
-    // on disk means the whole vote is.
-    tally_file.WriteAt(0, tally);
-    tally_file.Sync();
-    voter_file.WriteAt(journal.record_offset, journal.new_record);
-    voter_file.Sync();
-  } catch (const DoorFailure&) {
-    // A count without its voter would let the caller vote again and be
-    // counted twice. When even the rollback fails, the journal stays for the
-    // next run to finish it.
+    UndoVote(base_name, journal);
+    RemoveVoteJournal(base_name);
+  } catch (const DoorFailure& undo) {
+    const std::string journal_name = ResolvePath(JournalFileName(base_name));
+    std::string left = journal_name + " stays for the next run to undo it";
     try {
-      RollBackVote(base_name, journal);
-    } catch (const DoorFailure&) {}
+      MarkVoteRefused(base_name, journal);
+    } catch (const DoorFailure&) {
+      left = journal_name + " stays, and the next run keeps the vote only if its record reached the disk";
+    }
+    throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() + "): " + left);
+  }
+  throw failure;
+}
+
+// Writes the new counts and the new record under the journal. The count is
+// flushed before the record is written, so a whole record on disk means the
+// whole vote is: the flush of the record is the commit.
+void CommitVote(const std::string& base_name, const VoteJournal& journal, const std::string& tally_path,
+                std::string_view tally, const PlatformFile& voter_file) {
+  try {
+    WriteVoteJournal(base_name, journal);
+  } catch (const DoorFailure&) {
+    // Nothing is changed yet but the voter file a new poll's vote made.
+    if (journal.voter_created) {
+      try {
+        DeleteWrittenFile("voter file", ResolvePath(VoterFileName(base_name)));
+      } catch (const DoorFailure&) {}
+    }
     throw;
   }
-  RemoveVoteJournal(base_name);
+  try {
+    // Counts past choice_count stay as they are: the file is never shortened.
+    const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
+    tally_file.WriteAt(0, tally);
+    tally_file.Sync();
+    // A new tally file's name must be on disk before the vote it counts is.
+    if (!journal.tally_existed) SyncDirectoryOf(tally_path);
+    voter_file.WriteAt(journal.record_offset, journal.new_record);
+    // After a failed flush the record may read back from the cache and still
+    // never reach the disk: the vote is undone, not kept.
+    voter_file.Sync();
+  } catch (const DoorFailure& failure) {
+    UndoFailedVote(base_name, journal, failure);
+  }
 }
 
 }  // namespace
@@ -127,66 +160,105 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
   return voters->IsOpen() && RecordsHoldName(RecordsOf(voters), user_name);
 }
 
+namespace {
+
+// Nothing of the poll yet: no voter, and no other node at work (its lock
+// file would be there), so nothing is made before the later checks pass.
+bool NothingOfThePollYet(const std::string& base_name) {
+  return !FindPath(LockFileName(base_name)).exists && !FindPath(VoterFileName(base_name)).exists &&
+         !FindPath(JournalFileName(base_name)).exists;
+}
+
+// The poll's lock, waited for with waiter, or through signals without one.
+void TakeLock(std::optional<PollLock>& lock, const std::string& base_name, LockWaiter* waiter) {
+  if (waiter != nullptr) {
+    lock.emplace(base_name, *waiter);
+  } else {
+    lock.emplace(base_name, PlatformFile::LockWait::kThroughSignals);
+  }
+}
+
+void NoteDamage(const std::string& base_name, const std::function<void(const std::string&)>& note) {
+  for (const std::string& damage : FindPollDamage(base_name)) note(damage);
+}
+
+}  // namespace
+
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
-  // Nothing of the poll yet: no voter, and no other node at work (its lock
-  // file would be there), so nothing is made before the later checks pass.
-  const bool new_poll = !FindPath(LockFileName(base_name)).exists && !FindPath(VoterFileName(base_name)).exists &&
-                        !FindPath(JournalFileName(base_name)).exists;
-  if (new_poll) return VoterCheck::kMayVote;
+  if (NothingOfThePollYet(base_name)) return VoterCheck::kMayVote;
   const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
   if (!lock.Held()) return VoterCheck::kInterrupted;
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
-bool UnlessRecordedMeanwhile(const std::string& base_name, const std::string& user_name,
-                             const std::function<void()>& go_on) {
-  // The caller has chosen: the wait goes on through signals.
-  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
-  if (HasVoted(base_name, user_name)) return false;
-  go_on();
-  return true;
+VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
+                      const std::function<void(const std::string&)>& note) {
+  if (NothingOfThePollYet(base_name)) {
+    // A tally without any voter file is still worth a word.
+    NoteDamage(base_name, note);
+    return VoterCheck::kMayVote;
+  }
+  const PollLock lock(base_name, waiter);
+  NoteDamage(base_name, note);
+  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count) {
-  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter) {
+  std::optional<PollLock> lock;
+  TakeLock(lock, base_name, waiter);
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   return ReadCounts(tally_file, choice_count);
 }
 
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked) {
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
+                       LockWaiter* waiter) {
   if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
     throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
   }
-  // The caller has been thanked: the wait goes on through signals.
-  const PollLock lock(base_name, PlatformFile::LockWait::kThroughSignals);
+  std::optional<PollLock> lock;
+  TakeLock(lock, base_name, waiter);
 
-  // Shared with the outcome, which reads its records from it.
-  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
-                                                               PlatformFile::Mode::kReadWriteCreating);
+  // Shared with the outcome, which reads its records from it. A new poll's
+  // first vote makes it; the journal says so, for undoing the vote.
+  const std::string voter_path = ResolvePath(VoterFileName(base_name));
+  const bool voter_existed = WrittenFileExists("voter file", voter_path);
+  const auto voter_file =
+      std::make_shared<const PlatformFile>("voter file", voter_path, PlatformFile::Mode::kReadWriteCreating);
   const VoterRecords voters = RecordsOf(voter_file);
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   // Another node may have recorded this caller since the first check; then the
   // poll is left exactly as it is.
   if (RecordsHoldName(voters, user_name)) {
     const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
-    return VoteOutcome{ReadCounts(tally_file, choice_count), voters, false};
+    return VoteOutcome{ReadCounts(tally_file, choice_count), voters, false, {}};
   }
 
-  const bool tally_existed = WrittenFileExists("tally file", tally_path);
-  const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
-  const VoteJournal journal =
-      JournalVote(tally_file, tally_existed, *voter_file, choice_count,
+  VoteJournal journal =
+      JournalVote(tally_path, *voter_file, choice_count,
                   EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice))));
+  journal.voter_created = !voter_existed;
   VoteOutcome outcome;
   outcome.counts = CountVote(journal.tally_before, choice, choice_count);
-  CommitVote(base_name, journal, tally_file, EncodeCounts(outcome.counts), *voter_file);
+  CommitVote(base_name, journal, tally_path, EncodeCounts(outcome.counts), *voter_file);
 
-  // The new record lies right after the records counted before it.
+  // The vote is committed: what fails from here on leaves it standing. A
+  // journal left behind is removed by the next run, which finds its record.
   outcome.voters = VoterRecords(voter_file, static_cast<std::int64_t>(voters.size()) + 1);
   outcome.recorded = true;
-  if (while_locked) while_locked(outcome);
+  try {
+    RemoveVoteJournal(base_name);
+  } catch (const DoorFailure& failure) {
+    outcome.fault_after_commit = std::string("its journal was not removed: ") + failure.what();
+  }
+  if (while_locked) {
+    try {
+      while_locked(outcome);
+    } catch (const DoorFailure& failure) {
+      if (outcome.fault_after_commit.empty()) outcome.fault_after_commit = failure.what();
+    }
+  }
   return outcome;
 }
 

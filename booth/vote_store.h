@@ -15,6 +15,8 @@
 
 namespace pollwick {
 
+class LockWaiter;
+
 // Counts are 16-bit on disk; a count at the top stays there.
 inline constexpr std::int16_t kMaxCount = 32767;
 
@@ -30,7 +32,9 @@ bool HasVoted(const std::string& base_name, const std::string& user_name);
 // so that a vote being recorded on another node is seen whole or not at all,
 // and after a vote a dead run left half-recorded is rolled back.
 // A missing tally file, and counts past its end, read as 0.
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count);
+// The lock wait is spent with waiter, or blocks through signals without one.
+std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter = nullptr);
+
 enum class VoterCheck {
   kMayVote,
   kHasVoted,
@@ -42,20 +46,19 @@ enum class VoterCheck {
 // back first, then HasVoted. A poll without a lock, voter or journal file has
 // no voter yet: then nothing is opened, so a check that fails later leaves no file.
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
-
-// Once the caller has chosen: under the poll's lock, held until go_on is done,
-// the name is looked for again, as another node may have recorded it since
-// the voter check. False (and go_on never runs) when it is there; otherwise
-// go_on thanks the caller and records the vote with RecordVote, whose own
-// taking of the lock is granted at once (the lock is this process's), so no
-// other node can record the name in between.
-bool UnlessRecordedMeanwhile(const std::string& base_name, const std::string& user_name,
-                             const std::function<void()>& go_on);
+// The door's voter check: the same, with waiter spending the wait for the
+// lock, and note told of every damage FindPollDamage finds (under the lock,
+// or, in a poll that has none yet, without it).
+VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
+                      const std::function<void(const std::string&)>& note);
 
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
   VoterRecords voters;               // every record, the new one last, read from the voter file
   bool recorded = false;             // false: the name was already recorded
+  // A fault after the vote was committed (its journal left, a report not
+  // written); the vote stands all the same. Empty when there was none.
+  std::string fault_after_commit;
 };
 
 // Adds the vote to the tally file and appends the voter's record, all under the
@@ -65,11 +68,17 @@ struct VoteOutcome {
 // files. A vote is stored whole or not at all, whenever the process dies: a
 // rollback journal (vote_journal.h) holds what the vote overwrites until both
 // files are flushed, and a journal left by a dead run is rolled back first.
-// When the vote cannot be written, the poll is put back at once. The lock
-// wait goes on through signals: the caller has been thanked. choice is 1 to
-// choice_count. Any file error is a DoorFailure naming the file.
+// The vote is committed once its record is flushed. Any file error before
+// that is a DoorFailure naming the file, thrown once the vote is undone (both
+// files put back and flushed, the journal removed): nothing of the vote stays.
+// When even that fails, the journal stays marked for the next run to undo the
+// vote, and the failure says so. A fault after the commit, or a DoorFailure
+// from while_locked, is returned in fault_after_commit. The lock wait is
+// spent with waiter, or blocks through signals without one. choice is 1 to
+// choice_count.
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {});
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {},
+                       LockWaiter* waiter = nullptr);
 
 // The counts and records as they stand, for rebuilding the reports: under the
 // poll's lock (a wait an ending signal cuts short), after a dead run's vote is

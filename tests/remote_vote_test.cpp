@@ -73,7 +73,9 @@ TEST(RemoteVote, PlainDoorSysCallerVotesAtTheNumberedPrompt) {
   // 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 7.
   ExpectPollFiles(dir, poll, "remote_vote_door_sys_plain");
   EXPECT_FALSE(dir.Exists("error.log"));
-  EXPECT_EQ(door.Stderr(), "");
+  // The count beyond the choices has no voter on file: the sysop hears of it.
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: tally file poll.tab: its counts add up to 8, but voter file poll.log holds 1 record\n");
 }
 
 TEST(RemoteVote, AnsiDorInfoCallerMovesTheHighlightWithCursorKeys) {

@@ -68,7 +68,10 @@ TEST(CallerResults, PlainCallerSeesSharesThatAddUpAfterVoting) {
   EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
   EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an ESC byte reached a caller without ANSI";
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
-  EXPECT_EQ(door.Stderr(), NoScreenLine(dir.path(), "poll.asc"));
+  // Counts with no voter file behind them: the sysop hears of it, the caller sees nothing of it.
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n" +
+                NoScreenLine(dir.path(), "poll.asc"));
 }
 
 TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
@@ -125,7 +128,8 @@ TEST(CallerResults, PollWithoutVotesShowsZeroForEveryChoice) {
                                kPromptErased;
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
   EXPECT_FALSE(dir.Exists(poll.TallyFile()));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: tally file poll.tab: its counts add up to 0, but voter file poll.log holds 1 record\n");
 }
 
 TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
@@ -158,7 +162,10 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
   ASSERT_NE(after_vote, std::string::npos) << Printable(received);
   EXPECT_TRUE(SameBytes(received.substr(after_vote + thanked.size()), results));
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({2, 2, 3}));
-  EXPECT_EQ(door.Stderr(), NoScreenLine(dir.path(), "poll.asc"));
+  // Counts with no voter file behind them: the sysop hears of it, the caller sees nothing of it.
+  EXPECT_EQ(door.Stderr(),
+            "pollwick: tally file poll.tab: its counts add up to 6, but voter file poll.log holds 0 records\n" +
+                NoScreenLine(dir.path(), "poll.asc"));
 }
 
 // Both screens tell why a caller was turned away, and the results shown

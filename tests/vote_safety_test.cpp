@@ -112,10 +112,14 @@ TEST(VoteSafety, FileSizeLimitIsAWriteErrorAndThePollStaysAsItWas) {
 
   // ulimit -f counts blocks of 512 bytes.
   DoorProcess door(dir, {.args = {"-c", "ulimit -f 6 && exec \"$0\" poll.cfg /L", kDoorBinary}, .program = "/bin/sh"});
-  VoteFirstChoice(door);
+  ASSERT_TRUE(door.WaitForSysop(" No "));
+  door.sysop().Send("\r");
   EXPECT_EQ(door.WaitExit(), 10);
+  EXPECT_NE(door.sysop().Received().find("Your vote could not be recorded. Please tell the sysop."), std::string::npos);
+  EXPECT_EQ(door.sysop().Received().find("Thank you"), std::string::npos);
   ExpectOneLine(door.Stderr());
-  EXPECT_NE(door.Stderr().find("voter file"), std::string::npos) << Printable(door.Stderr());
+  EXPECT_NE(door.Stderr().find("the vote was not recorded: cannot write voter file"), std::string::npos)
+      << Printable(door.Stderr());
   EXPECT_EQ(dir.Read(poll.VoterFile()), voters);
   EXPECT_EQ(dir.Read(poll.TallyFile()), tally);
   EXPECT_FALSE(dir.Exists("poll.jnl"));

@@ -54,6 +54,17 @@ std::string PollKeys(Door& door) {
   return door.keys.Take();
 }
 
+void PollDiscardingKeys(Door& door) {
+  EndOnSignal(door);
+  // Each side's keys go as they come: the line is read only into an empty queue.
+  TakeInLocalKeys(door);
+  door.keys.Clear();
+  TakeInCallerKeys(door);
+  door.keys.Clear();
+  door.caller.LastActivity = SecondsOfDay(door);
+  CheckTimeLimit(door);
+}
+
 std::string WaitForKeys(Door& door) {
   for (;;) {
     std::string keys = PollKeys(door);

@@ -14,6 +14,11 @@ struct Door;
 // first) and answers the oldest key not yet taken; "" when none is there.
 // One key per call, however the bytes arrived together.
 std::string PollKeys(Door& door);
+// One poll of a wait that is the door's and not the caller's: F5, the
+// carrier, the signals and the time limit act as in PollKeys, every key typed
+// is thrown away, and the idle limit is held off (the caller waits for the
+// door, not the door for the caller).
+void PollDiscardingKeys(Door& door);
 // Polls until a key comes, blocking between empty polls.
 std::string WaitForKeys(Door& door);
 // Throws away every key typed so far, queued or waiting.

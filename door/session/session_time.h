@@ -14,7 +14,8 @@ std::int32_t SecondsOfDay(Door& door);
 // falls, and ends the run when the time or the idle limit is reached.
 void CheckSessionTime(Door& door);
 // The same for the time limit alone, for a wait that is not for keys (sending
-// to a full line): the idle limit counts keys the door cannot read then.
+// to a full line, another node's hold of the poll's lock): the idle limit
+// counts keys the door cannot take then.
 void CheckTimeLimit(Door& door);
 // Whether the time limit has come, changing nothing.
 bool TimeIsUp(Door& door);

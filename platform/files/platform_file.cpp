@@ -40,6 +40,16 @@ int OpenFlags(PlatformFile::Mode mode) {
   return O_RDONLY;
 }
 
+// The exclusive lock on the whole file, however far it grows.
+struct flock WholeFileLock() {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return lock;
+}
+
 }  // namespace
 
 PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
@@ -121,12 +131,8 @@ void PlatformFile::Sync() const {
 }
 
 bool PlatformFile::LockExclusive(LockWait wait) const {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however far it grows
   if (wait == LockWait::kThroughSignals) {
+    struct flock lock = WholeFileLock();
     while (::fcntl(fd_, F_SETLKW, &lock) != 0) {
       if (errno != EINTR) Fail("lock", errno);
     }
@@ -136,11 +142,17 @@ bool PlatformFile::LockExclusive(LockWait wait) const {
   // lock is tried again and again, sleeping on the signal's wake-up pipe.
   for (;;) {
     if (PendingSignal() != 0) return false;
-    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
+    if (TryLockExclusive()) return true;
     pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
     ::poll(&wake, 1, kLockRetryMs);
   }
+}
+
+bool PlatformFile::TryLockExclusive() const {
+  struct flock lock = WholeFileLock();
+  if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
+  return false;
 }
 
 }  // namespace pollwick

@@ -50,6 +50,9 @@ class PlatformFile {
   // when any descriptor of the file in this process is closed. False when
   // the wait gave up on a signal.
   bool LockExclusive(LockWait wait = LockWait::kThroughSignals) const;
+  // One attempt at that lock, without waiting: false while another process
+  // holds it, so that a caller can spend the wait its own way.
+  bool TryLockExclusive() const;
 
  private:
   [[noreturn]] void Fail(const std::string& action, int error) const;

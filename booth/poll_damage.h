@@ -1,0 +1,16 @@
+// The poll's files looked over for damage the door would otherwise work
+// around in silence: a voter file cut or grown by a piece of a record, a
+// record whose choice no ballot could give, counts that do not add up to the
+// records. Nothing is mended; the sysop hears what differs, file by file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pollwick {
+
+// One line for the sysop per finding, each naming its file and what differs;
+// none for a sound poll or a new one. Reads under the caller's lock.
+std::vector<std::string> FindPollDamage(const std::string& base_name);
+
+}  // namespace pollwick
