@@ -3,6 +3,10 @@
 // text. StripAnsi runs the same table with a state of its own.
 #include "door/ansi/local_ansi.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "door/text/line_end.h"
 #include "platform/base/ansi_bytes.h"
 
@@ -32,8 +36,37 @@ bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 
 
 bool IsParameterChar(char ch) { return (ch >= '0' && ch <= '9') || ch == '?' || ch == '=' || ch == ';'; }
 
+// Every byte that can end a run lies below a blank, so eight bytes at a time
+// that hold none below it are passed over whole.
+static_assert([] {
+  for (int byte = ' '; byte < 256; ++byte) {
+    if (kRunEndingBytes.ends[byte]) return false;
+  }
+  return true;
+}());
+
+bool HoldsAByteBelowBlank(std::uint64_t eight) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  return ((eight - kOnes * ' ') & ~eight & kHighBits) != 0;
+}
+
 std::size_t PlainRunEnd(std::string_view text, std::size_t at) {
-  while (at < text.size() && !kRunEndingBytes.ends[static_cast<unsigned char>(text[at])]) ++at;
+  constexpr std::size_t kEight = sizeof(std::uint64_t);
+  while (at < text.size()) {
+    if (at + kEight <= text.size()) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, text.data() + at, kEight);
+      if (!HoldsAByteBelowBlank(eight)) {
+        at += kEight;
+        continue;
+      }
+    }
+    const std::size_t stop = std::min(at + kEight, text.size());
+    for (; at < stop; ++at) {
+      if (kRunEndingBytes.ends[static_cast<unsigned char>(text[at])]) return at;
+    }
+  }
   return at;
 }
 

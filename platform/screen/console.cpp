@@ -198,8 +198,11 @@ void Console::PutGlyphs(const std::uint8_t* glyphs, std::size_t count) {
     const int columns_left = window_.right - column_ + 1;
     const std::size_t room = static_cast<std::size_t>(columns_left);
     const std::size_t n = std::min(count, room);
+    // A local copy: a store to a cell could otherwise change attribute_ for
+    // all the compiler knows, which keeps the loop from running wide.
+    const std::uint8_t attribute = attribute_;
     Cell* cell = &cells_[Index(row_, column_)];
-    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{glyphs[i], attribute_};
+    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{glyphs[i], attribute};
     glyphs += n;
     count -= n;
     if (n < room) {
