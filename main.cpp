@@ -1,5 +1,5 @@
-// pollwick <config filename> [/L] [/U] [/S] [/R], pollwick --watch SOCKET, or
-// pollwick --version.
+// pollwick <config> [<config> ...] [/L] [/U] [/S] [/R] [/C], pollwick --watch
+// SOCKET, or pollwick --version.
 // Started by the BBS once per caller; the exit code tells the BBS how the call
 // ended: 0 booth end, 1 time limit, 2 idle limit, 3 carrier lost, 4 sysop's F5,
 // 10 fatal error (reported on the sysop's channel), 128 + n for signal n.
@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "booth/booth_command.h"
 #include "booth/program_entry.h"
 #include "booth/report_rebuild.h"
 #include "booth/web_publish.h"
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
     // Before the platform exists: /R draws nothing and reads no key.
     try {
       LinuxClock clock;
-      if (!RebuildReports(ConfigFileName(tail), clock, WebDirectoryFromEnvironment())) return 128 + PendingSignal();
+      // Each poll of a booth has reports of its own.
+      for (const std::string& config : ParseBoothCommand(tail).config_files) {
+        if (!RebuildReports(config, clock, WebDirectoryFromEnvironment())) return 128 + PendingSignal();
+      }
       return exit_code::kBoothEnd;
     } catch (const std::exception& error) {
       TellSysop(error.what());

@@ -39,6 +39,22 @@ std::string BlankChoiceMessage(int line_number) {
   return "Choice line " + std::to_string(line_number) + " of Pollwick config file is empty!";
 }
 
+std::string BlankChoiceNote(int line_number) {
+  return "line " + std::to_string(line_number) + ": a blank choice line among the choices";
+}
+
+std::string BlankChoiceKeptNote(int line_number) {
+  return BlankChoiceNote(line_number) +
+         ": the ballot shows it as an empty choice and leaves out the last one; to mend it "
+         "without renumbering the stored votes, write a text on line " +
+         std::to_string(line_number);
+}
+
+std::string EmptyBaseNameKeptNote(const std::string& directory) {
+  return std::string(kEmptyBaseNameNote) + ", so the poll keeps its votes in the hidden files .log and .tab in " +
+         directory + "; to mend it, write a base name on line 8 and rename .log and .tab to it";
+}
+
 std::vector<std::string> ReadChoiceItems(const std::function<std::string()>& next_line, TextForm form) {
   return ChoiceItemsFrom(ReadChoiceLines(next_line, form));
 }

@@ -21,6 +21,12 @@ inline constexpr char kTooFewChoicesNote[] = "lines 15-24: fewer than two voting
 inline constexpr char kEmptyBaseNameNote[] = "line 8: the base name of the poll's files is empty";
 // The caller's text for a blank choice line among the choices, with its line number.
 std::string BlankChoiceMessage(int line_number);
+// The sysop's texts for a blank choice line: the fault, and what follows it
+// in a poll whose stored votes keep the run going.
+std::string BlankChoiceNote(int line_number);
+std::string BlankChoiceKeptNote(int line_number);
+// What follows an empty base name in a poll with votes, whose files lie in directory.
+std::string EmptyBaseNameKeptNote(const std::string& directory);
 
 // A poll needs at least this many choices.
 inline constexpr int kMinimumChoices = 2;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "booth/caller_lock_wait.h"
+#include "booth/change_question.h"
 #include "booth/choice_list.h"
 #include "booth/error_reporter.h"
 #include "booth/poll_config.h"
@@ -183,14 +184,15 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
 // vote the files would not take is undone, the caller is told so in place of
 // the thanks, and the run ends with the failure.
 VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
-                      const std::string& web_directory) {
+                      const std::string& web_directory, BallotKind kind) {
   Clock& clock = door.platform.SystemClock();
   const std::string date = clock.Date();
   // Until the lock is held, a signal ends the run with nothing stored.
   EndOnSignal(door);
   CallerLockWait lock_wait(door);
   try {
-    return RecordVote(
+    const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
+    return record(
         config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
         [&](const VoteOutcome& outcome) {
           // The ANSI copies carry colour whatever the caller's terminal:
@@ -216,30 +218,8 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
 
 }  // namespace
 
-void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
-  const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
-  if (door.config.Form() == TextForm::kUtf8) door.platform.NoteForSysop(ReadAsUtf8Note(door.config.Path()));
-  CheckBaseName(door, prompts, config);
-  // Before the voter check opens the first of the poll's files.
-  CheckPollPathsAreSafe(config, options.WebDirectory,
-                        [&door](const std::string& text) { door.platform.NoteForSysop(text); });
-
-  CallerLockWait lock_wait(door);
-  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
-  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
-    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
-      EndOnSignal(door);
-      ExitDoor(door, exit_code::kBoothEnd);
-    case VoterCheck::kHasVoted:
-      TurnAwayVoter(door, prompts, config,
-                    options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
-    case VoterCheck::kMayVote:
-      break;
-  }
-
-  const std::vector<std::string> items = ReadChoices(door, prompts, config);
-
+BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& options, const PollConfig& config,
+                    const std::vector<std::string>& items, BallotKind kind) {
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
@@ -256,18 +236,53 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
   door.platform.Flush();
 
-  const VoteOutcome result = StoreVote(door, config, items, vote, options.WebDirectory);
+  const VoteOutcome result = StoreVote(door, config, items, vote, options.WebDirectory, kind);
   // A signal that came after Enter ends the run now that the vote is safe,
   // without the thanks.
   EndOnSignal(door);
   // Another node recorded this caller while the ballot was shown.
-  if (!result.recorded) TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  if (!result.recorded) return BallotEnd::kRecordedElsewhere;
   ThankTheCaller(door);
   EndOnSignal(door);
   if (!result.fault_after_commit.empty()) {
     throw DoorFailure("the vote was recorded, but " + result.fault_after_commit);
   }
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
+  return BallotEnd::kStored;
+}
+
+void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
+  const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
+  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  if (door.config.Form() == TextForm::kUtf8) door.platform.NoteForSysop(ReadAsUtf8Note(door.config.Path()));
+  CheckBaseName(door, prompts, config);
+  // Before the voter check opens the first of the poll's files.
+  CheckPollPathsAreSafe(config, options.WebDirectory,
+                        [&door](const std::string& text) { door.platform.NoteForSysop(text); });
+
+  CallerLockWait lock_wait(door);
+  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
+  BallotKind kind = BallotKind::kNewVote;
+  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
+    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
+      EndOnSignal(door);
+      ExitDoor(door, exit_code::kBoothEnd);
+    case VoterCheck::kHasVoted:
+      if (!options.MayChangeVote || !AskToChangeVote(door)) {
+        TurnAwayVoter(
+            door, prompts, config,
+            options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
+      }
+      kind = BallotKind::kChangedVote;
+      break;
+    case VoterCheck::kMayVote:
+      break;
+  }
+
+  const std::vector<std::string> items = ReadChoices(door, prompts, config);
+  if (RunBallot(door, prompts, options, config, items, kind) == BallotEnd::kRecordedElsewhere) {
+    TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  }
   ExitDoor(door, exit_code::kBoothEnd);
 }
 

@@ -1,12 +1,16 @@
 // The program's entry.
 #include "booth/program_entry.h"
 
+#include "booth/booth_command.h"
+#include "booth/booth_flow.h"
+#include "booth/booth_polls.h"
 #include "booth/poll_flow.h"
 #include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
 #include "door/startup/door_config.h"
+#include "platform/platform.h"
 
 namespace pollwick {
 
@@ -32,14 +36,42 @@ void BuildPrompts(Door& door, BoothPrompts& prompts) {
   prompts.PressKeyPrompt = grey + "[" + white + "Press a key" + grey + "]";
 }
 
+namespace {
+
+// After the start-up, so that no line for the sysop can reach the caller's line.
+void NoteBoothSetUp(Door& door, const BoothCommand& command, const std::vector<BoothPoll>& polls) {
+  for (const std::string& word : command.ignored_words) {
+    door.platform.NoteForSysop("command line: " + word + " is neither a switch nor an existing file; ignored");
+  }
+  for (const BoothPoll& poll : polls) {
+    for (const std::string& note : poll.notes) door.platform.NoteForSysop(note);
+  }
+  for (std::size_t i = 0; i < polls.size(); ++i) {
+    // An unreadable first file is the start-up's to report.
+    if (polls[i].IsOpen() || (i == 0 && !polls[i].readable)) continue;
+    door.platform.NoteForSysop("config file " + polls[i].config_path + ", " + polls[i].closed_reason +
+                               "; the poll is closed");
+  }
+}
+
+}  // namespace
+
 void RunPollwick(Door& door, std::string_view command_tail) {
   FillDoorSettings(door);
+  const BoothCommand command = ParseBoothCommand(command_tail);
+  const PollOptions options{.ShowResults = HasShowResultsSwitch(command_tail),
+                            .MayChangeVote = HasChangeVoteSwitch(command_tail),
+                            .WebDirectory = WebDirectoryFromEnvironment()};
+  // Every poll is read, and the booth's own faults found, before the
+  // caller's line is opened.
+  std::vector<BoothPoll> polls;
+  if (command.config_files.size() > 1) polls = LoadBoothPolls(command.config_files);
   DoorStartup(door, command_tail);
+  NoteBoothSetUp(door, command, polls);
   BoothPrompts prompts;
   BuildPrompts(door, prompts);
-  RunPoll(
-      door, prompts,
-      PollOptions{.ShowResults = HasShowResultsSwitch(command_tail), .WebDirectory = WebDirectoryFromEnvironment()});
+  if (polls.empty()) RunPoll(door, prompts, options);
+  RunBooth(door, prompts, options, polls);
 }
 
 }  // namespace pollwick

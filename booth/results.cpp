@@ -113,12 +113,17 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
   return out;
 }
 
-void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
-                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
-                 const std::string& note) {
+void ShowResultsPage(Door& door, const std::string& title_line, const std::vector<std::string>& choice_items,
+                     const std::vector<std::int16_t>& counts, const std::string& note) {
   ClearScreen(door);
   if (!note.empty()) PrintText(door, LineEnd::kCrLf, note);
   PrintText(door, LineEnd::kNone, ResultsText(door.caller.AnsiEnabled, title_line, choice_items, counts));
+}
+
+void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
+                 const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
+                 const std::string& console_note) {
+  ShowResultsPage(door, title_line, choice_items, counts, console_note);
   WaitAnyKey(door, press_key_prompt);
 }
 

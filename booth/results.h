@@ -30,9 +30,14 @@ int BarLength(int count, int largest, int width);
 std::string ResultsText(bool ansi, const std::string& title_line, const std::vector<std::string>& choice_items,
                         const std::vector<std::int16_t>& counts);
 
-// Clears the screen, shows the results to the caller and the console, then
-// waits for a key with the press-a-key prompt (the time and idle limits hold).
-// A note goes on the first line, above the results, for both.
+// Clears the screen and shows the results to the caller and the console,
+// leaving the cursor on the line below them. A note goes on the first line,
+// above the results, for both.
+void ShowResultsPage(Door& door, const std::string& title_line, const std::vector<std::string>& choice_items,
+                     const std::vector<std::int16_t>& counts, const std::string& note = "");
+
+// The results page, then a wait for a key with the press-a-key prompt (the
+// time and idle limits hold).
 void ShowResults(Door& door, const std::string& press_key_prompt, const std::string& title_line,
                  const std::vector<std::string>& choice_items, const std::vector<std::int16_t>& counts,
                  const std::string& note = "");

@@ -1,10 +1,14 @@
-// Layout of BaseName + ".jnl", all integers little-endian:
+// Layout of BaseName + ".jnl", all integers little-endian. A new vote:
 //   "PWJ1", flags (1 byte: 1 = the tally file existed, 2 = refused, 4 = the
 //   vote made the voter file), tally
 //   length (8), tally bytes (4 + n), voter length (8), record offset (8), old
 //   voter bytes (4 + n), new record (4 + n), FNV-1a 64 of everything before
 //   it with the refused flag clear (8), so that marking a journal refused is
 //   a write of one byte that no crash can tear.
+// A changed vote:
+//   "PWJ2", tally length (8), tally bytes (4 + n), record offset (8), old
+//   record (4 + n), new record (4 + n), FNV-1a 64 of everything before it (8).
+// The first three bytes are the journal's mark, the fourth its kind.
 #include "booth/vote_journal.h"
 
 #include "booth/little_endian.h"
@@ -18,7 +22,9 @@ namespace pollwick {
 
 namespace {
 
+constexpr std::string_view kFamilyMark = "PWJ";
 constexpr std::string_view kMark = "PWJ1";
+constexpr std::string_view kChangeMark = "PWJ2";
 constexpr std::size_t kFlagsOffset = kMark.size();
 constexpr unsigned char kTallyExisted = 1;
 constexpr unsigned char kRefused = 2;
@@ -63,6 +69,13 @@ class FieldReader {
   }
   bool ok() const { return ok_; }
   std::size_t at() const { return at_; }
+  // Reads the checksum that ends the journal: true when every field was
+  // there, the checksum covers all the bytes before it and nothing follows.
+  bool Sealed(std::string_view whole, std::size_t mark_size) {
+    const std::size_t body = mark_size + at_;
+    const std::uint64_t checksum = Unsigned(8);
+    return ok_ && mark_size + at_ == whole.size() && checksum == Checksum(whole.substr(0, body));
+  }
 
  private:
   std::string_view bytes_;
@@ -119,11 +132,38 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes) {
   return journal;
 }
 
-void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) {
+std::string EncodeChangeJournal(const ChangeJournal& journal) {
+  std::string out(kChangeMark);
+  AppendLittleEndian(out, static_cast<std::uint64_t>(journal.tally_length), 8);
+  AppendBytes(out, journal.tally_before);
+  AppendLittleEndian(out, static_cast<std::uint64_t>(journal.record_offset), 8);
+  AppendBytes(out, journal.old_record);
+  AppendBytes(out, journal.new_record);
+  AppendLittleEndian(out, Checksum(out), 8);
+  return out;
+}
+
+std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes) {
+  if (!bytes.starts_with(kChangeMark)) return std::nullopt;
+  FieldReader reader(bytes.substr(kChangeMark.size()));
+  ChangeJournal journal;
+  journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.tally_before = reader.Bytes();
+  journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.old_record = reader.Bytes();
+  journal.new_record = reader.Bytes();
+  if (!reader.Sealed(bytes, kChangeMark.size())) return std::nullopt;
+  if (journal.tally_length < 0 || journal.record_offset < 0) return std::nullopt;
+  return journal;
+}
+
+namespace {
+
+void WriteJournalBytes(const std::string& base_name, const std::string& bytes) {
   const std::string path = ResolvePath(JournalFileName(base_name));
   try {
     const PlatformFile file("journal file", path, PlatformFile::Mode::kReplacing);
-    file.WriteAt(0, EncodeVoteJournal(journal));
+    file.WriteAt(0, bytes);
     file.Sync();
     // Without its directory entry on disk the journal could vanish in a power
     // loss that keeps the changes it was written to undo.
@@ -138,6 +178,32 @@ void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) 
     }
     throw;
   }
+}
+
+// Puts the tally file's first bytes and its length back.
+void RestoreTally(const std::string& base_name, const std::string& tally_before, std::int64_t tally_length) {
+  const PlatformFile tally("tally file", ResolvePath(TallyFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
+  tally.WriteAt(0, tally_before);
+  if (tally.Size() > tally_length) tally.Truncate(tally_length);
+  tally.Sync();
+}
+
+}  // namespace
+
+void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) {
+  WriteJournalBytes(base_name, EncodeVoteJournal(journal));
+}
+
+void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journal) {
+  WriteJournalBytes(base_name, EncodeChangeJournal(journal));
+}
+
+void RollBackChange(const std::string& base_name, const ChangeJournal& journal) {
+  RestoreTally(base_name, journal.tally_before, journal.tally_length);
+  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
+  voters.WriteAt(journal.record_offset, journal.old_record);
+  voters.Sync();
+  RemoveVoteJournal(base_name);
 }
 
 void UndoVote(const std::string& base_name, const VoteJournal& journal) {
@@ -156,10 +222,7 @@ void UndoVote(const std::string& base_name, const VoteJournal& journal) {
     // cut would bring back the count without its voter.
     if (WrittenFileExists("tally file", tally_path)) RemoveAndFlushName("tally file", tally_path);
   } else {
-    const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadWriteCreating);
-    tally.WriteAt(0, journal.tally_before);
-    if (tally.Size() > journal.tally_length) tally.Truncate(journal.tally_length);
-    tally.Sync();
+    RestoreTally(base_name, journal.tally_before, journal.tally_length);
   }
   // Last: a journal without its voter file is taken for a poll started afresh.
   if (journal.voter_created) RemoveAndFlushName("voter file", voter_path);
@@ -197,12 +260,27 @@ bool RecoverFromVoteJournal(const std::string& base_name) {
   const std::string path = ResolvePath(JournalFileName(base_name));
   const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
   if (!file.IsOpen()) return false;
-  const std::optional<VoteJournal> journal = DecodeVoteJournal(file.ReadAt(0, kMaxJournalSize));
+  const std::string bytes = file.ReadAt(0, kMaxJournalSize);
+  const bool known_kind = bytes.starts_with(kMark) || bytes.starts_with(kChangeMark);
+  if (bytes.size() > kFamilyMark.size() && bytes.starts_with(kFamilyMark) && !known_kind) {
+    // Undoing it by guess could lose a vote, and removing it would keep a
+    // half-made change: the sysop must run the door that wrote it.
+    const char kind = bytes[kFamilyMark.size()];
+    const bool printable = kind > ' ' && kind < '\x7f';
+    throw DoorFailure("journal file " + path + " is of kind " +
+                      (printable ? std::string(1, kind) : "byte " + std::to_string(static_cast<unsigned char>(kind))) +
+                      ", which this door does not know (written by a newer door?); the poll is left as it "
+                      "is: run the door that wrote it");
+  }
+  const std::optional<VoteJournal> vote = DecodeVoteJournal(bytes);
+  const std::optional<ChangeJournal> change = DecodeChangeJournal(bytes);
   // The voter file exists all through a recording; without it the sysop has
   // started the poll afresh, and the journal belongs to files that are gone.
   const bool store_reset = !PathExists(ResolvePath(VoterFileName(base_name)));
-  if (journal && !store_reset) {
-    RollBackVote(base_name, *journal);
+  if (vote && !store_reset) {
+    RollBackVote(base_name, *vote);
+  } else if (change && !store_reset) {
+    RollBackChange(base_name, *change);
   } else {
     RemoveVoteJournal(base_name);
   }

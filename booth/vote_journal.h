@@ -29,11 +29,25 @@ struct VoteJournal {
   bool refused = false;
 };
 
+// The journal of a changed vote (a kind of its own, with a mark of its own):
+// the caller's record is rewritten in place and two counts move, so the old
+// bytes of both are kept and a rollback always brings the old vote back.
+struct ChangeJournal {
+  std::int64_t tally_length = 0;  // before the change
+  std::string tally_before;       // the old bytes of the counts, from offset 0
+  std::int64_t record_offset = 0;
+  std::string old_record;  // the caller's record as it stood
+  std::string new_record;  // what the change writes in its place
+};
+
 // The journal's bytes: a mark, the fields, and a checksum over them, so a
 // journal cut short or scrambled by a crash while it was written is known.
 std::string EncodeVoteJournal(const VoteJournal& journal);
 // Nothing when the bytes are not a whole journal.
 std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes);
+
+std::string EncodeChangeJournal(const ChangeJournal& journal);
+std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes);
 
 // Writes the journal and waits until it and its directory entry are on disk.
 void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal);
@@ -48,11 +62,17 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal);
 // Marks the journal refused (one byte, flushed), for a vote that failed and
 // could not be undone at once.
 void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal);
+void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journal);
+// Puts the caller's old record and the old counts back, flushes both files
+// and removes the journal.
+void RollBackChange(const std::string& base_name, const ChangeJournal& journal);
 // The journal is done with: the vote is on disk.
 void RemoveVoteJournal(const std::string& base_name);
 // Rolls back what a journal left by a dead run describes; a journal that is
 // not whole was cut while it was written, before either file changed, and is
-// only removed. True when there was a journal.
+// only removed. A journal with the mark of a kind this door does not know
+// (written by a newer door) is a DoorFailure naming it, and the poll is left
+// as it is. True when there was a journal.
 bool RecoverFromVoteJournal(const std::string& base_name);
 
 }  // namespace pollwick

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "booth/vote_store.h"
+#include "platform/base/fatal_error.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -136,6 +138,100 @@ TEST(VoteJournalRecovery, JournalOfAStoreThatWasResetIsDropped) {
   EXPECT_FALSE(dir.Exists("POLL.jnl"));
   EXPECT_FALSE(dir.Exists("POLL.log"));
   EXPECT_FALSE(dir.Exists("POLL.tab"));
+}
+
+}  // namespace
+}  // namespace pollwick
+
+namespace pollwick {
+namespace {
+
+ChangeJournal SampleChange() {
+  ChangeJournal journal;
+  journal.tally_length = 4;
+  journal.tally_before = std::string("\x05\x00\x03\x00", 4);
+  journal.record_offset = 52;
+  journal.old_record = EncodeVoterRecord(MakeVoterRecord("Changer", "01-01-1999", 1));
+  journal.new_record = EncodeVoterRecord(MakeVoterRecord("Changer", "02-02-1999", 2));
+  return journal;
+}
+
+TEST(ChangeJournalBytes, RoundTripTornFormsRefusedAndTheKindsKeptApart) {
+  const ChangeJournal journal = SampleChange();
+  const std::string bytes = EncodeChangeJournal(journal);
+  EXPECT_TRUE(bytes.starts_with("PWJ2"));
+  const std::optional<ChangeJournal> back = DecodeChangeJournal(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->tally_length, journal.tally_length);
+  EXPECT_EQ(back->tally_before, journal.tally_before);
+  EXPECT_EQ(back->record_offset, journal.record_offset);
+  EXPECT_EQ(back->old_record, journal.old_record);
+  EXPECT_EQ(back->new_record, journal.new_record);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(DecodeChangeJournal(bytes.substr(0, cut))) << cut;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x40);
+    EXPECT_FALSE(DecodeChangeJournal(changed)) << "byte " << at;
+  }
+  EXPECT_FALSE(DecodeVoteJournal(bytes));
+  EXPECT_FALSE(DecodeChangeJournal(EncodeVoteJournal(SampleJournal())));
+}
+
+class JournalDir : public testing::Test {
+ protected:
+  std::string Path(const char* extension) const { return base() + extension; }
+  std::string base() const { return (scratch_.path() / "POLL").string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  test_support::ScratchDir scratch_;
+};
+
+// Killed with the change half-made (the counts moved, the record new or not
+// yet): the next start brings the old vote back whole.
+TEST_F(JournalDir, HalfMadeChangeIsRolledBackToTheOldVote) {
+  const ChangeJournal journal = SampleChange();
+  const std::string first = EncodeVoterRecord(MakeVoterRecord("Someone", "01-01-1999", 1));
+  for (const std::string& record_on_disk : {journal.old_record, journal.new_record}) {
+    Write(Path(".log"), first + record_on_disk);
+    Write(Path(".tab"), std::string("\x04\x00\x04\x00", 4));
+    Write(Path(".jnl"), EncodeChangeJournal(journal));
+    EXPECT_TRUE(RecoverFromVoteJournal(base()));
+    EXPECT_EQ(Read(Path(".log")), first + journal.old_record);
+    EXPECT_EQ(Read(Path(".tab")), journal.tally_before);
+    EXPECT_FALSE(fs::exists(Path(".jnl")));
+  }
+}
+
+// A journal of a kind a newer door wrote stops the run and is left, with the
+// poll, as it is; one that only looks like a journal is removed.
+TEST_F(JournalDir, UnknownKindStopsAndTouchesNothingButATornOneGoes) {
+  const std::string voters = EncodeVoterRecord(MakeVoterRecord("Someone", "01-01-1999", 1));
+  const std::string tally("\x01\x00\x00\x00", 4);
+  Write(Path(".log"), voters);
+  Write(Path(".tab"), tally);
+  Write(Path(".jnl"), "PWJ9 from a later door");
+  try {
+    RecoverFromVoteJournal(base());
+    ADD_FAILURE() << "no failure";
+  } catch (const DoorFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("POLL.jnl is of kind 9"), std::string::npos) << failure.what();
+  }
+  EXPECT_EQ(Read(Path(".jnl")), "PWJ9 from a later door");
+  EXPECT_EQ(Read(Path(".log")), voters);
+  EXPECT_EQ(Read(Path(".tab")), tally);
+  for (const std::string& torn :
+       std::vector<std::string>{"PW", "PWJ", "XWJ1", EncodeChangeJournal(SampleChange()).substr(0, 30)}) {
+    Write(Path(".jnl"), torn);
+    EXPECT_TRUE(RecoverFromVoteJournal(base())) << torn;
+    EXPECT_FALSE(fs::exists(Path(".jnl"))) << torn;
+    EXPECT_EQ(Read(Path(".log")), voters);
+    EXPECT_EQ(Read(Path(".tab")), tally);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ bool RecordsHoldName(const VoterRecords& records, const std::string& user_name) 
   return found;
 }
 
+// The index of the caller's first record.
+std::optional<std::int64_t> FirstRecordOf(const VoterRecords& records, const std::string& user_name) {
+  std::optional<std::int64_t> found;
+  std::int64_t index = 0;
+  records.ForEachBlock([&](std::string_view block) {
+    for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize, ++index) {
+      if (FieldHoldsName(RecordName(block.substr(at, kVoterRecordSize)), user_name)) found = index;
+    }
+  });
+  return found;
+}
+
 // The counted records of a voter file, read from it.
 VoterRecords RecordsOf(const std::shared_ptr<const PlatformFile>& file) {
   return VoterRecords(file, VoterRecordCount(file->Size()));
@@ -81,9 +93,15 @@ VoteJournal JournalVote(const std::string& tally_path, const PlatformFile& voter
   return journal;
 }
 
-// The counts after one more vote for choice.
-std::vector<std::int16_t> CountVote(const std::string& tally_before, int choice, int choice_count) {
+// The counts after a vote for choice, and one less for old_choice when the
+// vote replaces one (0: a new vote). A count never goes below 0, and an old
+// choice outside the poll takes nothing away.
+std::vector<std::int16_t> MoveVote(const std::string& tally_before, int old_choice, int choice, int choice_count) {
   std::vector<std::int16_t> counts = DecodeCounts(tally_before, choice_count);
+  if (old_choice >= 1 && old_choice <= choice_count) {
+    std::int16_t& old_count = counts[static_cast<std::size_t>(old_choice - 1)];
+    if (old_count > 0) --old_count;
+  }
   std::int16_t& count = counts[static_cast<std::size_t>(choice - 1)];
   if (count < kMaxCount) ++count;
   return counts;
@@ -150,6 +168,10 @@ void CommitVote(const std::string& base_name, const VoteJournal& journal, const 
 
 }  // namespace
 
+bool PollHasRecords(const std::string& base_name) {
+  return VoterRecordCount(RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0)) > 0;
+}
+
 std::int64_t NextRecordOffset(std::int64_t file_length) { return VoterRecordCount(file_length) * kVoterRecordSize; }
 
 bool HasVoted(const std::string& base_name, const std::string& user_name) {
@@ -211,15 +233,30 @@ std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_cou
   return ReadCounts(tally_file, choice_count);
 }
 
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
-                       LockWaiter* waiter) {
-  if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
-    throw std::invalid_argument("RecordVote: choice " + std::to_string(choice) + " of " + std::to_string(choice_count));
-  }
-  std::optional<PollLock> lock;
-  TakeLock(lock, base_name, waiter);
+namespace {
 
+void CheckChoice(const char* what, int choice, int choice_count) {
+  if (choice_count < 1 || choice_count > kMaxCount || choice < 1 || choice > choice_count) {
+    throw std::invalid_argument(std::string(what) + ": choice " + std::to_string(choice) + " of " +
+                                std::to_string(choice_count));
+  }
+}
+
+// What fails once the vote stands is said in fault_after_commit: the caller
+// is thanked, and the sysop told that the vote was recorded.
+void RunWhileLocked(VoteOutcome& outcome, const std::function<void(const VoteOutcome&)>& while_locked) {
+  if (!while_locked) return;
+  try {
+    while_locked(outcome);
+  } catch (const DoorFailure& failure) {
+    if (outcome.fault_after_commit.empty()) outcome.fault_after_commit = failure.what();
+  }
+}
+
+// RecordVote once the lock is held.
+VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                             const std::function<void(const VoteOutcome&)>& while_locked) {
   // Shared with the outcome, which reads its records from it. A new poll's
   // first vote makes it; the journal says so, for undoing the vote.
   const std::string voter_path = ResolvePath(VoterFileName(base_name));
@@ -240,7 +277,7 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
                   EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice))));
   journal.voter_created = !voter_existed;
   VoteOutcome outcome;
-  outcome.counts = CountVote(journal.tally_before, choice, choice_count);
+  outcome.counts = MoveVote(journal.tally_before, 0, choice, choice_count);
   CommitVote(base_name, journal, tally_path, EncodeCounts(outcome.counts), *voter_file);
 
   // The vote is committed: what fails from here on leaves it standing. A
@@ -252,14 +289,90 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   } catch (const DoorFailure& failure) {
     outcome.fault_after_commit = std::string("its journal was not removed: ") + failure.what();
   }
-  if (while_locked) {
-    try {
-      while_locked(outcome);
-    } catch (const DoorFailure& failure) {
-      if (outcome.fault_after_commit.empty()) outcome.fault_after_commit = failure.what();
-    }
-  }
+  RunWhileLocked(outcome, while_locked);
   return outcome;
+}
+
+// Writes the new counts and the caller's rewritten record under the change's
+// journal, then removes the journal: a change found with its journal is
+// always undone, so the removal (on disk, its directory flushed) is the
+// commit. Anything that fails before it puts the old vote back.
+void CommitChange(const std::string& base_name, const ChangeJournal& journal, const PlatformFile& tally_file,
+                  std::string_view tally, const PlatformFile& voter_file) {
+  WriteChangeJournal(base_name, journal);
+  try {
+    tally_file.WriteAt(0, tally);
+    tally_file.Sync();
+    voter_file.WriteAt(journal.record_offset, journal.new_record);
+    voter_file.Sync();
+    const std::string journal_path = ResolvePath(JournalFileName(base_name));
+    RemoveVoteJournal(base_name);
+    SyncDirectoryOf(journal_path);
+  } catch (const DoorFailure& failure) {
+    try {
+      RollBackChange(base_name, journal);
+    } catch (const DoorFailure& undo) {
+      throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() + "): " +
+                        ResolvePath(JournalFileName(base_name)) + " stays for the next run to undo it");
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
+                       LockWaiter* waiter) {
+  CheckChoice("RecordVote", choice, choice_count);
+  std::optional<PollLock> lock;
+  TakeLock(lock, base_name, waiter);
+  return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
+}
+
+VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
+                       LockWaiter* waiter) {
+  CheckChoice("ChangeVote", choice, choice_count);
+  std::optional<PollLock> lock;
+  TakeLock(lock, base_name, waiter);
+  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                               PlatformFile::Mode::kReadIfPresent);
+  const VoterRecords voters = voter_file->IsOpen() ? RecordsOf(voter_file) : VoterRecords();
+  const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name);
+  if (!index) return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
+
+  const PlatformFile voter_writer("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
+  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
+                                PlatformFile::Mode::kReadWriteCreating);
+  ChangeJournal journal;
+  journal.record_offset = *index * kVoterRecordSize;
+  journal.old_record = voter_writer.ReadAt(journal.record_offset, kVoterRecordSize);
+  const int old_choice = DecodeVoterRecord(journal.old_record).choice;
+  VoteOutcome outcome{ReadCounts(tally_file, choice_count), voters, true, {}};
+  if (old_choice == choice) return outcome;
+
+  journal.tally_length = tally_file.Size();
+  journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
+  journal.new_record =
+      EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
+  outcome.counts = MoveVote(journal.tally_before, old_choice, choice, choice_count);
+  CommitChange(base_name, journal, tally_file, EncodeCounts(outcome.counts), voter_writer);
+  RunWhileLocked(outcome, while_locked);
+  return outcome;
+}
+
+std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name) {
+  if (NothingOfThePollYet(base_name)) return RecordedVote{};
+  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  if (!lock.Held()) return std::nullopt;
+  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                               PlatformFile::Mode::kReadIfPresent);
+  if (!voter_file->IsOpen()) return RecordedVote{};
+  const VoterRecords voters = RecordsOf(voter_file);
+  const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name);
+  if (!index) return RecordedVote{};
+  return RecordedVote{true, voters[static_cast<std::size_t>(*index)].choice};
 }
 
 bool ReadPollUnderLock(const std::string& base_name, int choice_count,

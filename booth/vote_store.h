@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ std::int64_t NextRecordOffset(std::int64_t file_length);
 // True when user_name (compared byte for byte with the stored name less its
 // trailing blanks) is in the voter file. A missing voter file holds no one.
 bool HasVoted(const std::string& base_name, const std::string& user_name);
+
+// True when the poll's voter file holds a record: faults that stop a new poll
+// only warn in one whose stored votes must stay countable.
+bool PollHasRecords(const std::string& base_name);
 
 // The first choice_count counts of the tally file, read under the poll's lock
 // so that a vote being recorded on another node is seen whole or not at all,
@@ -79,6 +84,29 @@ struct VoteOutcome {
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
                        int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {},
                        LockWaiter* waiter = nullptr);
+
+// The caller's vote replaced by choice, under the poll's lock: the old
+// choice's count down by one, the new one's up by one, and the caller's first
+// record rewritten in place with the new choice and date_mm_dd_yyyy, in one
+// step under a journal of its own (vote_journal.h), so a crash leaves the old
+// vote or the new one. The same choice again writes nothing and runs no
+// while_locked. A caller no longer recorded (the poll was started afresh)
+// gets a new vote as RecordVote gives it.
+// A fault before the journal's removal puts the old vote back and is thrown;
+// one from while_locked is returned in fault_after_commit, as for RecordVote.
+VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
+                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {},
+                       LockWaiter* waiter = nullptr);
+
+struct RecordedVote {
+  bool voted = false;
+  std::int16_t choice = 0;  // of the caller's first record, as stored
+};
+
+// The caller's vote, read under the poll's lock (a wait that an ending signal
+// cuts short: then nothing). Like the voter check, it makes no file: a new
+// poll has no voter.
+std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name);
 
 // The counts and records as they stand, for rebuilding the reports: under the
 // poll's lock (a wait an ending signal cuts short), after a dead run's vote is

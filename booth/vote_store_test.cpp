@@ -381,6 +381,42 @@ TEST_F(PollDir, EveryReaderRollsBackAVoteADeadRunLeftHalfRecorded) {
   }
 }
 
+// The caller's first record is rewritten in place and one vote moves; a later
+// record of the same name, the other records and a count past the poll's
+// choices stay as they are; the same choice again writes nothing.
+TEST_F(PollDir, ChangedVoteMovesOneCountAndRewritesTheFirstRecordInPlace) {
+  const std::string before = Record("Alice", "01-01-1999", 2) + Record("Bob", "01-02-1999", 1) +
+                             Record("Carol", "01-03-1999", 1) + Record("Bob", "01-04-1999", 2);
+  Write(log(), before);
+  Write(tab(), std::string("\x02\x00\x02\x00\x00\x00\x07\x00", 8));
+  int reports = 0;
+  const auto report = [&](const VoteOutcome&) { ++reports; };
+
+  const VoteOutcome same = ChangeVote(base(), "Bob", "12-24-2026", 1, 3, report);
+  EXPECT_TRUE(same.recorded);
+  EXPECT_EQ(same.counts, (std::vector<std::int16_t>{2, 2, 0}));
+  EXPECT_EQ(Read(log()), before);
+  EXPECT_EQ(reports, 0);
+
+  const VoteOutcome changed = ChangeVote(base(), "Bob", "12-24-2026", 3, 3, report);
+  EXPECT_EQ(changed.counts, (std::vector<std::int16_t>{1, 2, 1}));
+  EXPECT_EQ(Read(tab()), std::string("\x01\x00\x02\x00\x01\x00\x07\x00", 8));
+  EXPECT_EQ(Read(log()), Record("Alice", "01-01-1999", 2) + Record("Bob", "12-24-2026", 3) +
+                             Record("Carol", "01-03-1999", 1) + Record("Bob", "01-04-1999", 2));
+  EXPECT_EQ(changed.voters.size(), 4u);
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(fs::exists(JournalFileName(base())));
+  const std::optional<RecordedVote> found = FindRecordedVote(base(), "Bob");
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->voted);
+  EXPECT_EQ(found->choice, 3);
+
+  // A caller no longer recorded gets a new vote.
+  const VoteOutcome fresh = ChangeVote(base(), "Dave", "12-24-2026", 2, 3);
+  EXPECT_EQ(fresh.counts, (std::vector<std::int16_t>{1, 3, 1}));
+  EXPECT_EQ(fresh.voters.back(), MakeVoterRecord("Dave", "12-24-2026", 2));
+}
+
 TEST_F(PollDir, FileErrorsNameTheFile) {
   // A directory where the voter file should be cannot be read as one.
   fs::create_directory(log());

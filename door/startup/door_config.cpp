@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "door/startup/comm_device.h"
 #include "door/startup/drop_file_check.h"
@@ -24,6 +26,20 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
   return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
 
+// The word split into two-letter switches, upper-cased; nothing when the
+// word holds anything else.
+std::optional<std::vector<std::string>> SwitchesOf(std::string_view word) {
+  constexpr std::string_view kSwitchLetters = "LUSRC";
+  if (word.empty() || word.size() % 2 != 0) return std::nullopt;
+  std::vector<std::string> switches;
+  for (std::size_t at = 0; at < word.size(); at += 2) {
+    const char letter = AsciiUpper(word[at + 1]);
+    if (word[at] != '/' || kSwitchLetters.find(letter) == std::string_view::npos) return std::nullopt;
+    switches.push_back(std::string{'/', letter});
+  }
+  return switches;
+}
+
 }  // namespace
 
 void StampEntryTime(CallerInfo& caller, Clock& clock) {
@@ -40,6 +56,19 @@ std::string CommandTail(int argc, char** argv) {
   return std::string(WithoutLeadingBlanks(tail));
 }
 
+std::vector<std::string> CommandWords(std::string_view command_tail) {
+  std::vector<std::string> words;
+  std::string_view rest = WithoutLeadingBlanks(command_tail);
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    words.emplace_back(rest.substr(0, blank));
+    rest = blank == std::string_view::npos ? std::string_view() : WithoutLeadingBlanks(rest.substr(blank));
+  }
+  return words;
+}
+
+bool IsSwitchWord(std::string_view word) { return SwitchesOf(word).has_value(); }
+
 std::string ConfigFileName(std::string_view command_tail) {
   const std::string_view tail = WithoutLeadingBlanks(command_tail);
   return std::string(tail.substr(0, tail.find(' ')));
@@ -47,14 +76,14 @@ std::string ConfigFileName(std::string_view command_tail) {
 
 namespace {
 
-// A switch counts only after the configuration file name, in any letter case.
+// A switch counts only in a switch word after the configuration file name.
 bool HasSwitch(std::string_view command_tail, std::string_view name) {
-  const std::string_view tail = WithoutLeadingBlanks(command_tail);
-  const std::size_t blank = tail.find(' ');
-  if (blank == std::string_view::npos) return false;
-  std::string rest(tail.substr(blank));
-  std::transform(rest.begin(), rest.end(), rest.begin(), AsciiUpper);
-  return rest.find(name) != std::string::npos;
+  const std::vector<std::string> words = CommandWords(command_tail);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const auto switches = SwitchesOf(words[i]);
+    if (switches && std::find(switches->begin(), switches->end(), name) != switches->end()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -66,6 +95,8 @@ bool HasShowResultsSwitch(std::string_view command_tail) { return HasSwitch(comm
 bool HasUtf8Switch(std::string_view command_tail) { return HasSwitch(command_tail, "/U"); }
 
 bool HasRebuildSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/R"); }
+
+bool HasChangeVoteSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/C"); }
 
 std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path) {
   if (!config.Open(path)) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/startup/caller_info.h"
 #include "door/startup/config_file.h"
@@ -15,9 +16,14 @@ namespace pollwick {
 void StampEntryTime(CallerInfo& caller, Clock& clock);
 // argv[1..] joined by single blanks, leading blanks removed.
 std::string CommandTail(int argc, char** argv);
+// The tail's words, split at blanks.
+std::vector<std::string> CommandWords(std::string_view command_tail);
+// A word made only of the switches /L, /U, /S, /R and /C in any letter case,
+// such as /S/U; a path like /usr/polls/b.cfg is none.
+bool IsSwitchWord(std::string_view word);
 // The part of the tail before its first blank.
 std::string ConfigFileName(std::string_view command_tail);
-// "/L" in any case after the configuration file name, so a path such as
+// "/L" in a switch word after the configuration file name, so a path such as
 // /var/lib/poll.cfg does not switch local mode on.
 bool HasLocalSwitch(std::string_view command_tail);
 // "/S" (show the caller the results) looked for the same way.
@@ -26,6 +32,8 @@ bool HasShowResultsSwitch(std::string_view command_tail);
 bool HasUtf8Switch(std::string_view command_tail);
 // "/R" the same way: rebuild the reports and end.
 bool HasRebuildSwitch(std::string_view command_tail);
+// "/C" the same way: a caller who has voted may change the vote.
+bool HasChangeVoteSwitch(std::string_view command_tail);
 // Opens the configuration file, reads lines 1-4 and leaves it open for the
 // voting booth. An unusable drop-file line or kind means local mode, and the
 // answer then says why ("" otherwise); fewer than four lines is a DoorFailure.

@@ -63,7 +63,10 @@ TEST(CommandTailTest, ConfigFileNameAndLocalSwitch) {
       {"/Local/poll.cfg", "/Local/poll.cfg", false},
       {"/var/lib/poll.cfg /L", "/var/lib/poll.cfg", true},
       {"  door.cfg  /l", "door.cfg", true},
-      {"door.cfg x/lx", "door.cfg", true},
+      // Only a word made of switches holds one.
+      {"door.cfg x/lx", "door.cfg", false},
+      {"door.cfg /S/l", "door.cfg", true},
+      {"door.cfg /usr/local/b.cfg", "door.cfg", false},
       {"door.cfg L", "door.cfg", false},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,193 @@
+// A changed vote (/C) under the power-cut layer: the power goes off at every
+// instant of the change, and the change is killed at each of its file changes
+// in turn while the next start rolls it back. On every disk a cut may leave,
+// the next start must find the old vote or the new one, whole: the caller's
+// record and the two counts moved together, every count equal to the records
+// for its choice, no journal left, the report old or new.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "booth/vote_store.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
+#include "tests/support/disk_history.h"
+#include "tests/support/power_cut.h"
+#include "tests/support/scratch_dir.h"
+
+namespace pollwick {
+namespace {
+
+using test_support::CutPower;
+using test_support::DiskHistory;
+using test_support::DiskImage;
+using test_support::DiskRecorder;
+using test_support::PowerCut;
+using test_support::ScratchDir;
+
+constexpr int kChoices = 3;
+constexpr char kOldDate[] = "01-03-1999";
+constexpr char kDate[] = "12-24-2026";
+constexpr char kVoters[] = "POLL.log";
+constexpr char kTally[] = "POLL.tab";
+constexpr char kJournal[] = "POLL.jnl";
+constexpr char kReport[] = "results.txt";
+constexpr char kChanger[] = "Carol Changer";
+constexpr int kOldChoice = 1;
+constexpr int kNewChoice = 3;
+
+struct Voter {
+  std::string name;
+  int choice;
+};
+const std::vector<Voter> kVotersBefore{{"Alice", 1}, {"Bob", 2}, {kChanger, kOldChoice}, {"Dave", 3}};
+
+std::string RecordOf(const std::string& name, const char* date, int choice) {
+  return EncodeVoterRecord(MakeVoterRecord(name, date, static_cast<std::int16_t>(choice)));
+}
+
+std::string VotersWith(int changer_choice, const char* changer_date) {
+  std::string bytes;
+  for (const Voter& voter : kVotersBefore) {
+    bytes += voter.name == kChanger ? RecordOf(voter.name, changer_date, changer_choice)
+                                    : RecordOf(voter.name, kOldDate, voter.choice);
+  }
+  return bytes;
+}
+
+std::string Bytes(const DiskImage& disk, const std::string& name) {
+  const auto found = disk.find(name);
+  return found == disk.end() ? std::string() : found->second;
+}
+
+std::vector<int> CountsIn(const std::string& tally) {
+  std::vector<int> counts;
+  for (std::size_t at = 0; at + 1 < tally.size(); at += 2) {
+    counts.push_back(static_cast<unsigned char>(tally[at]) | (static_cast<unsigned char>(tally[at + 1]) << 8));
+  }
+  counts.resize(kChoices, 0);
+  return counts;
+}
+
+std::string TallyOf(const std::vector<int>& counts) {
+  std::string bytes;
+  for (const int count : counts) bytes += {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
+  return bytes;
+}
+
+std::string ReportOf(const std::vector<int>& counts) {
+  std::string report;
+  for (const int count : counts) report += std::to_string(count) + "\r\n";
+  return report;
+}
+
+const std::vector<int> kCountsBefore{2, 1, 1};
+const std::vector<int> kCountsAfter{1, 1, 2};
+
+void ChangeWithReport(const ScratchDir& dir) {
+  ChangeVote(dir.PathOf("POLL"), kChanger, kDate, kNewChoice, kChoices, [&](const VoteOutcome& outcome) {
+    WriteFileAtomically(dir.PathOf(kReport), ReportOf(std::vector<int>(outcome.counts.begin(), outcome.counts.end())));
+  });
+}
+
+struct Killed {};
+
+// The change, killed just before its change kill_at (0: not killed), then
+// the next start. False when the change ended before kill_at.
+bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
+  if (kill_at > 0) {
+    recorder.Refuse(
+        [kill_at, seen = 0](const FileChange&) mutable {
+          if (++seen >= kill_at) throw Killed{};
+          return false;
+        },
+        0);
+  }
+  bool killed = false;
+  try {
+    ChangeWithReport(dir);
+  } catch (const Killed&) {
+    killed = true;
+  }
+  recorder.Refuse(nullptr, 0);
+  if (kill_at > 0) {
+    EXPECT_TRUE(FindRecordedVote(dir.PathOf("POLL"), kChanger));
+  }
+  return killed;
+}
+
+// The first broken invariant per name, with how often.
+using Findings = std::map<std::string, std::pair<int, std::string>>;
+
+void Broken(Findings& findings, const std::string& invariant, const std::string& where) {
+  auto& [times, first] = findings[invariant];
+  if (times++ == 0) first = where;
+}
+
+// The next start on a disk the cut left: it must see the old vote or the new.
+void CheckNextStart(const DiskImage& disk, Findings& findings, const std::string& where) {
+  const ScratchDir dir;
+  test_support::WriteDiskImage(disk, dir.path());
+  try {
+    const std::optional<RecordedVote> vote = FindRecordedVote(dir.PathOf("POLL"), kChanger);
+    const DiskImage after = test_support::ReadDiskImage(dir.path());
+    if (after.count(kJournal) != 0) Broken(findings, "no journal left", where);
+    const std::string voters = Bytes(after, kVoters);
+    const std::vector<int> counts = CountsIn(Bytes(after, kTally));
+    const bool old_vote = voters == VotersWith(kOldChoice, kOldDate) && counts == kCountsBefore;
+    const bool new_vote = voters == VotersWith(kNewChoice, kDate) && counts == kCountsAfter;
+    if (!old_vote && !new_vote) Broken(findings, "the old vote or the new one, whole", where);
+    if (!vote || !vote->voted || (vote->choice != kOldChoice && vote->choice != kNewChoice)) {
+      Broken(findings, "the caller still recorded", where);
+    }
+    const std::string report = Bytes(after, kReport);
+    if (report != ReportOf(kCountsBefore) && report != ReportOf(kCountsAfter))
+      Broken(findings, "report old or new", where);
+  } catch (const DoorFailure& failure) {
+    Broken(findings, "the next start works", where + " (" + failure.what() + ")");
+  }
+}
+
+TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
+  Findings findings;
+  int runs = 0;
+  int disks = 0;
+  int killed_runs = 0;
+  // kill_at 0 is the change left to finish; reaching the limit means the loop is broken.
+  constexpr int kMostKills = 100;
+  for (int kill_at = 0; kill_at < kMostKills; ++kill_at) {
+    const ScratchDir run_dir;
+    run_dir.Write(kVoters, VotersWith(kOldChoice, kOldDate));
+    run_dir.Write(kTally, TallyOf(kCountsBefore));
+    run_dir.Write(kReport, ReportOf(kCountsBefore));
+    DiskRecorder recorder(run_dir.path());
+    const bool killed = RecordChange(recorder, run_dir, kill_at);
+    const DiskHistory history = recorder.Finish();
+    ASSERT_EQ(history.problems, std::vector<std::string>{});
+    ++runs;
+    killed_runs += killed ? 1 : 0;
+    for (int crash_point = kill_at == 0 ? 1 : kill_at + 1; crash_point <= history.changes + 1; ++crash_point) {
+      const PowerCut cut = CutPower(history, crash_point);
+      for (const auto& state : cut.states) {
+        ++disks;
+        CheckNextStart(state.disk, findings,
+                       "kill at " + std::to_string(kill_at) + ", cut before change " + std::to_string(crash_point) +
+                           ", " + state.fates);
+      }
+    }
+    if (kill_at > 0 && !killed) break;
+  }
+  for (const auto& [invariant, seen] : findings) {
+    ADD_FAILURE() << invariant << " broken on " << seen.first << " disks; first: " << seen.second;
+  }
+  std::printf("change vote: %d runs (%d killed), %d disks checked\n", runs, killed_runs, disks);
+  // The journal, both files with their flushes and the report: many places to die.
+  EXPECT_GT(killed_runs, 8);
+}
+
+}  // namespace
+}  // namespace pollwick
