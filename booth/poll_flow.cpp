@@ -21,6 +21,7 @@
 #include "booth/reports.h"
 #include "booth/results.h"
 #include "booth/vote_store.h"
+#include "booth/web_index.h"
 #include "booth/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
@@ -216,6 +217,22 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
   }
 }
 
+// The booth's index page after a vote; what failed, or "". It reads each
+// poll's JSON and takes only the index's own lock.
+std::string UpdateWebIndex(const PollOptions& options) {
+  if (options.WebDirectory.empty() || options.WebIndexPolls.empty()) return {};
+  std::vector<std::string> json_files;
+  for (const std::string& base_name : options.WebIndexPolls) {
+    json_files.push_back(WebJsonPath(options.WebDirectory, base_name));
+  }
+  try {
+    WriteWebIndex(options.WebDirectory, json_files);
+  } catch (const DoorFailure& failure) {
+    return std::string("the web index was not: ") + failure.what();
+  }
+  return {};
+}
+
 }  // namespace
 
 BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& options, const PollConfig& config,
@@ -242,11 +259,14 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   EndOnSignal(door);
   // Another node recorded this caller while the ballot was shown.
   if (!result.recorded) return BallotEnd::kRecordedElsewhere;
+  // Once the poll's lock is released, so that no node holds two locks at once.
+  const std::string index_fault = UpdateWebIndex(options);
   ThankTheCaller(door);
   EndOnSignal(door);
   if (!result.fault_after_commit.empty()) {
     throw DoorFailure("the vote was recorded, but " + result.fault_after_commit);
   }
+  if (!index_fault.empty()) throw DoorFailure("the vote was recorded, but " + index_fault);
   if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
   return BallotEnd::kStored;
 }

@@ -312,8 +312,8 @@ void CommitChange(const std::string& base_name, const ChangeJournal& journal, co
     try {
       RollBackChange(base_name, journal);
     } catch (const DoorFailure& undo) {
-      throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() + "): " +
-                        ResolvePath(JournalFileName(base_name)) + " stays for the next run to undo it");
+      throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() +
+                        "): " + ResolvePath(JournalFileName(base_name)) + " stays for the next run to undo it");
     }
     throw;
   }

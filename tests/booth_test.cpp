@@ -248,6 +248,37 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
                 test_support::NewPollLine(dir.path()));
 }
 
+// With POLLWICK_WEB a vote in a booth also rewrites the index of the polls'
+// pages, after the poll's own lock is let go and before the caller is thanked.
+TEST(BoothMenu, VoteRewritesTheWebIndexOfEveryOpenPoll) {
+  ScratchDir dir;
+  const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+  const PollSetup second = MakePoll("second", "Chat & <more>?", {"Yes", "No"});
+  dir.WriteLines("first.cfg", first.ConfigLines());
+  dir.WriteLines("second.cfg", second.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSys(false));
+  std::filesystem::create_directory(dir.PathOf("web"));
+
+  DoorProcess door(dir, {.args = {"first.cfg", "second.cfg"},
+                         .caller = CallerLine::kPty,
+                         .environment = {"POLLWICK_WEB=" + dir.PathOf("web")}});
+  Caller caller(door, false);
+  ASSERT_TRUE(caller.AtMenu());
+  caller.Type("2");
+  caller.Vote(second, 1);
+  ASSERT_TRUE(caller.AtMenu());
+  caller.Leave();
+  EXPECT_EQ(door.WaitExit(), 0) << door.Stderr();
+
+  const std::optional<std::string> index = dir.Read("web/index.html");
+  ASSERT_TRUE(index.has_value());
+  EXPECT_NE(index->find("<li>first: no results yet</li>"), std::string::npos) << *index;
+  EXPECT_NE(index->find("<li><a href=\"second.html\">Chat &amp; &lt;more&gt;?</a>: 1 vote</li>"), std::string::npos)
+      << *index;
+  EXPECT_TRUE(dir.Read("web/second.json").has_value());
+  EXPECT_FALSE(dir.Read("web/first.json").has_value());
+}
+
 // A poll whose vote could not be stored safely ends the whole run, as it
 // would a single poll's, before the caller sees the menu.
 TEST(BoothMenu, FileFaultInAnyPollEndsTheRunBeforeTheMenu) {
