@@ -4,8 +4,9 @@
 #include "door/ansi/ansi_execute.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
-#include "door/ansi/ansi_builders.h"
 #include "platform/base/leading_number.h"
 #include "platform/screen/attribute.h"
 
@@ -54,9 +55,10 @@ void EraseToEndOfLine(Console& console) {
 }
 
 void ApplyAttribute(Console& console, int value) {
-  const int foreground = CurrentForeground(console);
-  const int background = CurrentBackground(console);
-  const Blink blink = CurrentBlink(console) ? Blink::kOn : Blink::kOff;
+  const std::uint8_t attribute = console.Attribute();
+  const int foreground = AttributeForeground(attribute);
+  const int background = AttributeBackground(attribute);
+  const Blink blink = AttributeBlinks(attribute) ? Blink::kOn : Blink::kOff;
   const int bold = foreground >= 8 ? 8 : 0;
   if (value == 0) {
     console.SetColors(7, 0, Blink::kOff);
@@ -75,13 +77,14 @@ void ApplyAttribute(Console& console, int value) {
 // Parameters apply left to right, each seeing the attribute the ones before it
 // left; empty parameters count as 0.
 void SetAttributes(Console& console, std::string_view parameters) {
+  // Parameters are a handful of bytes: a plain walk beats a search per field.
   std::size_t start = 0;
   while (true) {
-    const auto semicolon = parameters.find(';', start);
-    const std::size_t length = semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start;
-    ApplyAttribute(console, LeadingNumber(parameters.substr(start, length)));
-    if (semicolon == std::string_view::npos) break;
-    start = semicolon + 1;
+    std::size_t end = start;
+    while (end < parameters.size() && parameters[end] != ';') ++end;
+    ApplyAttribute(console, LeadingNumber(parameters.substr(start, end - start)));
+    if (end == parameters.size()) break;
+    start = end + 1;
   }
 }
 

@@ -3,6 +3,10 @@
 // text. StripAnsi runs the same table with a state of its own.
 #include "door/ansi/local_ansi.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "door/text/line_end.h"
 #include "platform/base/ansi_bytes.h"
 
@@ -14,19 +18,68 @@ using control::kCr;
 using control::kEsc;
 using control::kLf;
 
-// The bytes the interpreter acts on in plain text: ESC opens a sequence, CR,
-// LF and BS move the cursor. Every other byte is shown as it is.
-struct InterpreterBytes {
-  bool acts[256] = {};
-  constexpr InterpreterBytes() {
-    for (const char ch : {kEsc, kCr, kLf, kBackspace}) acts[static_cast<unsigned char>(ch)] = true;
+// The bytes that end a run of plain glyphs: the ones the interpreter acts on
+// in plain text (ESC opens a sequence, CR, LF and BS move the cursor) and the
+// console's own control bytes. Every other byte is shown as it is.
+struct RunEndingBytes {
+  bool ends[256] = {};
+  constexpr RunEndingBytes() {
+    for (const char ch : {kEsc, kCr, kLf, kBackspace}) ends[static_cast<unsigned char>(ch)] = true;
+    for (int byte = 0; byte < 256; ++byte) {
+      if (Console::IsControlByte(static_cast<std::uint8_t>(byte))) ends[byte] = true;
+    }
   }
 };
-constexpr InterpreterBytes kInterpreterBytes;
+constexpr RunEndingBytes kRunEndingBytes;
 
 bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
 bool IsParameterChar(char ch) { return (ch >= '0' && ch <= '9') || ch == '?' || ch == '=' || ch == ';'; }
+
+// Every byte that can end a run lies below a blank, so eight bytes at a time
+// that hold none below it are passed over whole.
+static_assert([] {
+  for (int byte = ' '; byte < 256; ++byte) {
+    if (kRunEndingBytes.ends[byte]) return false;
+  }
+  return true;
+}());
+
+bool HoldsAByteBelowBlank(std::uint64_t eight) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  return ((eight - kOnes * ' ') & ~eight & kHighBits) != 0;
+}
+
+std::size_t PlainRunEnd(std::string_view text, std::size_t at) {
+  constexpr std::size_t kEight = sizeof(std::uint64_t);
+  while (at < text.size()) {
+    if (at + kEight <= text.size()) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, text.data() + at, kEight);
+      if (!HoldsAByteBelowBlank(eight)) {
+        at += kEight;
+        continue;
+      }
+    }
+    const std::size_t stop = std::min(at + kEight, text.size());
+    for (; at < stop; ++at) {
+      if (kRunEndingBytes.ends[static_cast<unsigned char>(text[at])]) return at;
+    }
+  }
+  return at;
+}
+
+// The length of a sequence that starts at `at` and ends within `text` with
+// nothing in it that the parser would act on or break at (0 when there is
+// none): the parser would take it byte by byte to the same end.
+std::size_t WholeSequenceLength(std::string_view text, std::size_t at) {
+  if (text[at] != kEsc || at + 1 >= text.size() || text[at + 1] != '[') return 0;
+  std::size_t end = at + 2;
+  while (end < text.size() && IsParameterChar(text[end])) ++end;
+  if (end == text.size() || !IsLetter(text[end])) return 0;
+  return end - at + 1;
+}
 
 // One character through the parser. show receives text for the screen, run the
 // body of a finished sequence (without ESC "[").
@@ -82,15 +135,18 @@ void Step(AnsiParser& parser, char ch, Show show, Run run) {
 void LocalWrite(LocalAnsi& local, LineEnd end, std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
-    // Outside a sequence, a run of bytes the interpreter does not act on goes
-    // to the console in one piece, as it would byte by byte.
+    // Outside a sequence, a run of plain glyphs goes to the console in one
+    // piece and a whole sequence to AnsiExecute at once, as byte by byte.
     if (local.parser.state == ParserState::kText) {
-      std::size_t run_end = at;
-      while (run_end < text.size() && !kInterpreterBytes.acts[static_cast<unsigned char>(text[run_end])]) ++run_end;
-      if (run_end > at) {
-        local.console.Write(text.substr(at, run_end - at));
+      if (const std::size_t run_end = PlainRunEnd(text, at); run_end > at) {
+        local.console.WriteGlyphs(text.substr(at, run_end - at));
         at = run_end;
-        if (at == text.size()) break;
+        continue;
+      }
+      if (const std::size_t length = WholeSequenceLength(text, at); length > 0) {
+        AnsiExecute(local.console, local.saved, text.substr(at + 2, length - 2));
+        at += length;
+        continue;
       }
     }
     LocalWriteChar(local, text[at++]);

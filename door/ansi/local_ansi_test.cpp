@@ -269,6 +269,25 @@ TEST_F(LocalAnsiTest, TextInOnePieceOrCutAnywhereLeavesTheSameConsoleAsByteByByt
   }
 }
 
+// Long runs are looked at eight bytes at a time: every byte below a blank,
+// shown or acted on, at every place in such a group.
+TEST_F(LocalAnsiTest, EveryLowByteAnywhereInALongRunActsAsByteByByte) {
+  const Console start = console;
+  for (int low = 0; low < ' '; ++low) {
+    for (std::size_t place = 0; place < 17; ++place) {
+      std::string text = "\x1b[2;5H" + std::string(24, '\xb1') + "\x1b[1;31m" + std::string(9, 'k');
+      text[8 + place] = static_cast<char>(low);
+      Console reference_console = start;
+      LocalAnsi reference(reference_console);
+      for (const char ch : text) LocalWriteChar(reference, ch);
+      SetUp();
+      Write(text);
+      ASSERT_EQ(test_support::ConsoleState(console), test_support::ConsoleState(reference_console))
+          << "byte " << low << " at " << place;
+    }
+  }
+}
+
 TEST(StripAnsi, RemovesSequencesByTheInterpretersGrammar) {
   struct Case {
     std::string text;

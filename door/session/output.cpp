@@ -23,8 +23,13 @@ void Send(Door& door, std::string_view text, std::string_view caller_only, Sendi
   if (!door.line.CarrierPresent()) CarrierLost(door);
   // The bytes go out in one write; the local copy has already seen each one.
   LocalWrite(door.local, LineEnd::kNone, text);
-  std::string bytes(text);
-  bytes += caller_only;
+  std::string joined;
+  std::string_view bytes = text;
+  if (!caller_only.empty()) {
+    joined.reserve(text.size() + caller_only.size());
+    (joined += text) += caller_only;
+    bytes = joined;
+  }
   if (sending == Sending::kWhatFitsNow) {
     door.line.WriteIfRoom(bytes);
   } else if (door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit) {
@@ -36,8 +41,10 @@ void Send(Door& door, std::string_view text, std::string_view caller_only, Sendi
 }  // namespace
 
 void PrintText(Door& door, LineEnd end, std::string_view text) {
-  std::string whole(text);
-  if (end == LineEnd::kCrLf) whole += CrLf;
+  if (end == LineEnd::kNone) return Send(door, text, {}, Sending::kEveryByte);
+  std::string whole;
+  whole.reserve(text.size() + CrLf.size());
+  (whole += text) += CrLf;
   Send(door, whole, {}, Sending::kEveryByte);
 }
 

@@ -32,15 +32,13 @@ constexpr std::uint8_t kBlank = ' ';
 // grid runs on unbroken across a wrap (column 1 of the next row is "column 81").
 bool IsTabStop(int window_column) { return (window_column - 2) % Console::kTabWidth == 0; }
 
-// The bytes Write acts on instead of showing them.
-constexpr bool IsControlByte(std::uint8_t byte) {
-  return byte == kBell || byte == kTab || byte == kHome || byte == kFormFeed || (byte >= kRight && byte <= kDown);
-}
+static_assert(Console::IsControlByte(kBell) && Console::IsControlByte(kTab) && Console::IsControlByte(kHome) &&
+              Console::IsControlByte(kFormFeed) && Console::IsControlByte(kRight) && Console::IsControlByte(kDown));
 
 struct ControlTable {
   bool control[256] = {};
   constexpr ControlTable() {
-    for (int byte = 0; byte < 256; ++byte) control[byte] = IsControlByte(static_cast<std::uint8_t>(byte));
+    for (int byte = 0; byte < 256; ++byte) control[byte] = Console::IsControlByte(static_cast<std::uint8_t>(byte));
   }
 };
 constexpr ControlTable kControls;
@@ -97,7 +95,7 @@ void Console::Write(std::string_view bytes) {
 }
 
 void Console::WriteGlyphs(std::string_view bytes) {
-  for (const char ch : bytes) PutGlyph(static_cast<std::uint8_t>(ch));
+  PutGlyphs(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 void Console::WriteByte(std::uint8_t byte) {
@@ -200,8 +198,11 @@ void Console::PutGlyphs(const std::uint8_t* glyphs, std::size_t count) {
     const int columns_left = window_.right - column_ + 1;
     const std::size_t room = static_cast<std::size_t>(columns_left);
     const std::size_t n = std::min(count, room);
+    // A local copy: a store to a cell could otherwise change attribute_ for
+    // all the compiler knows, which keeps the loop from running wide.
+    const std::uint8_t attribute = attribute_;
     Cell* cell = &cells_[Index(row_, column_)];
-    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{glyphs[i], attribute_};
+    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{glyphs[i], attribute};
     glyphs += n;
     count -= n;
     if (n < room) {

@@ -76,8 +76,14 @@ class Console {
   void Write(std::string_view bytes);
   void WriteByte(std::uint8_t byte);
   // Writes every byte as its glyph, control bytes included, so no text from
-  // outside (a caller's name) can act on the screen.
+  // outside (a caller's name) can act on the screen. For bytes holding none
+  // of the control bytes this is Write, without looking at each byte again.
   void WriteGlyphs(std::string_view bytes);
+  // The bytes Write acts on instead of showing them (bell, tab, home, form
+  // feed, the four cursor moves).
+  static constexpr bool IsControlByte(std::uint8_t byte) {
+    return byte == 7 || byte == 9 || byte == 11 || byte == 12 || (byte >= 28 && byte <= 31);
+  }
 
   // The three moves the ANSI interpreter makes for CR, LF and BS.
   void CarriageReturn();
