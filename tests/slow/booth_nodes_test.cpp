@@ -52,8 +52,17 @@ struct Node {
   std::size_t answered = 0;  // bytes received when the last answer went out
   Clock::time_point asked{};
   std::string answer = {};
+  // An answer waits for its prompt to settle; every node waits at once.
+  Clock::time_point due{};
+  bool pending = false;
 
   void Step() {
+    if (pending) {
+      if (Clock::now() < due) return;
+      pending = false;
+      Send(answer);
+      return;
+    }
     const std::string& received = door->caller().Received();
     if (received.size() == answered) {
       if (!answer.empty() && Clock::now() - asked > kResendAfter) Send(answer);
@@ -71,9 +80,9 @@ struct Node {
       return;
     }
     answered = received.size();
-    PumpFor(kPromptSettle);
     answer = reply;
-    Send(reply);
+    due = Clock::now() + kPromptSettle;
+    pending = true;
   }
 
   void Send(const std::string& keys) {
