@@ -98,6 +98,27 @@ void RequireOnlyOwnFiles(const fuzz_support::FuzzDir& dir) {
   }
 }
 
+// A journal with the store's mark and a kind this door does not write (a
+// newer door's, or a kind byte scrambled by a crash): the door refuses to
+// touch the poll rather than guess.
+bool OfUnknownKind(std::string_view journal) {
+  return journal.size() > 3 && journal.starts_with("PWJ") && journal[3] != '1' && journal[3] != '2';
+}
+
+// The run stops with a fault, and the poll and the journal stay as they were.
+void RequireRefused(const fuzz_support::FuzzDir& dir, const std::string& base, const std::string& name,
+                    const PollFiles& before) {
+  bool refused = false;
+  try {
+    CheckVoter(base, name);
+  } catch (const DoorFailure&) {
+    refused = true;
+  }
+  Require(refused);
+  Require(ReadPoll(dir) == before);
+  Require(std::filesystem::exists(dir.PathOf("poll.jnl")));
+}
+
 }  // namespace
 }  // namespace pollwick
 
@@ -142,6 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // one of made-up fields is rolled back, whatever it says, without a fault.
   if (journal_kind != 0) {
     dir.Write("poll.jnl", journal_bytes);
+    if (OfUnknownKind(journal_bytes)) {
+      RequireRefused(dir, base, name, before_vote);
+      return 0;
+    }
     const bool whole = DecodeVoteJournal(journal_bytes).has_value();
     Require(whole == (journal_kind == 2));
     try {
@@ -252,6 +277,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       left[tear % left.size()] = static_cast<char>(left[tear % left.size()] ^ (1 + tear % 255));
     }
     dir.Write("poll.jnl", left);
+    if (OfUnknownKind(left)) {
+      RequireRefused(dir, base, name, before_vote);
+      return 0;
+    }
     torn = true;
   }
   const VoterCheck check = CheckVoter(base, name);
