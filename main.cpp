@@ -8,12 +8,12 @@
 #include <exception>
 #include <string>
 
-#include "booth/booth_command.h"
-#include "booth/new_poll.h"
-#include "booth/poll_check.h"
+#include "booth/config/booth_command.h"
 #include "booth/program_entry.h"
-#include "booth/report_rebuild.h"
-#include "booth/web_publish.h"
+#include "booth/tools/check_run.h"
+#include "booth/tools/new_poll.h"
+#include "booth/tools/report_rebuild.h"
+#include "booth/web/web_publish.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/startup/door_config.h"

@@ -1,11 +1,11 @@
 // The program's entry.
 #include "booth/program_entry.h"
 
-#include "booth/booth_command.h"
-#include "booth/booth_flow.h"
-#include "booth/booth_polls.h"
-#include "booth/poll_flow.h"
-#include "booth/web_publish.h"
+#include "booth/caller/booth_flow.h"
+#include "booth/caller/poll_flow.h"
+#include "booth/config/booth_command.h"
+#include "booth/config/booth_polls.h"
+#include "booth/web/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
@@ -13,17 +13,6 @@
 #include "platform/platform.h"
 
 namespace pollwick {
-
-void FillDoorSettings(Door& door) { FillDoorSettings(door.settings); }
-
-void FillDoorSettings(DoorSettings& settings) {
-  settings.ProgramTitle = kProgramTitle;
-  settings.ConsoleColors = {7, 0};
-  settings.StatusLineColors = {0, 7};
-  settings.KeepTypeAhead = false;
-  settings.IdleTimeoutSeconds = 300;
-  settings.DoorMinutesCap = 0;
-}
 
 void BuildPrompts(Door& door, BoothPrompts& prompts) {
   const bool ansi = door.caller.AnsiEnabled;

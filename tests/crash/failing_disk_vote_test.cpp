@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "booth/poll_damage.h"
 #include "booth/program_entry.h"
-#include "booth/vote_store.h"
-#include "booth/voter_records.h"
+#include "booth/store/poll_damage.h"
+#include "booth/store/vote_store.h"
+#include "booth/store/voter_records.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "platform/base/fatal_error.h"

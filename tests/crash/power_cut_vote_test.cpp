@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "booth/vote_journal.h"
-#include "booth/vote_store.h"
+#include "booth/store/vote_journal.h"
+#include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "tests/support/disk_history.h"

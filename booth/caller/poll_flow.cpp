@@ -1,0 +1,283 @@
+// The poll, step by step. Every path ends with exit code 0: after the reports,
+// after turning away a caller who has voted before, and after a set-up fault;
+// a vote the files would not take ends with the failure code. A signal before
+// the poll's lock is held after Enter ends the run at once with nothing
+// written; once it is held, the vote is stored and reported first, then the
+// signal ends the run. The caller is thanked only for a vote that is stored.
+#include "booth/caller/poll_flow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "booth/caller/change_question.h"
+#include "booth/caller/choice_list.h"
+#include "booth/caller/lock_wait_screen.h"
+#include "booth/caller/results_screen.h"
+#include "booth/caller/setup_fault_screen.h"
+#include "booth/caller/vote_path_checks.h"
+#include "booth/config/config_checks.h"
+#include "booth/config/poll_config.h"
+#include "booth/reports/report_files.h"
+#include "booth/store/vote_store.h"
+#include "booth/web/web_index.h"
+#include "booth/web/web_publish.h"
+#include "door/ansi/ansi_builders.h"
+#include "door/session/door.h"
+#include "door/session/door_findings.h"
+#include "door/session/door_startup.h"
+#include "door/session/exit_door.h"
+#include "door/session/line_input.h"
+#include "door/session/output.h"
+#include "door/session/text_display.h"
+#include "door/text/is_valid_file.h"
+#include "door/text/numeric_value.h"
+#include "door/text/text_fit.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
+
+namespace pollwick {
+
+namespace {
+
+constexpr int kBallotTopRow = 8;
+constexpr int kVotePauseSeconds = 2;
+constexpr int kScreenColumns = 80;
+
+std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+
+std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
+  const ChoiceListStyle style{};  // cyan items, black on grey highlight, dark grey brackets
+  std::int16_t selection = 1;
+  return ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
+}
+
+std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
+  const auto count = static_cast<std::int16_t>(items.size());
+  for (bool again = false;; again = true) {
+    // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
+    if (again && door.console().CursorColumn() != 1) PrintText(door, LineEnd::kNone, CrLf);
+    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, LineEnd::kNone, CrLf);
+    for (std::size_t i = 1; i <= items.size(); ++i) {
+      PrintText(door, LineEnd::kCrLf, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
+    }
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
+    const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
+    const std::int32_t vote = RoundToInt32(NumericValue(entry));
+    if (vote >= 1 && vote <= count) return static_cast<std::int16_t>(vote);
+  }
+}
+
+// The word after the vote (the thanks, or that the vote was not recorded),
+// where the thanks have always gone: below the list for an ANSI caller, two
+// lines down for the others; it stays in view for the pause.
+void SayAfterTheVote(Door& door, std::int16_t ansi_column, std::int16_t colour, int plain_indent,
+                     const std::string& text) {
+  const bool ansi = door.caller.AnsiEnabled;
+  if (ansi) {
+    PrintText(door, LineEnd::kNone, AnsiLocate(ansi, 21, ansi_column) + AnsiColor(ansi, colour, 0) + text);
+  } else {
+    PrintText(door, LineEnd::kNone, std::string(CrLf) + std::string(CrLf) + Spaces(plain_indent) + text);
+  }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
+}
+
+void ThankTheCaller(Door& door) { SayAfterTheVote(door, 30, 14, 29, "Thank you for voting!"); }
+
+void TellVoteNotRecorded(Door& door) {
+  SayAfterTheVote(door, 13, 12, 12, "Your vote could not be recorded. Please tell the sysop.");
+}
+
+}  // namespace
+
+std::int16_t MenuColumn(std::size_t longest) {
+  const double free_columns = kScreenColumns - (static_cast<double>(longest) + 2);
+  const double column = std::ceil(free_columns / 2) - 1;
+  return static_cast<std::int16_t>(std::max(column, 1.0));
+}
+
+namespace {
+
+// A caller who has voted before is told so, as the sysop is, and sees the
+// results below it (with /S, and when the poll has its choices); the words
+// stay a moment before the run ends, as after a vote. Found at the start, or
+// when another node recorded the name while this caller chose; items are the
+// poll's entries, empty without /S.
+[[noreturn]] void TurnAwayVoter(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                                const std::vector<std::string>& items) {
+  const CallerInfo& caller = door.caller;
+  const std::string turned_away = AnsiReset(caller.AnsiEnabled) + caller.UserName + " has already voted...";
+  // Without two choices there is no poll to show; the caller is turned
+  // away as without the switch.
+  if (items.size() >= 2) {
+    // The results clear the screen: the message goes above them.
+    const auto count = static_cast<int>(items.size());
+    CallerLockWait lock_wait(door);
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count, &lock_wait),
+                turned_away);
+  } else {
+    PrintText(door, LineEnd::kCrLf, turned_away);
+  }
+  door.platform.Flush();
+  door.platform.SystemClock().PauseSeconds(kVotePauseSeconds);
+  ExitDoor(door, exit_code::kBoothEnd);
+}
+
+// A set-up fault ends the run through the error reporter.
+void ActOn(Door& door, const BoothPrompts& prompts, const std::optional<SetupFault>& fault) {
+  if (fault) ReportSetupFault(door, prompts.PressKeyPrompt, fault->caller_message, fault->sysop_note);
+}
+
+// The choices, lines 15-24. A blank line among them stops a new poll; in a
+// poll with votes the entries stay as the stored votes number them.
+std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                                     Findings& findings) {
+  const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
+  ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config.BaseName, lines, findings));
+  return ChoiceItemsFrom(lines);
+}
+
+// The ballot screen, and a word to the sysop when there is none to show.
+void ShowBallotScreen(Door& door, const PollConfig& config) {
+  const std::string ansi_screen = config.BaseName + ".ans";
+  const std::string plain_screen = config.BaseName + ".asc";
+  const auto show = [&door](const std::string& screen) {
+    // A plain screen may be saved as UTF-8; ANSI art is code page 437.
+    const ScreenText text = screen.ends_with(".asc") ? ScreenText::kCp437OrUtf8 : ScreenText::kCp437;
+    return ShowTextFile(door, ScreenStart::kCleared, Paging::kNonStop, screen, text);
+  };
+  if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
+  if (show(plain_screen) == TextFileShown::kMissing) {
+    door.platform.NoteForSysop(NoBallotScreenNote(plain_screen));
+  }
+}
+
+// The reports and web files are written under the poll's lock too, so that
+// with several nodes voting at once the last ones written show every vote. A
+// vote the files would not take is undone, the caller is told so in place of
+// the thanks, and the run ends with the failure.
+VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
+                      const std::string& web_directory, BallotKind kind) {
+  Clock& clock = door.platform.SystemClock();
+  const std::string date = clock.Date();
+  // Until the lock is held, a signal ends the run with nothing stored.
+  EndOnSignal(door);
+  CallerLockWait lock_wait(door);
+  try {
+    const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
+    return record(
+        config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+        [&](const VoteOutcome& outcome) {
+          // The ANSI copies carry colour whatever the caller's terminal:
+          // the report writer builds them with ANSI on, so the caller's
+          // flag need not be switched on and off around it.
+          try {
+            WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("a report was not: ") + failure.what());
+          }
+          try {
+            PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+          } catch (const DoorFailure& failure) {
+            throw DoorFailure(std::string("the web page was not: ") + failure.what());
+          }
+        },
+        &lock_wait);
+  } catch (const DoorFailure& failure) {
+    TellVoteNotRecorded(door);
+    throw DoorFailure(std::string("the vote was not recorded: ") + failure.what());
+  }
+}
+
+// The booth's index page after a vote; what failed, or "". It reads each
+// poll's JSON and takes only the index's own lock.
+std::string UpdateWebIndex(const PollOptions& options) {
+  if (options.WebDirectory.empty() || options.WebIndexPolls.empty()) return {};
+  std::vector<std::string> json_files;
+  for (const std::string& base_name : options.WebIndexPolls) {
+    json_files.push_back(WebJsonPath(options.WebDirectory, base_name));
+  }
+  try {
+    WriteWebIndex(options.WebDirectory, json_files);
+  } catch (const DoorFailure& failure) {
+    return std::string("the web index was not: ") + failure.what();
+  }
+  return {};
+}
+
+}  // namespace
+
+BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& options, const PollConfig& config,
+                    const std::vector<std::string>& items, BallotKind kind) {
+  std::size_t longest = 0;
+  for (const std::string& item : items) longest = std::max(longest, item.size());
+  const std::int16_t menu_column = MenuColumn(longest);
+
+  // Faults the files show before the ballot end the run there, before the
+  // caller has chosen.
+  DoorFindings findings(door.platform);
+  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
+  CheckNewPoll(config.BaseName, findings);
+  ShowBallotScreen(door, config);
+
+  const std::int16_t vote =
+      door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
+  door.platform.Flush();
+
+  const VoteOutcome result = StoreVote(door, config, items, vote, options.WebDirectory, kind);
+  // A signal that came after Enter ends the run now that the vote is safe,
+  // without the thanks.
+  EndOnSignal(door);
+  // Another node recorded this caller while the ballot was shown.
+  if (!result.recorded) return BallotEnd::kRecordedElsewhere;
+  // Once the poll's lock is released, so that no node holds two locks at once.
+  const std::string index_fault = UpdateWebIndex(options);
+  ThankTheCaller(door);
+  EndOnSignal(door);
+  if (!result.fault_after_commit.empty()) {
+    throw DoorFailure("the vote was recorded, but " + result.fault_after_commit);
+  }
+  if (!index_fault.empty()) throw DoorFailure("the vote was recorded, but " + index_fault);
+  if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
+  return BallotEnd::kStored;
+}
+
+void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
+  const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
+  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  DoorFindings findings(door.platform);
+  CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
+  ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
+  // Before the voter check opens the first of the poll's files.
+  CheckPollPathsAreSafe(config, options.WebDirectory, findings);
+
+  CallerLockWait lock_wait(door);
+  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
+  BallotKind kind = BallotKind::kNewVote;
+  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
+    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
+      EndOnSignal(door);
+      ExitDoor(door, exit_code::kBoothEnd);
+    case VoterCheck::kHasVoted:
+      if (!options.MayChangeVote || !AskToChangeVote(door)) {
+        TurnAwayVoter(
+            door, prompts, config,
+            options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
+      }
+      kind = BallotKind::kChangedVote;
+      break;
+    case VoterCheck::kMayVote:
+      break;
+  }
+
+  const std::vector<std::string> items = ReadChoices(door, prompts, config, findings);
+  if (RunBallot(door, prompts, options, config, items, kind) == BallotEnd::kRecordedElsewhere) {
+    TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
+  }
+  ExitDoor(door, exit_code::kBoothEnd);
+}
+
+}  // namespace pollwick

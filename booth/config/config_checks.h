@@ -1,0 +1,43 @@
+// The poll's judgements of its own configuration lines and files, as
+// findings with the texts the sysop reads: the poll flow acts on them,
+// pollwick --check prints them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "booth/config/poll_config.h"
+#include "door/text/utf8_text.h"
+#include "platform/base/findings.h"
+
+namespace pollwick {
+
+// A set-up fault the caller is told of (the error reporter's message) and
+// the sysop reads (after the configuration file's name).
+struct SetupFault {
+  std::string caller_message;
+  std::string sysop_note;
+};
+
+// "config file PATH, NOTE": the sysop's line of a set-up fault.
+std::string SetupFaultLine(const std::string& config_path, const std::string& sysop_note);
+
+// A configuration read as UTF-8 (text lines turned into code page 437) is
+// a note naming it.
+void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings);
+
+// Line 8. An empty base name in a poll with votes is a note (the run goes on
+// with the hidden files); in a new poll it is the fault returned.
+std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings);
+// Lines 15-24 as read: a blank line among the choices (a fault in a new
+// poll, a note in one with votes) and fewer than two choices.
+std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const std::string& base_name,
+                                           const std::vector<std::string>& lines, Findings& findings);
+// Neither voter nor tally file yet: the first vote starts the poll.
+void CheckNewPoll(const std::string& base_name, Findings& findings);
+// The note when no ballot screen is there to show (naming the plain one,
+// the last looked for).
+std::string NoBallotScreenNote(const std::string& plain_screen);
+
+}  // namespace pollwick

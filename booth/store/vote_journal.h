@@ -1,0 +1,78 @@
+// The rollback journal that makes recording a vote one step: before the tally
+// file or the voter file is touched, the bytes the vote will overwrite are
+// flushed to BaseName + ".jnl"; once both files are flushed the journal goes.
+// A journal found at a later start belongs to a run that died half-way, and
+// puts the poll back as it was before that vote. Everything here runs under
+// the poll's lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "booth/store/poll_file_names.h"
+
+namespace pollwick {
+
+struct VoteJournal {
+  bool tally_existed = false;
+  bool voter_created = false;     // the vote made the voter file: undoing it removes the file
+  std::int64_t tally_length = 0;  // before the vote
+  std::string tally_before;       // the old bytes of the counts the vote rewrites, from offset 0
+  std::int64_t voter_length = 0;  // before the vote
+  std::int64_t record_offset = 0;
+  std::string voter_before;  // the old bytes from record_offset to voter_length
+  std::string new_record;    // the record the vote writes at record_offset
+  // The run that wrote it failed before its vote was committed and could not
+  // put the files back: the vote is undone even when its record reads whole.
+  bool refused = false;
+};
+
+// The journal of a changed vote (a kind of its own, with a mark of its own):
+// the caller's record is rewritten in place and two counts move, so the old
+// bytes of both are kept and a rollback always brings the old vote back.
+struct ChangeJournal {
+  std::int64_t tally_length = 0;  // before the change
+  std::string tally_before;       // the old bytes of the counts, from offset 0
+  std::int64_t record_offset = 0;
+  std::string old_record;  // the caller's record as it stood
+  std::string new_record;  // what the change writes in its place
+};
+
+// The journal's bytes: a mark, the fields, and a checksum over them, so a
+// journal cut short or scrambled by a crash while it was written is known.
+std::string EncodeVoteJournal(const VoteJournal& journal);
+// Nothing when the bytes are not a whole journal.
+std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes);
+
+std::string EncodeChangeJournal(const ChangeJournal& journal);
+std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes);
+
+// Writes the journal and waits until it and its directory entry are on disk.
+void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal);
+// Puts the tally and voter files back as the journal describes and flushes
+// them, whatever the files read back as; the journal stays.
+void UndoVote(const std::string& base_name, const VoteJournal& journal);
+// What a later run does with a dead run's journal: UndoVote, then the journal
+// is removed. A vote whose record is already whole in the voter file was
+// committed (its count was flushed first) and is left in place, unless the
+// journal is marked refused.
+void RollBackVote(const std::string& base_name, const VoteJournal& journal);
+// Marks the journal refused (one byte, flushed), for a vote that failed and
+// could not be undone at once.
+void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal);
+void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journal);
+// Puts the caller's old record and the old counts back, flushes both files
+// and removes the journal.
+void RollBackChange(const std::string& base_name, const ChangeJournal& journal);
+// The journal is done with: the vote is on disk.
+void RemoveVoteJournal(const std::string& base_name);
+// Rolls back what a journal left by a dead run describes; a journal that is
+// not whole was cut while it was written, before either file changed, and is
+// only removed. A journal with the mark of a kind this door does not know
+// (written by a newer door) is a DoorFailure naming it, and the poll is left
+// as it is. True when there was a journal.
+bool RecoverFromVoteJournal(const std::string& base_name);
+
+}  // namespace pollwick

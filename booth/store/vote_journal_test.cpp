@@ -1,0 +1,238 @@
+#include "booth/store/vote_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "booth/store/vote_store.h"
+#include "platform/base/fatal_error.h"
+#include "tests/support/scratch_dir.h"
+
+namespace pollwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+VoteJournal SampleJournal() {
+  VoteJournal journal;
+  journal.tally_existed = true;
+  journal.tally_length = 6;
+  journal.tally_before = std::string("\x05\x00\x03\x00", 4);
+  journal.voter_length = 114;
+  journal.record_offset = 104;
+  journal.voter_before = std::string(10, 'x');
+  journal.new_record = EncodeVoterRecord(MakeVoterRecord("Newcomer", "02-02-1999", 2));
+  return journal;
+}
+
+TEST(VoteJournalBytes, RoundTripAndEveryTornFormIsRefused) {
+  const VoteJournal journal = SampleJournal();
+  const std::string bytes = EncodeVoteJournal(journal);
+  const std::optional<VoteJournal> back = DecodeVoteJournal(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->tally_existed, journal.tally_existed);
+  EXPECT_EQ(back->tally_length, journal.tally_length);
+  EXPECT_EQ(back->tally_before, journal.tally_before);
+  EXPECT_EQ(back->voter_length, journal.voter_length);
+  EXPECT_EQ(back->record_offset, journal.record_offset);
+  EXPECT_EQ(back->voter_before, journal.voter_before);
+  EXPECT_EQ(back->new_record, journal.new_record);
+  // Cut at every length, or one byte changed anywhere: not a journal.
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(DecodeVoteJournal(bytes.substr(0, cut))) << "cut at " << cut;
+  }
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x40);
+    EXPECT_FALSE(DecodeVoteJournal(changed)) << "byte " << at;
+  }
+  EXPECT_FALSE(DecodeVoteJournal(bytes + "z"));
+}
+
+// Marking a journal refused changes one byte, which a crash cannot tear, and
+// the journal stays whole either way.
+TEST(VoteJournalBytes, RefusedMarkIsOneByteOutsideTheChecksum) {
+  VoteJournal journal = SampleJournal();
+  journal.voter_created = true;
+  const std::string plain = EncodeVoteJournal(journal);
+  journal.refused = true;
+  const std::string marked = EncodeVoteJournal(journal);
+  ASSERT_EQ(marked.size(), plain.size());
+  for (std::size_t at = 0; at < plain.size(); ++at) EXPECT_EQ(marked[at] == plain[at], at != 4) << "byte " << at;
+  const std::optional<VoteJournal> back = DecodeVoteJournal(marked);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->refused);
+  EXPECT_TRUE(back->tally_existed);
+  EXPECT_TRUE(back->voter_created);
+  EXPECT_FALSE(DecodeVoteJournal(plain)->refused);
+}
+
+// A run died with the journal on disk, at each point of the recording; the
+// next start finds the journal and leaves the poll with the vote whole or not
+// at all.
+TEST(VoteJournalRecovery, DeadRunIsRolledBackOrKeptWhole) {
+  const std::string voters_before = std::string(104, 'v') + std::string(10, 'x');  // two records, a short tail
+  const std::string tally_before("\x05\x00\x03\x00\x09\x00", 6);                   // three counts, poll of two
+  const VoteJournal journal = SampleJournal();
+  const std::string tally_after = std::string("\x05\x00\x04\x00", 4) + "\x09" + std::string(1, '\0');
+  const std::string voters_after = std::string(104, 'v') + journal.new_record;
+  const struct {
+    const char* name;
+    std::string tally;
+    std::string voters;
+    bool journal_whole;
+    std::string expected_tally;
+    std::string expected_voters;
+  } cases[] = {
+      {"JournalOnly", tally_before, voters_before, true, tally_before, voters_before},
+      {"CountWritten", tally_after, voters_before, true, tally_before, voters_before},
+      {"RecordHalfWritten", tally_after, std::string(104, 'v') + journal.new_record.substr(0, 30), true, tally_before,
+       voters_before},
+      {"RecordWhole", tally_after, voters_after, true, tally_after, voters_after},
+      {"JournalTorn", tally_before, voters_before, false, tally_before, voters_before},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ScratchDir dir;
+    const std::string base = dir.PathOf("POLL");
+    dir.Write("POLL.tab", c.tally);
+    dir.Write("POLL.log", c.voters);
+    const std::string bytes = EncodeVoteJournal(journal);
+    dir.Write("POLL.jnl", c.journal_whole ? bytes : bytes.substr(0, bytes.size() - 3));
+    EXPECT_TRUE(RecoverFromVoteJournal(base));
+    EXPECT_EQ(dir.Read("POLL.tab"), c.expected_tally);
+    EXPECT_EQ(dir.Read("POLL.log"), c.expected_voters);
+    EXPECT_FALSE(dir.Exists("POLL.jnl"));
+    // Once done, a second start finds nothing to do.
+    EXPECT_FALSE(RecoverFromVoteJournal(base));
+  }
+}
+
+TEST(VoteJournalRecovery, TallyFileTheVoteCreatedIsRemoved) {
+  test_support::ScratchDir dir;
+  VoteJournal journal = SampleJournal();
+  journal.tally_existed = false;
+  journal.tally_length = 0;
+  journal.tally_before.clear();
+  journal.voter_length = 0;
+  journal.record_offset = 0;
+  journal.voter_before.clear();
+  dir.Write("POLL.tab", std::string("\x01\x00\x00\x00", 4));
+  dir.Write("POLL.log", "");
+  dir.Write("POLL.jnl", EncodeVoteJournal(journal));
+  EXPECT_TRUE(RecoverFromVoteJournal(dir.PathOf("POLL")));
+  EXPECT_FALSE(dir.Exists("POLL.tab"));
+  EXPECT_EQ(dir.Read("POLL.log"), "");
+}
+
+// The sysop deleted .log and .tab to start afresh and left the journal of a
+// dead run: it is dropped, and the new poll starts empty instead of failing.
+TEST(VoteJournalRecovery, JournalOfAStoreThatWasResetIsDropped) {
+  test_support::ScratchDir dir;
+  dir.Write("POLL.jnl", EncodeVoteJournal(SampleJournal()));
+  EXPECT_TRUE(RecoverFromVoteJournal(dir.PathOf("POLL")));
+  EXPECT_FALSE(dir.Exists("POLL.jnl"));
+  EXPECT_FALSE(dir.Exists("POLL.log"));
+  EXPECT_FALSE(dir.Exists("POLL.tab"));
+}
+
+}  // namespace
+}  // namespace pollwick
+
+namespace pollwick {
+namespace {
+
+ChangeJournal SampleChange() {
+  ChangeJournal journal;
+  journal.tally_length = 4;
+  journal.tally_before = std::string("\x05\x00\x03\x00", 4);
+  journal.record_offset = 52;
+  journal.old_record = EncodeVoterRecord(MakeVoterRecord("Changer", "01-01-1999", 1));
+  journal.new_record = EncodeVoterRecord(MakeVoterRecord("Changer", "02-02-1999", 2));
+  return journal;
+}
+
+TEST(ChangeJournalBytes, RoundTripTornFormsRefusedAndTheKindsKeptApart) {
+  const ChangeJournal journal = SampleChange();
+  const std::string bytes = EncodeChangeJournal(journal);
+  EXPECT_TRUE(bytes.starts_with("PWJ2"));
+  const std::optional<ChangeJournal> back = DecodeChangeJournal(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->tally_length, journal.tally_length);
+  EXPECT_EQ(back->tally_before, journal.tally_before);
+  EXPECT_EQ(back->record_offset, journal.record_offset);
+  EXPECT_EQ(back->old_record, journal.old_record);
+  EXPECT_EQ(back->new_record, journal.new_record);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(DecodeChangeJournal(bytes.substr(0, cut))) << cut;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x40);
+    EXPECT_FALSE(DecodeChangeJournal(changed)) << "byte " << at;
+  }
+  EXPECT_FALSE(DecodeVoteJournal(bytes));
+  EXPECT_FALSE(DecodeChangeJournal(EncodeVoteJournal(SampleJournal())));
+}
+
+class JournalDir : public testing::Test {
+ protected:
+  std::string Path(const char* extension) const { return base() + extension; }
+  std::string base() const { return (scratch_.path() / "POLL").string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  test_support::ScratchDir scratch_;
+};
+
+// Killed with the change half-made (the counts moved, the record new or not
+// yet): the next start brings the old vote back whole.
+TEST_F(JournalDir, HalfMadeChangeIsRolledBackToTheOldVote) {
+  const ChangeJournal journal = SampleChange();
+  const std::string first = EncodeVoterRecord(MakeVoterRecord("Someone", "01-01-1999", 1));
+  for (const std::string& record_on_disk : {journal.old_record, journal.new_record}) {
+    Write(Path(".log"), first + record_on_disk);
+    Write(Path(".tab"), std::string("\x04\x00\x04\x00", 4));
+    Write(Path(".jnl"), EncodeChangeJournal(journal));
+    EXPECT_TRUE(RecoverFromVoteJournal(base()));
+    EXPECT_EQ(Read(Path(".log")), first + journal.old_record);
+    EXPECT_EQ(Read(Path(".tab")), journal.tally_before);
+    EXPECT_FALSE(fs::exists(Path(".jnl")));
+  }
+}
+
+// A journal of a kind a newer door wrote stops the run and is left, with the
+// poll, as it is; one that only looks like a journal is removed.
+TEST_F(JournalDir, UnknownKindStopsAndTouchesNothingButATornOneGoes) {
+  const std::string voters = EncodeVoterRecord(MakeVoterRecord("Someone", "01-01-1999", 1));
+  const std::string tally("\x01\x00\x00\x00", 4);
+  Write(Path(".log"), voters);
+  Write(Path(".tab"), tally);
+  Write(Path(".jnl"), "PWJ9 from a later door");
+  try {
+    RecoverFromVoteJournal(base());
+    ADD_FAILURE() << "no failure";
+  } catch (const DoorFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("POLL.jnl is of kind 9"), std::string::npos) << failure.what();
+  }
+  EXPECT_EQ(Read(Path(".jnl")), "PWJ9 from a later door");
+  EXPECT_EQ(Read(Path(".log")), voters);
+  EXPECT_EQ(Read(Path(".tab")), tally);
+  for (const std::string& torn :
+       std::vector<std::string>{"PW", "PWJ", "XWJ1", EncodeChangeJournal(SampleChange()).substr(0, 30)}) {
+    Write(Path(".jnl"), torn);
+    EXPECT_TRUE(RecoverFromVoteJournal(base())) << torn;
+    EXPECT_FALSE(fs::exists(Path(".jnl"))) << torn;
+    EXPECT_EQ(Read(Path(".log")), voters);
+    EXPECT_EQ(Read(Path(".tab")), tally);
+  }
+}
+
+}  // namespace
+}  // namespace pollwick

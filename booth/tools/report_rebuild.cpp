@@ -1,0 +1,52 @@
+// The /R run: the configuration file read as the door reads it, the store
+// read under the lock, the reports written as after a vote.
+#include "booth/tools/report_rebuild.h"
+
+#include <vector>
+
+#include "booth/caller/vote_path_checks.h"
+#include "booth/config/poll_config.h"
+#include "booth/reports/report_files.h"
+#include "booth/store/poll_damage.h"
+#include "booth/store/vote_store.h"
+#include "booth/web/web_publish.h"
+#include "door/startup/config_file.h"
+#include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
+#include "platform/os/sysop_channel.h"
+#include "platform/os/sysop_findings.h"
+
+namespace pollwick {
+
+namespace {
+constexpr int kKitLines = 4;  // lines 1-4 belong to the door kit
+}  // namespace
+
+bool RebuildReports(const std::string& config_name, Clock& clock, const std::string& web_directory) {
+  ConfigFile config_file;
+  if (config_name.empty() || !config_file.Open(ResolvePath(config_name))) {
+    throw DoorFailure("cannot open the config file " + config_name);
+  }
+  for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
+  auto next_line = [&config_file] { return config_file.NextLine(); };
+  const PollConfig config = ReadPollConfig(next_line, config_file.Form());
+  if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
+  if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
+  const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
+  if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
+  config_file.Close();
+
+  SysopFindings findings;
+  CheckPollPathsAreSafe(config, web_directory, findings);
+  CheckWebFilesCanBeWritten(web_directory, config.BaseName);
+  const std::string date = clock.Date();
+  return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+    // The reports are rebuilt from the files as they are; the sysop hears
+    // first where they look damaged.
+    for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
+    WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
+    PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
+  });
+}
+
+}  // namespace pollwick
