@@ -7,8 +7,10 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 set(POLLWICK_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-target_compile_options(pollwick_core PUBLIC ${POLLWICK_SANITIZERS} PRIVATE -fsanitize=fuzzer-no-link)
-target_link_options(pollwick_core INTERFACE ${POLLWICK_SANITIZERS})
+foreach(layer pollwick_platform pollwick_door pollwick_booth)
+  target_compile_options(${layer} PUBLIC ${POLLWICK_SANITIZERS} PRIVATE -fsanitize=fuzzer-no-link)
+  target_link_options(${layer} INTERFACE ${POLLWICK_SANITIZERS})
+endforeach()
 
 file(GLOB_RECURSE POLLWICK_FUZZ_TARGETS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/*_fuzz.cpp
