@@ -431,8 +431,8 @@ int DoorProcess::WaitExit(Milliseconds limit) {
 // ---- The poll's files -------------------------------------------------------
 
 std::vector<std::string> PollSetup::ConfigLines() const {
-  std::vector<std::string> lines{drop_file, drop_kind,       irq_line,         speed_line, "",        "",    "",
-                                 base_name, tabulation_ansi, tabulation_plain, log_ansi,   log_plain, title, footer};
+  std::vector<std::string> lines{drop_file, drop_kind,       irq_line,         speed_line, option_line, "",    "",
+                                 base_name, tabulation_ansi, tabulation_plain, log_ansi,   log_plain,   title, footer};
   lines.insert(lines.end(), choices.begin(), choices.end());
   return lines;
 }

@@ -205,6 +205,7 @@ struct PollSetup {
   std::string drop_kind = "1";
   std::string irq_line = "4";
   std::string speed_line = "38400";
+  std::string option_line = "";  // line 5
   std::string base_name = "poll";
   std::string tabulation_ansi = "results.ans";
   std::string tabulation_plain = "results.txt";

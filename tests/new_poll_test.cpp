@@ -54,6 +54,15 @@ TEST(NewPoll, WritesThreeFilesThatTheDoorRuns) {
   }
 }
 
+// The options come before the base name and make line 5, in the order given.
+TEST(NewPoll, OptionsBecomeLineFive) {
+  ScratchDir dir;
+  ASSERT_EQ(RunNew(dir, {"--new", "--level=20", "--closes=2031-05-01", "--writein", "fav", "Tea?", "Yes", "No"}), 0);
+  EXPECT_EQ(dir.Read("fav.cfg").value_or(""),
+            CrLfLines({"DOOR.SYS", "1", "4", "38400", "level=20 closes=2031-05-01 writein", "", "", "fav",
+                       "fav-tally.ans", "fav-tally.txt", "fav-log.ans", "fav-log.txt", "Tea?", "", "Yes", "No"}));
+}
+
 struct Voter {
   const char* label;
   bool ansi;
@@ -127,6 +136,9 @@ const Refusal kRefusals[] = {
     {"OneChoice", {}, {"fav", "T", "a"}, "1 choice given, a poll has 2 to 10"},
     {"ElevenChoices", {}, {"fav", "T", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}, "11 choices given"},
     {"EmptyChoice", {}, {"fav", "T", "a", "", "c"}, "choice 2 is empty"},
+    {"NoSuchClosingDay", {}, {"--closes=2027-02-30", "fav", "T", "a", "b"}, "--closes=2027-02-30: the closing date"},
+    {"LevelNotANumber", {}, {"--level=abc", "fav", "T", "a", "b"}, "--level=abc: the level must be"},
+    {"OptionTwice", {}, {"--writein", "--writein", "fav", "T", "a", "b"}, "--writein: writein is given twice"},
 };
 
 class NewPollRefusal : public ::testing::TestWithParam<Refusal> {};

@@ -144,6 +144,24 @@ void WatchDirectoryOpenToOthers(const ScratchDir& dir, PollSetup& poll) {
   fs::permissions(dir.PathOf("watch"), fs::perms::all);
 }
 
+void BadClosingDate(const ScratchDir& dir, PollSetup& poll) {
+  poll.option_line = "writein closes=2027-02-30";
+  GoodPoll(dir, poll);
+}
+
+void LineFiveNotOptions(const ScratchDir& dir, PollSetup& poll) {
+  poll.option_line = "reserved: writein closes=2027-02-30";
+  GoodPoll(dir, poll);
+}
+
+void LevelLineWithoutNumber(const ScratchDir& dir, PollSetup& poll) {
+  poll.option_line = "LEVEL=5";
+  GoodPoll(dir, poll);
+  std::vector<std::string> drop = DoorSysLines("COM1:", "JANE DOE", "Hometown", true);
+  drop[14] = "N/A";
+  dir.WriteLines("DOOR.SYS", drop);
+}
+
 const std::string kNoScreen = "note  no ballot screen poll.asc in {DIR}";
 
 const Fixture kFixtures[] = {
@@ -166,6 +184,19 @@ const Fixture kFixtures[] = {
      "poll.cfg",
      Act::kAnyKey,
      {"fault config file poll.cfg, line 8: the base name of the poll's files is empty"},
+     0},
+    {"BadClosingDate",
+     BadClosingDate,
+     "poll.cfg",
+     Act::kAnyKey,
+     {"fault config file poll.cfg, line 5: closes=2027-02-30: the closing date must be a real date as YYYY-MM-DD"},
+     0},
+    {"LineFiveNotAnOptionLine", LineFiveNotOptions, "poll.cfg", Act::kVote, {}, 0},
+    {"LevelLineWithoutANumber",
+     LevelLineWithoutNumber,
+     "poll.cfg",
+     Act::kAnyKey,
+     {"note  drop file DOOR.SYS: line 15 (security level) holds \"N/A\", no number: read as 0"},
      0},
     {"MistypedDropFilePath",
      MistypedDropFile,

@@ -67,6 +67,10 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   // with votes.
   PollNotes findings(poll.notes);
   CheckConfigTextForm(config_path, file.Form(), findings);
+  if (const auto fault = CheckOptionLine(poll.config)) {
+    poll.closed_reason = fault->sysop_note;
+    return poll;
+  }
   if (const auto fault = CheckBaseName(config_path, poll.config, findings)) {
     poll.closed_reason = fault->sysop_note;
     return poll;

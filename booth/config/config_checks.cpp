@@ -23,6 +23,11 @@ void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings
   if (form == TextForm::kUtf8) findings.Note(ReadAsUtf8Note(config_path));
 }
 
+std::optional<SetupFault> CheckOptionLine(const PollConfig& config) {
+  if (config.Options.fault.empty()) return std::nullopt;
+  return SetupFault{kInvalidOptionMessage, config.Options.fault};
+}
+
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings) {
   if (!IsValidBaseName(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kInvalidBaseNameNote};
   if (!config.BaseName.empty()) return std::nullopt;

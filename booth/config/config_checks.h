@@ -27,6 +27,9 @@ std::string SetupFaultLine(const std::string& config_path, const std::string& sy
 // a note naming it.
 void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings);
 
+// Line 5: an option line with a word that is not a usable option.
+std::optional<SetupFault> CheckOptionLine(const PollConfig& config);
+
 // Line 8. An empty base name in a poll with votes is a note (the run goes on
 // with the hidden files); in a new poll it is the fault returned.
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings);

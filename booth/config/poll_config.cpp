@@ -19,6 +19,7 @@ bool IsBaseNameChar(char c) { return kBaseNameChars.find(c) != std::string_view:
 PollConfig ReadPollConfig(const std::function<std::string()>& next_line, TextForm form) {
   PollConfig config;
   config.Reserved5 = next_line();
+  config.Options = ReadOptionLine(config.Reserved5);
   config.Reserved6 = next_line();
   config.Reserved7 = next_line();
   config.BaseName = next_line();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "booth/config/option_line.h"
 #include "door/text/utf8_text.h"
 
 namespace pollwick {
@@ -35,7 +36,8 @@ inline constexpr int kFirstChoiceLine = 15;
 inline constexpr int kChoiceLines = 10;
 
 struct PollConfig {
-  std::string Reserved5;
+  std::string Reserved5;  // as read; an option line's options are in Options
+  LineOptions Options;
   std::string Reserved6;
   std::string Reserved7;
   std::string BaseName;  // the poll's files without extension: .ans .asc .log .tab
@@ -47,7 +49,8 @@ struct PollConfig {
   std::string FooterLine;  // empty: the reports have no footer
 };
 
-// Lines 5-14, with ten calls of next_line in file order. Read as UTF-8, the
+// Lines 5-14, with ten calls of next_line in file order; line 5 is read as
+// an option line when it is one. Read as UTF-8, the
 // title and footer become CP437; the base name and the paths stay bytes.
 PollConfig ReadPollConfig(const std::function<std::string()>& next_line, TextForm form = TextForm::kCp437);
 

@@ -35,6 +35,7 @@
 #include "platform/files/platform_file.h"
 #include "platform/files/text_file.h"
 #include "platform/line_check.h"
+#include "platform/linux_platform.h"
 #include "platform/screen/console.h"
 
 namespace pollwick {
@@ -79,6 +80,7 @@ void ListConfigLines(const std::string& name, Findings& report) {
     if (line >= kFirstChoiceLine) label += " " + std::to_string(line - kFirstChoiceLine + 1);
     // Text lines as the door uses them; paths and the base name as bytes.
     const std::string text = line >= kTitleLine ? TextIn(config.Form(), lines[line - 1]) : lines[line - 1];
+    if (line == 5 && IsOptionLine(text)) label = "line 5 (options";
     report.Ok(label + "): " + (text.empty() ? "(empty)" : ShownText(text)));
   }
 }
@@ -271,6 +273,26 @@ void CheckBallotScreens(const std::string& base, Findings& report) {
   }
 }
 
+// Each option of line 5 and what it means today.
+void ReportOptions(const PollConfig& poll, const CallerInfo& caller, Findings& report) {
+  const LineOptions& options = poll.Options;
+  if (options.closes) {
+    report.Ok(ClosesMeaning(*options.closes));
+    LinuxClock clock;
+    const std::optional<CalendarDate> today = ParseDoorDate(clock.Date());
+    if (today && options.EndedOn(*today))
+      report.Ok("the poll has ended: callers see its results, and no vote is taken");
+  }
+  if (options.level) {
+    report.Ok(LevelMeaning(*options.level));
+    if (!caller.SecurityLevelNote.empty()) report.Note(caller.SecurityLevelNote);
+    const std::int32_t level = CallerSecurityLevel(caller);
+    report.Ok("the caller's security level is " + std::to_string(level) +
+              (options.Admits(level) ? ": asked to vote" : ": not asked to vote"));
+  }
+  if (options.writein) report.Ok(WriteInMeaning());
+}
+
 // Lines 5-24 and the poll's files, as RunPoll judges them.
 void ReportPollLines(const PollConfig& poll, Findings& report) {
   report.Ok("title: " + ShownText(poll.TitleLine));
@@ -292,11 +314,16 @@ void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::str
 }
 
 // Lines 5-24 and the poll's files, as RunPoll judges them.
-void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report) {
+void CheckPoll(const std::string& name, ConfigFile& config, const CallerInfo& caller, CheckReport& report) {
   report.Section("poll");
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
   const PollConfig poll = ReadPollConfig(next_line, config.Form());
   CheckConfigTextForm(name, config.Form(), report);
+  if (const auto fault = CheckOptionLine(poll)) {
+    report.Fault(SetupFaultLine(name, fault->sysop_note));
+    return;
+  }
+  ReportOptions(poll, caller, report);
   if (const auto fault = CheckBaseName(name, poll, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
@@ -350,6 +377,7 @@ void CheckBooth(const BoothCommand& command, const std::string& tail, CheckRepor
     CheckPollPathsAreSafe(poll.config, WebDirectoryFromEnvironment(), report);
     if (report.Stopped()) return;
     CheckPollDamage(poll.config.BaseName, report);
+    ReportOptions(poll.config, caller, report);
     ReportPollLines(poll.config, report);
     CheckPollFilesAndScreens(poll.config, poll.items, report);
   }
@@ -364,7 +392,7 @@ void CheckOneConfiguration(const BoothCommand& command, const std::string& tail,
   if (!CheckDropFile(name, tail, caller, config, report)) return;
   CheckCallerLine(caller, report);
   NoteIgnoredWords(command, report);
-  if (!report.Stopped()) CheckPoll(name, config, report);
+  if (!report.Stopped()) CheckPoll(name, config, caller, report);
 }
 
 }  // namespace

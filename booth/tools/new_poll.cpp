@@ -20,7 +20,8 @@ namespace {
 
 constexpr std::size_t kMostChoices = kChoiceLines;
 constexpr char kUsage[] =
-    "usage: pollwick --new <base name> \"<title>\" \"<choice>\" \"<choice>\" [...] (2 to 10 choices)";
+    "usage: pollwick --new [--closes=YYYY-MM-DD] [--level=N] [--writein] <base name> \"<title>\" \"<choice>\" "
+    "\"<choice>\" [...] (2 to 10 choices)";
 
 // The lines a new configuration starts with: a DOOR.SYS (kind 1) in the
 // poll's directory, interrupt line 4 (COM1's), 38400 bit/s.
@@ -66,9 +67,17 @@ void CreateFile(const std::string& name, const std::string& bytes) {
 
 NewPoll NewPollFromArguments(const std::vector<std::string>& arguments) {
   NewPoll poll;
-  if (!arguments.empty()) poll.base_name = arguments[0];
-  if (arguments.size() > 1) poll.title = arguments[1];
-  if (arguments.size() > 2) poll.choices.assign(arguments.begin() + 2, arguments.end());
+  std::size_t at = 0;
+  // "--closes=...", "--level=..." and "--writein" become the words of line 5.
+  for (; at < arguments.size(); ++at) {
+    const std::string& word = arguments[at];
+    if (!word.starts_with("--closes=") && !word.starts_with("--level=") && word != "--writein") break;
+    poll.option_line += (poll.option_line.empty() ? "" : " ") + word.substr(2);
+  }
+  if (at < arguments.size()) poll.base_name = arguments[at];
+  if (at + 1 < arguments.size()) poll.title = arguments[at + 1];
+  if (at + 2 < arguments.size())
+    poll.choices.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at + 2), arguments.end());
   return poll;
 }
 
@@ -77,6 +86,9 @@ std::vector<std::string> NewPollFileNames(const std::string& base_name) {
 }
 
 std::string NewPollRefusal(const NewPoll& poll) {
+  if (const LineOptions options = ReadOptionLine(poll.option_line); !options.fault.empty()) {
+    return "--" + options.fault.substr(options.fault.find(": ") + 2);
+  }
   if (poll.base_name.empty()) return std::string("no base name given; ") + kUsage;
   if (!IsValidBaseName(poll.base_name)) {
     return "base name \"" + poll.base_name +
@@ -95,7 +107,8 @@ std::string NewPollRefusal(const NewPoll& poll) {
 
 std::string NewPollConfiguration(const NewPoll& poll) {
   std::vector<std::string> lines(std::begin(kDropFileLines), std::end(kDropFileLines));
-  lines.resize(lines.size() + kReservedLines);
+  lines.push_back(poll.option_line);
+  lines.resize(lines.size() + kReservedLines - 1);
   lines.push_back(poll.base_name);
   for (const char* suffix : kReportSuffixes) lines.push_back(poll.base_name + suffix);
   lines.push_back(Cp437Text(poll.title));

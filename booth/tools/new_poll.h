@@ -9,12 +9,15 @@
 namespace pollwick {
 
 struct NewPoll {
+  // Line 5 from --closes=DATE, --level=N and --writein, "" for none.
+  std::string option_line;
   std::string base_name;
   std::string title;                 // UTF-8, as typed
   std::vector<std::string> choices;  // UTF-8, as typed
 };
 
-// The arguments after --new: the base name, the title, then the choices.
+// The arguments after --new: the options, the base name, the title, then
+// the choices.
 NewPoll NewPollFromArguments(const std::vector<std::string>& arguments);
 // Why the poll cannot be made as asked, for the sysop; "" when it can.
 // Files of the poll that exist already (in any letter case, as the door
@@ -29,7 +32,7 @@ void WriteNewPoll(const NewPoll& poll);
 std::vector<std::string> NewPollFileNames(const std::string& base_name);
 
 // The configuration's bytes: lines 1-4 for a DOOR.SYS in the poll's
-// directory, lines 5-7 empty, the base name, the four report names, the
+// directory, line 5 the options (empty without any), lines 6-7 empty, the base name, the four report names, the
 // title, an empty footer, the choices; texts in code page 437.
 std::string NewPollConfiguration(const NewPoll& poll);
 

@@ -31,6 +31,7 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   auto next_line = [&config_file] { return config_file.NextLine(); };
   const PollConfig config = ReadPollConfig(next_line, config_file.Form());
   if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
+  if (!config.Options.fault.empty()) throw DoorFailure("config file " + config_name + ", " + config.Options.fault);
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
