@@ -1,6 +1,8 @@
 // The program's entry.
 #include "booth/program_entry.h"
 
+#include <algorithm>
+
 #include "booth/caller/booth_flow.h"
 #include "booth/caller/poll_flow.h"
 #include "booth/config/booth_command.h"
@@ -40,6 +42,9 @@ void NoteBoothSetUp(Door& door, const BoothCommand& command, const std::vector<B
     if (!IsClosedPollToNote(polls, i)) continue;
     door.platform.NoteForSysop(ClosedPollNote(polls[i]));
   }
+  const bool asks_level =
+      std::any_of(polls.begin(), polls.end(), [](const BoothPoll& poll) { return poll.config.Options.level; });
+  if (asks_level && !door.caller.SecurityLevelNote.empty()) door.platform.NoteForSysop(door.caller.SecurityLevelNote);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "booth/caller/booth_menu.h"
 #include "booth/caller/change_question.h"
+#include "booth/caller/poll_entry.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
 #include "booth/store/vote_store.h"
@@ -32,25 +33,25 @@ RecordedVote LookUpVote(Door& door, const BoothPoll& poll) {
   return *vote;
 }
 
-std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
-  std::vector<MenuRow> rows;
-  for (const BoothPoll& poll : polls) {
-    PollMark mark = PollMark::kClosed;
-    if (poll.IsOpen()) mark = LookUpVote(door, poll).voted ? PollMark::kVoted : PollMark::kNone;
-    rows.push_back({poll.config.TitleLine, mark});
-  }
-  return rows;
+// One mark a row: a poll that cannot be used is closed; of a usable one the
+// caller's vote is told first, then its end, then its level.
+MenuRow RowOf(Door& door, const BoothPoll& poll) {
+  MenuRow row{poll.config.TitleLine, PollMark::kClosed, poll.config.Options.level.value_or(0)};
+  if (!poll.IsOpen()) return row;
+  const PollEntry entry = JudgeEntry(door, poll.config);
+  // An ended poll takes no lock.
+  const bool voted = entry == PollEntry::kEnded ? LookAtVote(door, poll.config).voted : LookUpVote(door, poll).voted;
+  row.mark = voted                             ? PollMark::kVoted
+             : entry == PollEntry::kEnded      ? PollMark::kEnded
+             : entry == PollEntry::kBelowLevel ? PollMark::kLevel
+                                               : PollMark::kNone;
+  return row;
 }
 
-// "<n>) <text>" of the caller's recorded choice; a choice the poll no longer
-// has shows only its number.
-std::string YourVoteLine(const BoothPoll& poll, std::int16_t choice) {
-  std::string line = "Your vote: " + std::to_string(choice) + ")";
-  if (choice >= 1 && static_cast<std::size_t>(choice) <= poll.items.size()) {
-    const std::string& item = poll.items[static_cast<std::size_t>(choice - 1)];
-    line += " " + item.substr(1, item.size() - 2);
-  }
-  return line;
+std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
+  std::vector<MenuRow> rows;
+  for (const BoothPoll& poll : polls) rows.push_back(RowOf(door, poll));
+  return rows;
 }
 
 // The results of a poll the caller has voted in, the caller's vote below
@@ -59,7 +60,7 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
                    std::int16_t choice) {
   const auto count = static_cast<int>(poll.items.size());
   ShowResultsPage(door, poll.config.TitleLine, poll.items, ReadTally(poll.config.BaseName, count));
-  PrintText(door, LineEnd::kCrLf, YourVoteLine(poll, choice));
+  PrintText(door, LineEnd::kCrLf, YourVoteLine(poll.items, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);
   } else if (AskToChangeVote(door)) {
@@ -68,9 +69,19 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
 }
 
 void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll) {
+  const PollEntry entry = JudgeEntry(door, poll.config);
+  if (entry == PollEntry::kEnded) {
+    ShowEndedPoll(door, prompts, poll.config, poll.items);
+    return;
+  }
   const RecordedVote vote = LookUpVote(door, poll);
   if (vote.voted) {
-    ShowVotedPoll(door, prompts, options, poll, vote.choice);
+    // A caller below the level may look at the vote, not change it.
+    PollOptions shown = options;
+    if (entry == PollEntry::kBelowLevel) shown.MayChangeVote = false;
+    ShowVotedPoll(door, prompts, shown, poll, vote.choice);
+  } else if (entry == PollEntry::kBelowLevel) {
+    ShowLevelBar(door, prompts, poll.config);
   } else {
     // Recorded meanwhile by another node: the menu shows it voted.
     RunBallot(door, prompts, options, poll.config, poll.items);

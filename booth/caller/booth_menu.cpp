@@ -122,6 +122,8 @@ std::string MenuRowText(std::size_t number, const MenuRow& row) {
   std::string text = (number < 10 ? " " : "") + std::to_string(number) + ") " + row.title.substr(0, kTitleColumns);
   if (row.mark == PollMark::kVoted) text += " (voted)";
   if (row.mark == PollMark::kClosed) text += " (closed)";
+  if (row.mark == PollMark::kEnded) text += " (ended)";
+  if (row.mark == PollMark::kLevel) text += " (level " + std::to_string(row.level) + ")";
   return text;
 }
 

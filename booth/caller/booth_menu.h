@@ -12,18 +12,19 @@ namespace pollwick {
 
 struct Door;
 
-enum class PollMark { kNone, kVoted, kClosed };
+enum class PollMark { kNone, kVoted, kClosed, kEnded, kLevel };
 
 struct MenuRow {
   std::string title;  // the poll's title line
   PollMark mark = PollMark::kNone;
+  int level = 0;  // the poll's level, for kLevel
 };
 
 inline constexpr char kPlainMenuPrompt[] = "Select a poll, or press Enter to leave: ";
 inline constexpr char kAnsiMenuPrompt[] = "Select a poll, or press Q to leave: ";
 
 // " 1) " (the number right-aligned in two columns), the title cut to 60
-// columns, then " (voted)" or " (closed)".
+// columns, then " (voted)", " (closed)", " (ended)" or " (level N)".
 std::string MenuRowText(std::size_t number, const MenuRow& row);
 
 // Clears the screen, shows the menu with the first row highlighted and takes

@@ -15,6 +15,7 @@
 #include "booth/caller/change_question.h"
 #include "booth/caller/choice_list.h"
 #include "booth/caller/lock_wait_screen.h"
+#include "booth/caller/poll_entry.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/setup_fault_screen.h"
 #include "booth/caller/vote_path_checks.h"
@@ -250,9 +251,29 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const PollConfig config = ReadPollConfig(next_line, door.config.Form());
   DoorFindings findings(door.platform);
   CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
+  ActOn(door, prompts, CheckOptionLine(config));
   ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
   // Before the voter check opens the first of the poll's files.
   CheckPollPathsAreSafe(config, options.WebDirectory, findings);
+  if (config.Options.level && !door.caller.SecurityLevelNote.empty()) {
+    findings.Note(door.caller.SecurityLevelNote);
+  }
+
+  // A poll the caller is not asked to vote in is only looked at.
+  switch (JudgeEntry(door, config)) {
+    case PollEntry::kEnded:
+      ShowEndedPoll(door, prompts, config, ReadChoices(door, prompts, config, findings));
+      ExitDoor(door, exit_code::kBoothEnd);
+    case PollEntry::kBelowLevel:
+      if (LookAtVote(door, config).voted) {
+        TurnAwayVoter(door, prompts, config,
+                      options.ShowResults ? ReadChoices(door, prompts, config, findings) : std::vector<std::string>{});
+      }
+      ShowLevelBar(door, prompts, config);
+      ExitDoor(door, exit_code::kBoothEnd);
+    case PollEntry::kBallot:
+      break;
+  }
 
   CallerLockWait lock_wait(door);
   const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };

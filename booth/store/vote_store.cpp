@@ -375,6 +375,23 @@ std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const
   return RecordedVote{true, voters[static_cast<std::size_t>(*index)].choice};
 }
 
+std::optional<PollGlance> GlanceAtPoll(const std::string& base_name, const std::string& user_name, int choice_count) {
+  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadIfPresent);
+  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return std::nullopt;
+  PollGlance glance;
+  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  glance.counts = ReadCounts(tally_file, choice_count);
+  const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
+                                                               PlatformFile::Mode::kReadIfPresent);
+  if (!voter_file->IsOpen()) return glance;
+  const VoterRecords voters = RecordsOf(voter_file);
+  if (const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name)) {
+    glance.vote = RecordedVote{true, voters[static_cast<std::size_t>(*index)].choice};
+  }
+  return glance;
+}
+
 bool ReadPollUnderLock(const std::string& base_name, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {
   const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);

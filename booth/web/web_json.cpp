@@ -9,8 +9,11 @@ namespace pollwick {
 
 std::string ResultsJson(const WebResults& results) {
   std::string out = "{\"title\": " + JsonQuoted(results.title) + ", \"footer\": " + JsonQuoted(results.footer) +
-                    ", \"total\": " + std::to_string(results.total) + ", \"updated\": " + JsonQuoted(results.updated) +
-                    ",\n \"choices\": [";
+                    ", \"total\": " + std::to_string(results.total) + ", \"updated\": " + JsonQuoted(results.updated);
+  if (!results.closes.empty()) {
+    out += ", \"closes\": " + JsonQuoted(results.closes) + ", \"ended\": " + (results.ended ? "true" : "false");
+  }
+  out += ",\n \"choices\": [";
   for (std::size_t i = 0; i < results.choices.size(); ++i) {
     const WebChoice& choice = results.choices[i];
     out += i == 0 ? "\n  " : ",\n  ";

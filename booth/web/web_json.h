@@ -1,5 +1,6 @@
 // The poll's results as JSON, for web sites and scripts:
 // {"title": ..., "footer": ..., "total": N, "updated": "...",
+//  ["closes": "YYYY-MM-DD", "ended": true|false, only for a poll with a closing date]
 //  "choices": [{"number": 1, "text": ..., "votes": N, "share": 33.3}, ...]}
 #pragma once
 

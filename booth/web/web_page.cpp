@@ -97,6 +97,13 @@ std::string Table(const WebResults& results) {
          std::to_string(results.total) + "</td><td></td></tr></tfoot>\n</table>\n";
 }
 
+// Only a poll with a closing date says anything of it.
+std::string Closing(const WebResults& results) {
+  if (results.closes.empty()) return {};
+  return std::string("<p class=\"closes\">") + (results.ended ? "Voting closed on " : "Voting closes on ") +
+         "<time datetime=\"" + results.closes + "\">" + results.closes + "</time>.</p>\n";
+}
+
 std::string Footer(const WebResults& results) {
   std::string out = "<footer>\n";
   if (!results.footer.empty()) out += "<p>" + HtmlEscaped(results.footer) + "</p>\n";
@@ -107,8 +114,8 @@ std::string Footer(const WebResults& results) {
 }  // namespace
 
 std::string ResultsPage(const WebResults& results) {
-  return Head(results) + "<body>\n<main>\n<h1>" + Heading(results) + "</h1>\n" + Chart(results) + Table(results) +
-         Footer(results) + "</main>\n</body>\n</html>\n";
+  return Head(results) + "<body>\n<main>\n<h1>" + Heading(results) + "</h1>\n" + Closing(results) + Chart(results) +
+         Table(results) + Footer(results) + "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace pollwick

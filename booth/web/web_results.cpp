@@ -28,6 +28,11 @@ WebResults MakeWebResults(const PollConfig& config, const std::vector<std::strin
   results.title = WebText(config.TitleLine);
   results.footer = WebText(config.FooterLine);
   results.updated = updated;
+  if (config.Options.closes) {
+    results.closes = config.Options.closes->Iso();
+    // The moment's own date, YYYY-MM-DD in local time, orders as the closing date does.
+    results.ended = updated.substr(0, results.closes.size()) >= results.closes;
+  }
   for (std::size_t i = 0; i < choice_items.size(); ++i) {
     // A damaged tally's negative count takes no share, nor a place in the total.
     results.total += std::max<int>(shown[i], 0);

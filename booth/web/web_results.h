@@ -24,6 +24,10 @@ struct WebResults {
   std::string updated;  // ISO 8601 with offset
   int total = 0;
   std::vector<WebChoice> choices;
+  // Only for a poll with a closing date: YYYY-MM-DD, and whether it had
+  // come on the day of `updated`. Empty: the poll has none.
+  std::string closes;
+  bool ended = false;
 };
 
 // choice_items are " " + text + " "; counts has at least one per item.

@@ -52,6 +52,18 @@ struct CallerInfo {
   // The BBS's node for this call (DOOR.SYS line 4, DOOR32.SYS line 11) when
   // that line is 1-4 decimal digits, else -1.
   std::int16_t NodeNumber = -1;
+  // The caller's security level from the drop file, 0-65535.
+  std::int32_t SecurityLevel = 0;
+  // The sysop's line when the drop file's level line holds no number (read
+  // as 0); given only where a poll asks for a level.
+  std::string SecurityLevelNote;
 };
+
+// The sysop at the console may do everything.
+inline constexpr std::int32_t kLocalSecurityLevel = 65535;
+
+inline std::int32_t CallerSecurityLevel(const CallerInfo& caller) {
+  return caller.LocalMode ? kLocalSecurityLevel : caller.SecurityLevel;
+}
 
 }  // namespace pollwick

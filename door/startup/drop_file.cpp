@@ -83,6 +83,26 @@ std::int16_t NodeFrom(std::string_view line) {
   return digits ? static_cast<std::int16_t>(std::stoi(std::string(line))) : std::int16_t{-1};
 }
 
+// Blanks, an optional sign, then a digit (a fraction's point may come first).
+bool HoldsNumber(std::string_view line) {
+  std::size_t at = line.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  if (line[at] == '+' || line[at] == '-') ++at;
+  if (at < line.size() && line[at] == '.') ++at;
+  return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]));
+}
+
+// The security level, by the rules for numbers, kept to 0-65535. A line
+// without a number reads as 0, and the sysop may be told so.
+void SetSecurityLevel(CallerInfo& caller, const std::string& line, int number) {
+  constexpr double kMostLevel = 65535;
+  caller.SecurityLevel = RoundToInt32(std::clamp(NumericValue(line), 0.0, kMostLevel));
+  if (!HoldsNumber(line)) {
+    caller.SecurityLevelNote = "drop file " + caller.DropFilePath + ": line " + std::to_string(number) +
+                               " (security level) holds \"" + WithoutControlBytes(line) + "\", no number: read as 0";
+  }
+}
+
 enum class Link { kPlain, kErrorCorrecting };
 
 Link LinkOf(bool error_correcting) { return error_correcting ? Link::kErrorCorrecting : Link::kPlain; }
@@ -106,6 +126,7 @@ void ReadDoorSys(CallerInfo& caller) {
   caller.NodeNumber = NodeFrom(line[4]);
   caller.UserName = ProperCaseName(line.Text(10));
   caller.Location = line.Text(11);
+  SetSecurityLevel(caller, line[15], 15);
   caller.MinutesLeft = MinutesFrom(NumericValue(line[19]));
   if (line[20] == "GR") caller.AnsiEnabled = true;
 }
@@ -119,12 +140,14 @@ void ReadDorInfo(CallerInfo& caller) {
   caller.UserName = ProperCaseName(line.Text(7) + " " + line.Text(8));
   caller.Location = line.Text(9);
   if (line[10] == "1") caller.AnsiEnabled = true;
+  SetSecurityLevel(caller, line[11], 11);
   caller.MinutesLeft = MinutesFrom(NumericValue(line[12]));
 }
 
 void ReadChainTxt(CallerInfo& caller) {
   const DropLines line(caller.DropFilePath, kChainTxtLines, "CHAIN.TXT");
   caller.UserName = ProperCaseName(line.Text(3));
+  SetSecurityLevel(caller, line[11], 11);
   if (line[14] == "1") caller.AnsiEnabled = true;
   caller.MinutesLeft = MinutesFrom(std::trunc(NumericValue(line[16]) / 60));
   const std::string speed = line.Text(20);
@@ -134,15 +157,6 @@ void ReadChainTxt(CallerInfo& caller) {
 }
 
 namespace {
-
-// Blanks, an optional sign, then a digit (a fraction's point may come first).
-bool HoldsNumber(std::string_view line) {
-  std::size_t at = line.find_first_not_of(' ');
-  if (at == std::string_view::npos) return false;
-  if (line[at] == '+' || line[at] == '-') ++at;
-  if (at < line.size() && line[at] == '.') ++at;
-  return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]));
-}
 
 // What a time line without a number is read as.
 constexpr double kPlaceholderMinutes = 60;
@@ -172,6 +186,7 @@ std::string ReadDoor32Sys(CallerInfo& caller) {
   caller.ConnectText = ConnectText(local_logon ? "0" : line.Text(3), Link::kPlain);
   caller.UserName = ProperCaseName(line.Text(6));
   caller.Location = kUnknownLocation;
+  SetSecurityLevel(caller, line[8], 8);
   std::string note;
   caller.MinutesLeft = Door32Minutes(line[9], caller.DropFilePath, note);
   if (NumericValue(line[10]) >= 1) caller.AnsiEnabled = true;

@@ -343,6 +343,40 @@ TEST_F(DropFileTest, AnsiIsOnlyEverSwitchedOnAndOtherKindsReadNothing) {
   EXPECT_EQ(door.caller.ConnectText, "");
 }
 
+// Each kind's level line, by the rules for numbers; a line without a number
+// reads as 0 and leaves a note for the sysop.
+TEST_F(DropFileTest, SecurityLevelOfEachKind) {
+  struct Kind {
+    std::int16_t kind;
+    int lines;
+    int level_line;
+  };
+  const Kind kinds[] = {{1, 52, 15}, {2, 12, 11}, {3, 32, 11}, {4, 11, 8}};
+  struct Case {
+    const char* value;
+    std::int32_t level;
+    bool noted;
+  };
+  const Case cases[] = {{"100", 100, false},     {" 20 (user)", 20, false}, {"10.5", 10, false},
+                        {"99999", 65535, false}, {"-5", 0, false},          {"", 0, true},
+                        {"N/A", 0, true}};
+  for (const Kind& k : kinds) {
+    for (const Case& c : cases) {
+      const CallerInfo caller = Read(k.kind, DropFileText(k.lines, {{k.level_line, c.value}}));
+      const std::string label = "kind " + std::to_string(k.kind) + " line \"" + c.value + "\"";
+      EXPECT_EQ(caller.SecurityLevel, c.level) << label;
+      EXPECT_EQ(!caller.SecurityLevelNote.empty(), c.noted) << label << ": " << caller.SecurityLevelNote;
+      if (c.noted) {
+        EXPECT_NE(caller.SecurityLevelNote.find("line " + std::to_string(k.level_line) + " (security level)"),
+                  std::string::npos);
+      }
+    }
+  }
+  CallerInfo local;
+  local.LocalMode = true;
+  EXPECT_EQ(CallerSecurityLevel(local), 65535);
+}
+
 TEST(ProperCaseNameTest, OnlyABlankStartsAWord) {
   struct Case {
     std::string name;

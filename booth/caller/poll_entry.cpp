@@ -1,0 +1,64 @@
+// The closing date is judged by the door's clock at each entry, so a caller
+// who entered before 00:00 still votes, and one who enters after it sees
+// the results.
+#include "booth/caller/poll_entry.h"
+
+#include "booth/caller/results_screen.h"
+#include "door/session/door.h"
+#include "door/session/exit_door.h"
+#include "door/session/key_input.h"
+#include "door/session/output.h"
+#include "door/session/status_line.h"
+#include "door/text/line_end.h"
+
+namespace pollwick {
+
+namespace {
+
+std::optional<PollGlance> Glance(Door& door, const PollConfig& config, int choice_count) {
+  std::optional<PollGlance> glance = GlanceAtPoll(config.BaseName, door.caller.UserName, choice_count);
+  if (!glance) {
+    EndOnSignal(door);
+    ExitDoor(door, exit_code::kBoothEnd);
+  }
+  return glance;
+}
+
+}  // namespace
+
+PollEntry JudgeEntry(Door& door, const PollConfig& config) {
+  const LineOptions& options = config.Options;
+  if (options.closes) {
+    const std::optional<CalendarDate> today = ParseDoorDate(door.platform.SystemClock().Date());
+    if (today && options.EndedOn(*today)) return PollEntry::kEnded;
+  }
+  if (!options.Admits(CallerSecurityLevel(door.caller))) return PollEntry::kBelowLevel;
+  return PollEntry::kBallot;
+}
+
+std::string YourVoteLine(const std::vector<std::string>& items, std::int16_t choice) {
+  std::string line = "Your vote: " + std::to_string(choice) + ")";
+  if (choice >= 1 && static_cast<std::size_t>(choice) <= items.size()) {
+    const std::string& item = items[static_cast<std::size_t>(choice - 1)];
+    line += " " + item.substr(1, item.size() - 2);
+  }
+  return line;
+}
+
+void ShowEndedPoll(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+                   const std::vector<std::string>& items) {
+  const std::optional<PollGlance> glance = Glance(door, config, static_cast<int>(items.size()));
+  ShowResultsPage(door, config.TitleLine, items, glance->counts, ClosedOnLine(*config.Options.closes));
+  if (glance->vote.voted) PrintText(door, LineEnd::kCrLf, YourVoteLine(items, glance->vote.choice));
+  WaitAnyKey(door, prompts.PressKeyPrompt);
+}
+
+RecordedVote LookAtVote(Door& door, const PollConfig& config) { return Glance(door, config, 0)->vote; }
+
+void ShowLevelBar(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
+  ClearScreen(door);
+  PrintText(door, LineEnd::kCrLf, LevelLine(config.Options.level.value_or(0)));
+  WaitAnyKey(door, prompts.PressKeyPrompt);
+}
+
+}  // namespace pollwick
