@@ -9,6 +9,8 @@ namespace pollwick {
 inline std::string VoterFileName(const std::string& base_name) { return base_name + ".log"; }
 inline std::string TallyFileName(const std::string& base_name) { return base_name + ".tab"; }
 inline std::string LockFileName(const std::string& base_name) { return base_name + ".lck"; }
+// The answers callers added to a poll that takes them.
+inline std::string AnswerFileName(const std::string& base_name) { return base_name + ".add"; }
 inline std::string JournalFileName(const std::string& base_name) { return base_name + ".jnl"; }
 
 }  // namespace pollwick

@@ -13,6 +13,7 @@
 
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
+#include "booth/store/writein_journal.h"
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -157,9 +158,7 @@ std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes) {
   return journal;
 }
 
-namespace {
-
-void WriteJournalBytes(const std::string& base_name, const std::string& bytes) {
+void WriteJournalFile(const std::string& base_name, const std::string& bytes) {
   const std::string path = ResolvePath(JournalFileName(base_name));
   try {
     const PlatformFile file("journal file", path, PlatformFile::Mode::kReplacing);
@@ -180,6 +179,8 @@ void WriteJournalBytes(const std::string& base_name, const std::string& bytes) {
   }
 }
 
+namespace {
+
 // Puts the tally file's first bytes and its length back.
 void RestoreTally(const std::string& base_name, const std::string& tally_before, std::int64_t tally_length) {
   const PlatformFile tally("tally file", ResolvePath(TallyFileName(base_name)), PlatformFile::Mode::kReadWriteCreating);
@@ -191,11 +192,11 @@ void RestoreTally(const std::string& base_name, const std::string& tally_before,
 }  // namespace
 
 void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal) {
-  WriteJournalBytes(base_name, EncodeVoteJournal(journal));
+  WriteJournalFile(base_name, EncodeVoteJournal(journal));
 }
 
 void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journal) {
-  WriteJournalBytes(base_name, EncodeChangeJournal(journal));
+  WriteJournalFile(base_name, EncodeChangeJournal(journal));
 }
 
 void RollBackChange(const std::string& base_name, const ChangeJournal& journal) {
@@ -261,7 +262,7 @@ bool RecoverFromVoteJournal(const std::string& base_name) {
   const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
   if (!file.IsOpen()) return false;
   const std::string bytes = file.ReadAt(0, kMaxJournalSize);
-  const bool known_kind = bytes.starts_with(kMark) || bytes.starts_with(kChangeMark);
+  const bool known_kind = bytes.starts_with(kMark) || bytes.starts_with(kChangeMark) || IsWriteInJournal(bytes);
   if (bytes.size() > kFamilyMark.size() && bytes.starts_with(kFamilyMark) && !known_kind) {
     // Undoing it by guess could lose a vote, and removing it would keep a
     // half-made change: the sysop must run the door that wrote it.
@@ -274,6 +275,7 @@ bool RecoverFromVoteJournal(const std::string& base_name) {
   }
   const std::optional<VoteJournal> vote = DecodeVoteJournal(bytes);
   const std::optional<ChangeJournal> change = DecodeChangeJournal(bytes);
+  const std::optional<WriteInJournal> write_in = DecodeWriteInJournal(bytes);
   // The voter file exists all through a recording; without it the sysop has
   // started the poll afresh, and the journal belongs to files that are gone.
   const bool store_reset = !PathExists(ResolvePath(VoterFileName(base_name)));
@@ -281,6 +283,8 @@ bool RecoverFromVoteJournal(const std::string& base_name) {
     RollBackVote(base_name, *vote);
   } else if (change && !store_reset) {
     RollBackChange(base_name, *change);
+  } else if (write_in && !store_reset) {
+    RollBackWriteIn(base_name, *write_in);
   } else {
     RemoveVoteJournal(base_name);
   }

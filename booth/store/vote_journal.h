@@ -49,6 +49,9 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes);
 std::string EncodeChangeJournal(const ChangeJournal& journal);
 std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes);
 
+// Writes a journal's bytes and waits until they and the directory entry are
+// on disk; a failure leaves no journal.
+void WriteJournalFile(const std::string& base_name, const std::string& bytes);
 // Writes the journal and waits until it and its directory entry are on disk.
 void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal);
 // Puts the tally and voter files back as the journal describes and flushes

@@ -8,10 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "booth/store/answer_file.h"
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_lock.h"
 #include "booth/store/vote_journal.h"
+#include "booth/store/writein_journal.h"
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -254,9 +256,12 @@ void RunWhileLocked(VoteOutcome& outcome, const std::function<void(const VoteOut
 }
 
 // RecordVote once the lock is held.
+// With answer, the vote is for the answer it appends to the answer file, in
+// the same journaled step.
 VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& user_name,
                              const std::string& date_mm_dd_yyyy, int choice, int choice_count,
-                             const std::function<void(const VoteOutcome&)>& while_locked) {
+                             const std::function<void(const VoteOutcome&)>& while_locked,
+                             std::optional<WriteInJournal> answer = std::nullopt) {
   // Shared with the outcome, which reads its records from it. A new poll's
   // first vote makes it; the journal says so, for undoing the vote.
   const std::string voter_path = ResolvePath(VoterFileName(base_name));
@@ -278,7 +283,12 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
   journal.voter_created = !voter_existed;
   VoteOutcome outcome;
   outcome.counts = MoveVote(journal.tally_before, 0, choice, choice_count);
-  CommitVote(base_name, journal, tally_path, EncodeCounts(outcome.counts), *voter_file);
+  if (answer) {
+    answer->vote = journal;
+    CommitWriteIn(base_name, *answer, tally_path, EncodeCounts(outcome.counts), *voter_file);
+  } else {
+    CommitVote(base_name, journal, tally_path, EncodeCounts(outcome.counts), *voter_file);
+  }
 
   // The vote is committed: what fails from here on leaves it standing. A
   // journal left behind is removed by the next run, which finds its record.
@@ -330,6 +340,52 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
   return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
 }
 
+WriteInOutcome RecordWriteIn(const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, const std::string& answer,
+                             const std::vector<std::string>& configured_texts,
+                             const std::function<void(const WriteInOutcome&)>& while_locked, LockWaiter* waiter) {
+  std::optional<PollLock> lock;
+  TakeLock(lock, base_name, waiter);
+  WriteInOutcome result;
+  const AnswerFile file = ReadAnswerFile(base_name);
+  result.answers = file.answers;
+  std::vector<std::string> texts = configured_texts;
+  for (const AddedAnswer& added : file.answers) texts.push_back(added.text);
+  const auto count = static_cast<int>(texts.size());
+  const auto run = [&](const VoteOutcome& outcome) {
+    result.outcome = outcome;
+    if (while_locked) while_locked(result);
+  };
+  for (int i = 0; i < count; ++i) {
+    if (!SameChoiceText(texts[static_cast<std::size_t>(i)], answer)) continue;
+    result.choice = i + 1;
+    result.outcome = RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count, run);
+    return result;
+  }
+  // The answer takes the next number only while no vote stands for it; an
+  // answer file cut short by hand is mended before another is added.
+  if (count >= kMostChoices || !file.fault.empty() || VotesStandFor(base_name, count + 1)) {
+    result.full = true;
+    return result;
+  }
+  const AddedAnswer added{count + 1, date_mm_dd_yyyy, user_name, TidyAnswer(answer)};
+  WriteInJournal journal;
+  journal.answers_existed = file.exists;
+  journal.answers_length = file.length;
+  journal.answer_line = EncodeAnswerLine(added);
+  result.choice = added.number;
+  result.answers.push_back(added);
+  result.added = true;
+  result.outcome =
+      RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count + 1, run, std::move(journal));
+  // The name was recorded meanwhile: nothing was written.
+  if (!result.outcome.recorded) {
+    result.answers.pop_back();
+    result.added = false;
+  }
+  return result;
+}
+
 VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
                        int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
                        LockWaiter* waiter) {
@@ -373,6 +429,12 @@ std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const
   const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name);
   if (!index) return RecordedVote{};
   return RecordedVote{true, voters[static_cast<std::size_t>(*index)].choice};
+}
+
+std::vector<std::int16_t> ReadTallyHeld(const std::string& base_name, int choice_count) {
+  const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
+                                PlatformFile::Mode::kReadIfPresent);
+  return ReadCounts(tally_file, choice_count);
 }
 
 std::optional<PollGlance> GlanceAtPoll(const std::string& base_name, const std::string& user_name, int choice_count) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "booth/store/answer_file.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/store/tally_limit.h"
 #include "booth/store/voter_records.h"
@@ -82,6 +83,30 @@ struct VoteOutcome {
 VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
                        int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {},
                        LockWaiter* waiter = nullptr);
+
+struct WriteInOutcome {
+  VoteOutcome outcome;               // as RecordVote's, with the counts of every choice; recorded false when
+                                     // the name was already there or the poll was full
+  int choice = 0;                    // the choice voted for: one the answer matched, or the answer's own
+  bool added = false;                // the answer became a new choice
+  bool full = false;                 // the poll had no room for another choice: nothing was written
+  std::vector<AddedAnswer> answers;  // the poll's added answers, as read under the lock
+};
+
+// A vote for the caller's own answer, under the poll's lock: the answer file
+// is read again; an answer the same as a choice (configured_texts, then the
+// added ones) is a vote for that choice; else, while the poll has room for
+// another choice, the answer is appended to the answer file and the vote for
+// its number recorded, both in one journaled step (writein_journal.h); else
+// the poll is full and nothing is written. Faults are as for RecordVote.
+WriteInOutcome RecordWriteIn(const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, const std::string& answer,
+                             const std::vector<std::string>& configured_texts,
+                             const std::function<void(const WriteInOutcome&)>& while_locked = {},
+                             LockWaiter* waiter = nullptr);
+
+// The first choice_count counts, for a caller that holds the poll's lock.
+std::vector<std::int16_t> ReadTallyHeld(const std::string& base_name, int choice_count);
 
 // The caller's vote replaced by choice, under the poll's lock: the old
 // choice's count down by one, the new one's up by one, and the caller's first
