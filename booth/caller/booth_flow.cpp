@@ -11,6 +11,7 @@
 #include "booth/caller/poll_entry.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
+#include "booth/config/added_choices.h"
 #include "booth/store/vote_store.h"
 #include "door/session/door.h"
 #include "door/session/door_findings.h"
@@ -58,9 +59,10 @@ std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
 // them; with /C the caller may vote again in place of it.
 void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll,
                    std::int16_t choice) {
-  const auto count = static_cast<int>(poll.items.size());
-  ShowResultsPage(door, poll.config.TitleLine, poll.items, ReadTally(poll.config.BaseName, count));
-  PrintText(door, LineEnd::kCrLf, YourVoteLine(poll.items, choice));
+  const std::vector<std::string> items = PollItems(poll.config.BaseName, poll.items);
+  const auto count = static_cast<int>(items.size());
+  ShowResultsPage(door, poll.config.TitleLine, items, ReadTally(poll.config.BaseName, count));
+  PrintText(door, LineEnd::kCrLf, YourVoteLine(items, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);
   } else if (AskToChangeVote(door)) {

@@ -4,6 +4,7 @@
 #include "booth/caller/poll_entry.h"
 
 #include "booth/caller/results_screen.h"
+#include "booth/config/added_choices.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
 #include "door/session/key_input.h"
@@ -47,9 +48,10 @@ std::string YourVoteLine(const std::vector<std::string>& items, std::int16_t cho
 
 void ShowEndedPoll(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                    const std::vector<std::string>& items) {
-  const std::optional<PollGlance> glance = Glance(door, config, static_cast<int>(items.size()));
-  ShowResultsPage(door, config.TitleLine, items, glance->counts, ClosedOnLine(*config.Options.closes));
-  if (glance->vote.voted) PrintText(door, LineEnd::kCrLf, YourVoteLine(items, glance->vote.choice));
+  const std::vector<std::string> shown = PollItems(config.BaseName, items);
+  const std::optional<PollGlance> glance = Glance(door, config, static_cast<int>(shown.size()));
+  ShowResultsPage(door, config.TitleLine, shown, glance->counts, ClosedOnLine(*config.Options.closes));
+  if (glance->vote.voted) PrintText(door, LineEnd::kCrLf, YourVoteLine(shown, glance->vote.choice));
   WaitAnyKey(door, prompts.PressKeyPrompt);
 }
 

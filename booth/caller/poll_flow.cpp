@@ -19,6 +19,8 @@
 #include "booth/caller/results_screen.h"
 #include "booth/caller/setup_fault_screen.h"
 #include "booth/caller/vote_path_checks.h"
+#include "booth/caller/writein_prompt.h"
+#include "booth/config/added_choices.h"
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/reports/report_files.h"
@@ -55,9 +57,10 @@ std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::
   return ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
 }
 
-std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
+std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column,
+                         bool shown_again = false) {
   const auto count = static_cast<std::int16_t>(items.size());
-  for (bool again = false;; again = true) {
+  for (bool again = shown_again;; again = true) {
     // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
     if (again && door.console().CursorColumn() != 1) PrintText(door, LineEnd::kNone, CrLf);
     while (door.console().CursorRow() < kBallotTopRow) PrintText(door, LineEnd::kNone, CrLf);
@@ -92,6 +95,37 @@ void TellVoteNotRecorded(Door& door) {
   SayAfterTheVote(door, 13, 12, 12, "Your vote could not be recorded. Please tell the sysop.");
 }
 
+void TellNoMoreAnswers(Door& door) { SayAfterTheVote(door, 25, 12, 25, "No more answers can be added."); }
+
+// What the caller chose on the ballot: a choice, or an answer of the
+// caller's own (tidied; never empty).
+struct BallotChoice {
+  std::int16_t vote = 0;
+  std::string answer;
+};
+
+// The list (and with offer its last entry, to add an answer) until the
+// caller chooses; an empty answer shows the list and prompt again. The
+// list's column is that of the choices alone.
+BallotChoice AskChoice(Door& door, const std::vector<std::string>& items, bool offer, bool shown_again) {
+  std::size_t longest = 0;
+  for (const std::string& item : items) longest = std::max(longest, item.size());
+  const std::int16_t menu_column = MenuColumn(longest);
+  std::vector<std::string> entries = items;
+  if (offer) entries.push_back(kAddAnswerEntry);
+  const bool ansi = door.caller.AnsiEnabled;
+  for (bool again = shown_again;; again = true) {
+    const std::int16_t vote =
+        ansi ? AnsiBallot(door, entries, menu_column) : PlainBallot(door, entries, menu_column, again);
+    door.platform.Flush();
+    if (!offer || static_cast<std::size_t>(vote) <= items.size()) return BallotChoice{vote, {}};
+    const auto list_rows = static_cast<std::int16_t>(entries.size());
+    std::string answer = TidyAnswer(AskOwnAnswer(door, menu_column, list_rows));
+    if (!answer.empty()) return BallotChoice{0, answer};
+    if (ansi) ClearOwnAnswer(door, menu_column, list_rows);
+  }
+}
+
 }  // namespace
 
 std::int16_t MenuColumn(std::size_t longest) {
@@ -115,9 +149,10 @@ namespace {
   // away as without the switch.
   if (items.size() >= 2) {
     // The results clear the screen: the message goes above them.
-    const auto count = static_cast<int>(items.size());
+    const std::vector<std::string> shown = PollItems(config.BaseName, items);
+    const auto count = static_cast<int>(shown.size());
     CallerLockWait lock_wait(door);
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count, &lock_wait),
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, shown, ReadTally(config.BaseName, count, &lock_wait),
                 turned_away);
   } else {
     PrintText(door, LineEnd::kCrLf, turned_away);
@@ -138,7 +173,9 @@ std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, co
                                      Findings& findings) {
   const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
   ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config.BaseName, lines, findings));
-  return ChoiceItemsFrom(lines);
+  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  ActOn(door, prompts, CheckAddedAnswers(config.BaseName, items));
+  return items;
 }
 
 // The ballot screen, and a word to the sysop when there is none to show.
@@ -156,37 +193,78 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   }
 }
 
+// What a vote stored: the store's outcome and the poll's entries as they
+// stood under the lock (another node may have added an answer meanwhile).
+struct StoredVote {
+  VoteOutcome outcome;
+  std::vector<std::string> items;
+  bool full = false;                 // a write-in found no room: nothing was written
+  std::optional<AddedAnswer> added;  // the answer this vote added
+};
+
+// The reports and the web files, written under the poll's lock after the
+// vote, with every choice the answer file holds now.
+void WriteResults(Door& door, const PollConfig& config, const std::vector<std::string>& items,
+                  const VoteOutcome& outcome, const std::string& date, const std::string& web_directory) {
+  const std::vector<std::int16_t> counts = outcome.counts.size() >= items.size()
+                                               ? outcome.counts
+                                               : ReadTallyHeld(config.BaseName, static_cast<int>(items.size()));
+  // The ANSI copies carry colour whatever the caller's terminal: the report
+  // writer builds them with ANSI on, so the caller's flag need not be
+  // switched on and off around it.
+  try {
+    WriteReports(ReportInput{config, items, counts, outcome.voters, date});
+  } catch (const DoorFailure& failure) {
+    throw DoorFailure(std::string("a report was not: ") + failure.what());
+  }
+  try {
+    PublishWebResults(web_directory, config, items, counts, door.platform.SystemClock().Timestamp());
+  } catch (const DoorFailure& failure) {
+    throw DoorFailure(std::string("the web page was not: ") + failure.what());
+  }
+}
+
 // The reports and web files are written under the poll's lock too, so that
 // with several nodes voting at once the last ones written show every vote. A
 // vote the files would not take is undone, the caller is told so in place of
-// the thanks, and the run ends with the failure.
-VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& items, std::int16_t vote,
-                      const std::string& web_directory, BallotKind kind) {
-  Clock& clock = door.platform.SystemClock();
-  const std::string date = clock.Date();
+// the thanks, and the run ends with the failure. With an answer, the vote is
+// for the caller's own answer (a write-in).
+StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std::string>& configured,
+                     std::int16_t vote, const std::string& web_directory, BallotKind kind,
+                     const std::string& answer = "") {
+  const std::string date = door.platform.SystemClock().Date();
   // Until the lock is held, a signal ends the run with nothing stored.
   EndOnSignal(door);
   CallerLockWait lock_wait(door);
+  StoredVote stored;
   try {
+    if (!answer.empty()) {
+      std::vector<std::string> texts;
+      for (const std::string& item : configured) texts.push_back(item.substr(1, item.size() - 2));
+      const WriteInOutcome result = RecordWriteIn(
+          config.BaseName, door.caller.UserName, date, answer, texts,
+          [&](const WriteInOutcome& locked) {
+            stored.items = WithAddedAnswers(configured, locked.answers);
+            WriteResults(door, config, stored.items, locked.outcome, date, web_directory);
+          },
+          &lock_wait);
+      stored.outcome = result.outcome;
+      stored.full = result.full;
+      if (result.added) stored.added = result.answers.back();
+      return stored;
+    }
     const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
-    return record(
+    const std::vector<std::string> items = PollItems(config.BaseName, configured);
+    stored.outcome = record(
         config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
         [&](const VoteOutcome& outcome) {
-          // The ANSI copies carry colour whatever the caller's terminal:
-          // the report writer builds them with ANSI on, so the caller's
-          // flag need not be switched on and off around it.
-          try {
-            WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-          } catch (const DoorFailure& failure) {
-            throw DoorFailure(std::string("a report was not: ") + failure.what());
-          }
-          try {
-            PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
-          } catch (const DoorFailure& failure) {
-            throw DoorFailure(std::string("the web page was not: ") + failure.what());
-          }
+          // Read again under the lock: another node may have added an answer.
+          stored.items = PollItems(config.BaseName, configured);
+          WriteResults(door, config, stored.items, outcome, date, web_directory);
         },
         &lock_wait);
+    if (stored.items.empty()) stored.items = items;
+    return stored;
   } catch (const DoorFailure& failure) {
     TellVoteNotRecorded(door);
     throw DoorFailure(std::string("the vote was not recorded: ") + failure.what());
@@ -212,28 +290,44 @@ std::string UpdateWebIndex(const PollOptions& options) {
 }  // namespace
 
 BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& options, const PollConfig& config,
-                    const std::vector<std::string>& items, BallotKind kind) {
-  std::size_t longest = 0;
-  for (const std::string& item : items) longest = std::max(longest, item.size());
-  const std::int16_t menu_column = MenuColumn(longest);
-
+                    const std::vector<std::string>& configured, BallotKind kind) {
   // Faults the files show before the ballot end the run there, before the
   // caller has chosen.
   DoorFindings findings(door.platform);
   CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
   CheckNewPoll(config.BaseName, findings);
+  // A changed vote may not add an answer.
+  const bool writein = config.Options.writein && kind == BallotKind::kNewVote;
+  if (writein) {
+    if (const std::string refusal = WriteInRefusal(config.BaseName, configured); !refusal.empty()) {
+      findings.Note(refusal);
+    }
+  }
   ShowBallotScreen(door, config);
 
-  const std::int16_t vote =
-      door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
-  door.platform.Flush();
-
-  const VoteOutcome result = StoreVote(door, config, items, vote, options.WebDirectory, kind);
+  StoredVote stored;
+  for (bool shown_again = false;; shown_again = true) {
+    const std::vector<std::string> items = PollItems(config.BaseName, configured);
+    const bool offer = writein && WriteInRefusal(config.BaseName, configured).empty();
+    const BallotChoice choice = AskChoice(door, items, offer, shown_again);
+    if (choice.answer.empty()) {
+      stored = StoreVote(door, config, configured, choice.vote, options.WebDirectory, kind);
+      break;
+    }
+    stored = StoreVote(door, config, configured, 0, options.WebDirectory, kind, choice.answer);
+    if (!stored.full) break;
+    // Another node took the last free number meanwhile: the ballot again.
+    TellNoMoreAnswers(door);
+    ShowBallotScreen(door, config);
+    shown_again = false;
+  }
+  const VoteOutcome& result = stored.outcome;
   // A signal that came after Enter ends the run now that the vote is safe,
   // without the thanks.
   EndOnSignal(door);
   // Another node recorded this caller while the ballot was shown.
   if (!result.recorded) return BallotEnd::kRecordedElsewhere;
+  if (stored.added) door.platform.NoteForSysop(AnswerAddedNote(*stored.added));
   // Once the poll's lock is released, so that no node holds two locks at once.
   const std::string index_fault = UpdateWebIndex(options);
   ThankTheCaller(door);
@@ -242,7 +336,12 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
     throw DoorFailure("the vote was recorded, but " + result.fault_after_commit);
   }
   if (!index_fault.empty()) throw DoorFailure("the vote was recorded, but " + index_fault);
-  if (options.ShowResults) ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, result.counts);
+  if (options.ShowResults) {
+    const std::vector<std::int16_t> counts = result.counts.size() >= stored.items.size()
+                                                 ? result.counts
+                                                 : ReadTally(config.BaseName, static_cast<int>(stored.items.size()));
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, stored.items, counts);
+  }
   return BallotEnd::kStored;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "booth/config/added_choices.h"
 #include "booth/config/config_checks.h"
 #include "booth/store/vote_store.h"
 #include "door/startup/config_file.h"
@@ -81,6 +82,7 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
     return poll;
   }
   poll.items = ChoiceItemsFrom(lines);
+  if (const auto fault = CheckAddedAnswers(poll.config.BaseName, poll.items)) poll.closed_reason = fault->sysop_note;
   return poll;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "booth/caller/vote_path_checks.h"
+#include "booth/config/added_choices.h"
 #include "booth/config/poll_config.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
@@ -41,12 +42,16 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
+  if (const auto fault = CheckAddedAnswers(config.BaseName, items)) throw DoorFailure(fault->sysop_note);
   return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     // The reports are rebuilt from the files as they are; the sysop hears
     // first where they look damaged.
     for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
-    WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
-    PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
+    // Every choice, the answers other nodes added included.
+    const std::vector<std::string> all = PollItems(config.BaseName, items);
+    const std::vector<std::int16_t> counts = ReadTallyHeld(config.BaseName, static_cast<int>(all.size()));
+    WriteReports(ReportInput{config, all, counts, poll.voters, date});
+    PublishWebResults(web_directory, config, all, counts, clock.Timestamp());
   });
 }
 
