@@ -162,6 +162,25 @@ void LevelLineWithoutNumber(const ScratchDir& dir, PollSetup& poll) {
   dir.WriteLines("DOOR.SYS", drop);
 }
 
+void AddedAnswerTakesAConfiguredNumber(const ScratchDir& dir, PollSetup& poll) {
+  poll.option_line = "writein";
+  poll.choices = {"Yes", "No", "Maybe"};
+  GoodPoll(dir, poll);
+  dir.Write("poll.add", "3\t01-01-2000\tEarlier Caller\tPerhaps\r\n");
+}
+
+void WriteInPollWithAnAnswer(const ScratchDir& dir, PollSetup& poll) {
+  poll.option_line = "writein";
+  GoodPoll(dir, poll);
+  dir.Write("poll.add", "3\t01-01-2000\tEarlier Caller\tEh\r\n");
+}
+
+void WriteInPollOfTenChoices(const ScratchDir& dir, PollSetup& poll) {
+  poll.option_line = "writein";
+  poll.choices = {"Yes", "No", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10"};
+  GoodPoll(dir, poll);
+}
+
 const std::string kNoScreen = "note  no ballot screen poll.asc in {DIR}";
 
 const Fixture kFixtures[] = {
@@ -197,6 +216,20 @@ const Fixture kFixtures[] = {
      "poll.cfg",
      Act::kAnyKey,
      {"note  drop file DOOR.SYS: line 15 (security level) holds \"N/A\", no number: read as 0"},
+     0},
+    {"AddedAnswerTakesAConfiguredNumber",
+     AddedAnswerTakesAConfiguredNumber,
+     "poll.cfg",
+     Act::kAnyKey,
+     {"fault config file poll.cfg, line 17 (choice 3) and poll.add choice 3 (Perhaps) hold the same number; keep one "
+      "of them"},
+     0},
+    {"WriteInPollWithAnAddedAnswer", WriteInPollWithAnAnswer, "poll.cfg", Act::kVote, {}, 0},
+    {"WriteInPollOfTenChoices",
+     WriteInPollOfTenChoices,
+     "poll.cfg",
+     Act::kVote,
+     {"note  writein: callers cannot add an answer now: the poll has 10 choices"},
      0},
     {"MistypedDropFilePath",
      MistypedDropFile,

@@ -294,8 +294,6 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   // Faults the files show before the ballot end the run there, before the
   // caller has chosen.
   DoorFindings findings(door.platform);
-  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
-  CheckNewPoll(config.BaseName, findings);
   // A changed vote may not add an answer.
   const bool writein = config.Options.writein && kind == BallotKind::kNewVote;
   if (writein) {
@@ -303,6 +301,8 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
       findings.Note(refusal);
     }
   }
+  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
+  CheckNewPoll(config.BaseName, findings);
   ShowBallotScreen(door, config);
 
   StoredVote stored;

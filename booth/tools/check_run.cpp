@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "booth/caller/vote_path_checks.h"
+#include "booth/config/added_choices.h"
 #include "booth/config/booth_command.h"
 #include "booth/config/booth_polls.h"
 #include "booth/config/config_checks.h"
@@ -293,6 +294,17 @@ void ReportOptions(const PollConfig& poll, const CallerInfo& caller, Findings& r
   if (options.writein) report.Ok(WriteInMeaning());
 }
 
+// The answers callers added, for the sysop to review, and why no more can
+// be added when that is so.
+void ReportAddedAnswers(const PollConfig& poll, const std::vector<std::string>& configured, Findings& report) {
+  for (const AddedAnswer& answer : ReadAnswerFile(poll.BaseName).answers) {
+    report.Ok(AnswerFileName(poll.BaseName) + ", choice " + std::to_string(answer.number) + " added by " +
+              ShownText(answer.name) + " on " + ShownText(answer.date) + ": " + ShownText(answer.text));
+  }
+  if (!poll.Options.writein) return;
+  if (const std::string refusal = WriteInRefusal(poll.BaseName, configured); !refusal.empty()) report.Note(refusal);
+}
+
 // Lines 5-24 and the poll's files, as RunPoll judges them.
 void ReportPollLines(const PollConfig& poll, Findings& report) {
   report.Ok("title: " + ShownText(poll.TitleLine));
@@ -336,8 +348,14 @@ void CheckPoll(const std::string& name, ConfigFile& config, const CallerInfo& ca
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
+  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  if (const auto fault = CheckAddedAnswers(poll.BaseName, items)) {
+    report.Fault(SetupFaultLine(name, fault->sysop_note));
+    return;
+  }
   ReportPollLines(poll, report);
-  CheckPollFilesAndScreens(poll, ChoiceItemsFrom(lines), report);
+  ReportAddedAnswers(poll, items, report);
+  CheckPollFilesAndScreens(poll, PollItems(poll.BaseName, items), report);
 }
 
 // After the start-up, as the door says them.
@@ -379,7 +397,8 @@ void CheckBooth(const BoothCommand& command, const std::string& tail, CheckRepor
     CheckPollDamage(poll.config.BaseName, report);
     ReportOptions(poll.config, caller, report);
     ReportPollLines(poll.config, report);
-    CheckPollFilesAndScreens(poll.config, poll.items, report);
+    ReportAddedAnswers(poll.config, poll.items, report);
+    CheckPollFilesAndScreens(poll.config, PollItems(poll.config.BaseName, poll.items), report);
   }
 }
 
