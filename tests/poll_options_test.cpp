@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClosingCase{"yesterday plain", -1, false, true}, ClosingCase{"yesterday ANSI", -1, true, true},
                       ClosingCase{"today plain", 0, false, true}, ClosingCase{"today ANSI", 0, true, true},
                       ClosingCase{"tomorrow plain", 1, false, false}, ClosingCase{"tomorrow ANSI", 1, true, false}),
-    [](const auto& info) { return test_support::CaseName(info.param.label); });
+    [](const auto& test) { return test_support::CaseName(test.param.label); });
 
 // A caller who voted sees the vote under the results; /C asks nothing, and
 // the files stay as they were. /R still publishes, saying the poll ended.
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"DORINFO", "DORINFO1.DEF", "2", DorInfoLines("JOHN", "PUBLIC", "Here", false), 11},
                       LevelCase{"CHAIN.TXT", "CHAIN.TXT", "3", ChainTxtLines(kCaller, false), 11},
                       LevelCase{"DOOR32.SYS", "DOOR32.SYS", "4", Door32SysLines(), 8}),
-    [](const auto& info) { return test_support::CaseName(info.param.label); });
+    [](const auto& test) { return test_support::CaseName(test.param.label); });
 
 // The sysop at the console may vote in any poll; a drop file's level line
 // without a number is told to the sysop only where a poll asks for a level.
@@ -244,6 +244,31 @@ TEST(SecurityLevel, LocalModeVotesAndAMissingLevelIsNoted) {
   EXPECT_NE(door.Stderr().find("DOOR.SYS: line 15 (security level) holds \"N/A\", no number: read as 0"),
             std::string::npos)
       << door.Stderr();
+}
+
+// --check says what each option means for this caller today.
+TEST(PollOptionsCheck, ShowsEachOptionAndWhatItMeans) {
+  ScratchDir dir;
+  const PollSetup poll = OptionPoll("writein Level=20 closes=" + IsoDay(-1));
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  std::vector<std::string> drop = DoorSysLines("COM1:", kCaller, "Springfield", false);
+  drop[14] = "19";
+  dir.WriteLines("DOOR.SYS", drop);
+  DoorProcess check(dir, {.args = {"--check", "poll.cfg"}, .caller = CallerLine::kPty});
+  EXPECT_EQ(check.WaitExit(), 0);
+  PumpUntilQuiet();
+  const std::string& out = check.sysop().Received();
+  for (const std::string& line :
+       {"line 5 (options): writein Level=20 closes=" + IsoDay(-1),
+        "closes=" + IsoDay(-1) + ": from 00:00 local time of " + DoorDay(-1) +
+            " the poll has ended; callers see its results and no ballot",
+        std::string("the poll has ended: callers see its results, and no vote is taken"),
+        std::string("level=20: only callers of security level 20 and above may vote (local mode counts as 65535)"),
+        std::string("the caller's security level is 19: not asked to vote"),
+        std::string("writein: callers may add an answer of their own, kept in the poll's .add file, up to 10 "
+                    "choices")}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  }
 }
 
 }  // namespace

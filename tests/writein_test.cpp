@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, WriteIn,
                          ::testing::Values(WriteInCase{"plain", false, false}, WriteInCase{"ANSI", true, false},
                                            WriteInCase{"plain UTF-8 config", false, true},
                                            WriteInCase{"ANSI UTF-8 config", true, true}),
-                         [](const auto& info) { return test_support::CaseName(info.param.label); });
+                         [](const auto& test) { return test_support::CaseName(test.param.label); });
 
 struct NoEntryCase {
   const char* label;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 0},
                     {{"Earlier Caller", "01-01-2000", 1}, {"Odd Record", "01-01-2000", 3}},
                     "the tally or voter file holds votes for choice 3, which no choice has"}),
-    [](const auto& info) { return test_support::CaseName(info.param.label); });
+    [](const auto& test) { return test_support::CaseName(test.param.label); });
 
 }  // namespace
 }  // namespace pollwick::process_testing

@@ -33,7 +33,9 @@ TEST_P(OptionLine, ReadsEveryWordOrNamesTheFault) {
   EXPECT_EQ(options.level, c.level);
   EXPECT_EQ(options.writein, c.writein);
   EXPECT_EQ(!options.fault.empty(), c.fault) << options.fault;
-  if (c.fault) EXPECT_TRUE(options.fault.starts_with("line 5: ")) << options.fault;
+  if (c.fault) {
+    EXPECT_TRUE(options.fault.starts_with("line 5: ")) << options.fault;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"repeated option", "writein level=5 WRITEIN", true, {}, 5, true, true},
                       OptionCase{"repeated level", "level=5 level=6", true, {}, 5, false, true},
                       OptionCase{"unknown word", "writein closed", true, {}, {}, true, true}),
-    [](const auto& info) { return test_support::CaseName(info.param.label); });
+    [](const auto& test) { return test_support::CaseName(test.param.label); });
 
 TEST(CalendarDate, OrdersAndPrintsBothForms) {
   const auto today = ParseDoorDate("01-03-2027");

@@ -102,7 +102,8 @@ void RequireOnlyOwnFiles(const fuzz_support::FuzzDir& dir) {
 // newer door's, or a kind byte scrambled by a crash): the door refuses to
 // touch the poll rather than guess.
 bool OfUnknownKind(std::string_view journal) {
-  return journal.size() > 3 && journal.starts_with("PWJ") && journal[3] != '1' && journal[3] != '2';
+  return journal.size() > 3 && journal.starts_with("PWJ") && journal[3] != '1' && journal[3] != '2' &&
+         journal[3] != '4';
 }
 
 // The run stops with a fault, and the poll and the journal stay as they were.

@@ -75,9 +75,6 @@ void SetUpPoll(const ScratchDir& dir, const Scenario& scenario) {
   dir.Write(kAnswers, EncodeAnswerLine({3, kDate, "Bob", "Tea"}));
 }
 
-// The cut-off caller's own answer is the next choice.
-int CutOffChoice(const Scenario& scenario) { return scenario.with_voters ? 4 : 3; }
-
 class Findings {
  public:
   void Broken(const std::string& invariant, const std::string& where) {
@@ -186,7 +183,9 @@ TEST_P(PowerCutWriteIn, AnswerAndVoteStayTogether) {
   }
   findings.Report(scenario.label);
   std::printf("%s: %d runs, %d distinct disks checked\n", scenario.label, runs, states);
-  if (scenario.killed) EXPECT_GT(runs, 8) << "the vote was killed at too few changes";
+  if (scenario.killed) {
+    EXPECT_GT(runs, 8) << "the vote was killed at too few changes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PowerCutWriteIn,

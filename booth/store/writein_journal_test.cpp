@@ -1,0 +1,57 @@
+#include "booth/store/writein_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "booth/store/voter_records.h"
+
+namespace pollwick {
+namespace {
+
+WriteInJournal Sample() {
+  WriteInJournal journal;
+  journal.vote.tally_existed = true;
+  journal.vote.tally_length = 4;
+  journal.vote.tally_before = std::string("\x01\x00\x02\x00", 4);
+  journal.vote.voter_length = 104;
+  journal.vote.record_offset = 104;
+  journal.vote.new_record = EncodeVoterRecord(MakeVoterRecord("Dave", "12-24-2026", 3));
+  journal.answers_existed = false;
+  journal.answers_length = 0;
+  journal.answer_line = "3\t12-24-2026\tDave\tCaf\x82\r\n";
+  return journal;
+}
+
+// Only whole bytes decode: every cut and every flipped byte is refused, and
+// the refused flag alone may change without breaking the seal.
+TEST(WriteInJournal, DecodesOnlyWholeBytes) {
+  const WriteInJournal journal = Sample();
+  const std::string bytes = EncodeWriteInJournal(journal);
+  ASSERT_TRUE(bytes.starts_with("PWJ4"));
+  const auto decoded = DecodeWriteInJournal(bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->vote.new_record, journal.vote.new_record);
+  EXPECT_EQ(decoded->vote.tally_before, journal.vote.tally_before);
+  EXPECT_EQ(decoded->answer_line, journal.answer_line);
+  EXPECT_EQ(decoded->answers_existed, journal.answers_existed);
+  EXPECT_TRUE(decoded->vote.tally_existed);
+  EXPECT_FALSE(decoded->vote.refused);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(DecodeWriteInJournal(bytes.substr(0, cut))) << "cut at " << cut;
+  }
+  for (std::size_t at = 5; at < bytes.size(); ++at) {
+    std::string flipped = bytes;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
+    EXPECT_FALSE(DecodeWriteInJournal(flipped)) << "byte " << at;
+  }
+  EXPECT_FALSE(DecodeWriteInJournal(bytes + "x"));
+  WriteInJournal refused = journal;
+  refused.vote.refused = true;
+  const auto marked = DecodeWriteInJournal(EncodeWriteInJournal(refused));
+  ASSERT_TRUE(marked);
+  EXPECT_TRUE(marked->vote.refused);
+}
+
+}  // namespace
+}  // namespace pollwick
