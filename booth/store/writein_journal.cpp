@@ -16,6 +16,7 @@ namespace pollwick {
 
 namespace {
 
+constexpr std::string_view kFamilyMark = "PWJ";
 constexpr std::string_view kMark = "PWJ4";
 constexpr std::size_t kFlagsOffset = kMark.size();
 constexpr unsigned char kTallyExisted = 1;
@@ -143,7 +144,9 @@ std::string EncodeWriteInJournal(const WriteInJournal& journal) {
 }
 
 std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes) {
-  if (!IsWriteInJournal(bytes)) return std::nullopt;
+  // Read by its check: a kind byte a crash scrambled does not hide a whole
+  // journal, and the checksum keeps another kind's bytes from passing.
+  if (bytes.size() <= kMark.size() || !bytes.starts_with(kFamilyMark)) return std::nullopt;
   Fields fields(bytes, kMark.size());
   const std::uint64_t flags = fields.Number(1);
   if ((flags & ~std::uint64_t{kTallyExisted | kRefused | kVoterCreated | kAnswersExisted}) != 0) return std::nullopt;
@@ -165,6 +168,7 @@ std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes) {
   const std::uint64_t checksum = fields.Number(kSize8);
   if (!fields.ok() || fields.at() != bytes.size()) return std::nullopt;
   std::string summed(bytes.substr(0, body));
+  summed[kFamilyMark.size()] = kMark.back();
   summed[kFlagsOffset] = static_cast<char>(summed[kFlagsOffset] & ~kRefused);
   if (checksum != Checksum(summed)) return std::nullopt;
   if (vote.tally_length < 0 || vote.voter_length < 0 || vote.record_offset < 0 || journal.answers_length < 0) {

@@ -23,10 +23,12 @@ struct WriteInJournal {
 };
 
 // "PWJ4" and the fields, sealed by a checksum (the refused flag outside it,
-// as for a new vote): nothing is decoded from bytes that are not whole.
+// as for a new vote): nothing is decoded from bytes that are not whole. The
+// decoder goes by the checksum, not the kind byte: bytes of the journal's
+// family that check whole as this kind decode whatever their fourth byte.
 std::string EncodeWriteInJournal(const WriteInJournal& journal);
 std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes);
-// True when the bytes carry this kind's mark, whole or not.
+// True when the bytes carry this kind's mark, whole or not (the kind byte).
 bool IsWriteInJournal(std::string_view bytes);
 
 // Writes the journal, then the answer's line, the counts and last the

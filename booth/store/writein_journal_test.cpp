@@ -46,6 +46,13 @@ TEST(WriteInJournal, DecodesOnlyWholeBytes) {
     EXPECT_FALSE(DecodeWriteInJournal(flipped)) << "byte " << at;
   }
   EXPECT_FALSE(DecodeWriteInJournal(bytes + "x"));
+  // A scrambled kind byte does not hide a whole journal; another kind's
+  // bytes never pass for one.
+  std::string scrambled = bytes;
+  scrambled[3] = '7';
+  EXPECT_TRUE(DecodeWriteInJournal(scrambled));
+  VoteJournal vote = journal.vote;
+  EXPECT_FALSE(DecodeWriteInJournal(EncodeVoteJournal(vote)));
   WriteInJournal refused = journal;
   refused.vote.refused = true;
   const auto marked = DecodeWriteInJournal(EncodeWriteInJournal(refused));
