@@ -112,7 +112,7 @@ TEST(ClosingDate, VoterSeesTheVoteAndNoChangeQuestionThenWebSaysEnded) {
     ASSERT_TRUE(door.WaitForCaller("\r\n\r\nYour vote: 2) No\r\n"));
     ASSERT_NO_FATAL_FAILURE(PressAKey(door));
     EXPECT_EQ(door.WaitExit(), 0);
-    EXPECT_EQ(door.caller().Received().find("change"), std::string::npos);
+    EXPECT_EQ(door.caller().Received().find("Change your vote?"), std::string::npos);
   }
   EXPECT_EQ(dir.Read(poll.VoterFile()), voters);
   EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({0, 2, 0}));
@@ -244,6 +244,44 @@ TEST(SecurityLevel, LocalModeVotesAndAMissingLevelIsNoted) {
   EXPECT_NE(door.Stderr().find("DOOR.SYS: line 15 (security level) holds \"N/A\", no number: read as 0"),
             std::string::npos)
       << door.Stderr();
+}
+
+// A booth: a poll above the caller's level is marked with it and says so
+// when chosen; one the caller voted in reads voted whatever its level.
+TEST(SecurityLevel, BoothMarksThePollAboveTheCallersLevel) {
+  ScratchDir dir;
+  PollSetup high = OptionPoll("level=50");
+  high.base_name = "high";
+  high.title = "Sysop's council";
+  PollSetup voted = OptionPoll("level=50");
+  voted.base_name = "voted";
+  voted.title = "Last month's vote";
+  dir.WriteLines("high.cfg", high.ConfigLines());
+  dir.WriteLines("voted.cfg", voted.ConfigLines());
+  dir.Write(voted.VoterFile(), VoterFileBytes({{"John Q. Public", "12-01-2026", 1}}));
+  dir.Write(voted.TallyFile(), TallyBytes({1, 0, 0}));
+  std::vector<std::string> drop = DoorSysLines("COM1:", kCaller, "Springfield", false);
+  drop[14] = "10";
+  dir.WriteLines("DOOR.SYS", drop);
+  DoorProcess door(dir, {.args = {"high.cfg", "voted.cfg", "/C"}, .caller = CallerLine::kPty});
+  const std::string prompt = "Select a poll, or press Enter to leave: ";
+  ASSERT_TRUE(door.WaitForCaller(" 1) Sysop's council (level 50)\r\n 2) Last month's vote (voted)\r\n"));
+  ASSERT_TRUE(door.WaitForCaller(prompt));
+  PumpFor(kPromptSettle);
+  door.caller().Send("1\r");
+  ASSERT_TRUE(door.WaitForCaller("\x0cThis poll is for callers of level 50 and above.\r\n"));
+  ASSERT_NO_FATAL_FAILURE(PressAKey(door));
+  ASSERT_TRUE(door.WaitForCaller(prompt));
+  PumpFor(kPromptSettle);
+  door.caller().Send("2\r");
+  ASSERT_TRUE(door.WaitForCaller("Your vote: 1) Yes\r\n"));
+  ASSERT_NO_FATAL_FAILURE(PressAKey(door));
+  ASSERT_TRUE(door.WaitForCaller(prompt));
+  PumpFor(kPromptSettle);
+  door.caller().Send("\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.caller().Received().find("Change your vote?"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("high.log") || dir.Exists("high.lck"));
 }
 
 // --check says what each option means for this caller today.
