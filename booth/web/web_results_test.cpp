@@ -37,6 +37,27 @@ TEST(WebResultsTest, SharesAreTheResultsScreensAndTextsLoseTheBallotsBlanks) {
   EXPECT_EQ(results.choices[2].votes, 3);
 }
 
+// Only a poll with a closing date says it; it has ended from that day on,
+// judged by the day of the moment the results were written, and the index's
+// reader still reads the JSON.
+TEST(WebResultsTest, ClosingDateAndWhetherItHasCome) {
+  PollConfig config = Config("T", "");
+  const std::string before = "2027-01-02T23:59:59+01:00";
+  EXPECT_EQ(ResultsJson(MakeWebResults(config, kItems, {1, 0, 0}, before)).find("closes"), std::string::npos);
+  config.Options = ReadOptionLine("closes=2027-01-03");
+  for (const auto& [updated, ended] :
+       {std::pair{before, false}, std::pair{std::string("2027-01-03T00:00:00+01:00"), true},
+        std::pair{std::string("2028-06-01T12:00:00-05:00"), true}}) {
+    const WebResults results = MakeWebResults(config, kItems, {1, 0, 0}, updated);
+    const std::string json = ResultsJson(results);
+    EXPECT_NE(json.find(std::string(", \"closes\": \"2027-01-03\", \"ended\": ") + (ended ? "true" : "false")),
+              std::string::npos)
+        << json;
+    EXPECT_TRUE(ReadPollSummary(json).has_value()) << json;
+    EXPECT_NE(ResultsPage(results).find(ended ? "Voting closed on" : "Voting closes on"), std::string::npos);
+  }
+}
+
 TEST(WebResultsTest, JsonHasTheFixedShapeAndOneDecimalPerShare) {
   const WebResults results = MakeWebResults(Config("Best \"BBS\"", ""), kItems, {2, 2, 3}, "2026-12-24T20:03:44+01:00");
   EXPECT_EQ(ResultsJson(results),
