@@ -111,7 +111,9 @@ TEST_P(WriteIn, AnswerAddedOnOneNodeIsAChoiceOnTheOther) {
   {
     DoorProcess door(dir, {.args = {"node2.cfg"}, .caller = CallerLine::kPty});
     Caller caller(door, c.ansi);
-    if (!c.ansi) {
+    if (c.ansi) {
+      ASSERT_TRUE(door.WaitForCaller("\x1b[10;34H" + Color(8, 0) + "[" + Color(3, 0) + " Caf\x82 "));
+    } else {
       ASSERT_TRUE(door.WaitForCaller(Spaces(kMenuColumn) + "3)  Caf\x82 \r\n" + Spaces(kMenuColumn) + "4) " +
                                      kAddEntry + "\r\n"));
     }
@@ -141,6 +143,27 @@ INSTANTIATE_TEST_SUITE_P(Callers, WriteIn,
                                            WriteInCase{"plain UTF-8 config", false, true},
                                            WriteInCase{"ANSI UTF-8 config", true, true}),
                          [](const auto& test) { return test_support::CaseName(test.param.label); });
+
+// A changed vote may not add an answer: the entry is not shown.
+TEST(WriteInChangedVote, BallotHasNoEntry) {
+  ScratchDir dir;
+  const PollSetup poll = WriteInPoll(false);
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JOHN Q. PUBLIC", "Springfield", false));
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"John Q. Public", "12-01-2026", 1}}));
+  dir.Write(poll.TallyFile(), TallyBytes({1, 0}));
+  DoorProcess door(dir, {.args = {"poll.cfg", "/C"}, .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller("Change your vote? (Y/N) "));
+  PumpFor(kPromptSettle);
+  door.caller().Send("y");
+  ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
+  PumpFor(kPromptSettle);
+  door.caller().Send("2\r");
+  ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.caller().Received().find("Add your own answer"), std::string::npos);
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({0, 1}));
+}
 
 struct NoEntryCase {
   const char* label;
