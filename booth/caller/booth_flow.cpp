@@ -51,6 +51,7 @@ MenuRow RowOf(Door& door, const BoothPoll& poll) {
 
 std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
   std::vector<MenuRow> rows;
+  rows.reserve(polls.size());
   for (const BoothPoll& poll : polls) rows.push_back(RowOf(door, poll));
   return rows;
 }

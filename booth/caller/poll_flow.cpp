@@ -107,14 +107,14 @@ struct BallotChoice {
 // The list (and with offer its last entry, to add an answer) until the
 // caller chooses; an empty answer shows the list and prompt again. The
 // list's column is that of the choices alone.
-BallotChoice AskChoice(Door& door, const std::vector<std::string>& items, bool offer, bool shown_again) {
+BallotChoice AskChoice(Door& door, const std::vector<std::string>& items, bool offer) {
   std::size_t longest = 0;
   for (const std::string& item : items) longest = std::max(longest, item.size());
   const std::int16_t menu_column = MenuColumn(longest);
   std::vector<std::string> entries = items;
   if (offer) entries.push_back(kAddAnswerEntry);
   const bool ansi = door.caller.AnsiEnabled;
-  for (bool again = shown_again;; again = true) {
+  for (bool again = false;; again = true) {
     const std::int16_t vote =
         ansi ? AnsiBallot(door, entries, menu_column) : PlainBallot(door, entries, menu_column, again);
     door.platform.Flush();
@@ -173,7 +173,7 @@ std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, co
                                      Findings& findings) {
   const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
   ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config.BaseName, lines, findings));
-  const std::vector<std::string> items = ChoiceItemsFrom(lines);
+  std::vector<std::string> items = ChoiceItemsFrom(lines);
   ActOn(door, prompts, CheckAddedAnswers(config.BaseName, items));
   return items;
 }
@@ -240,6 +240,7 @@ StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std
   try {
     if (!answer.empty()) {
       std::vector<std::string> texts;
+      texts.reserve(configured.size());
       for (const std::string& item : configured) texts.push_back(item.substr(1, item.size() - 2));
       const WriteInOutcome result = RecordWriteIn(
           config.BaseName, door.caller.UserName, date, answer, texts,
@@ -306,10 +307,10 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   ShowBallotScreen(door, config);
 
   StoredVote stored;
-  for (bool shown_again = false;; shown_again = true) {
+  for (;;) {
     const std::vector<std::string> items = PollItems(config.BaseName, configured);
     const bool offer = writein && WriteInRefusal(config.BaseName, configured).empty();
-    const BallotChoice choice = AskChoice(door, items, offer, shown_again);
+    const BallotChoice choice = AskChoice(door, items, offer);
     if (choice.answer.empty()) {
       stored = StoreVote(door, config, configured, choice.vote, options.WebDirectory, kind);
       break;
@@ -319,7 +320,6 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
     // Another node took the last free number meanwhile: the ballot again.
     TellNoMoreAnswers(door);
     ShowBallotScreen(door, config);
-    shown_again = false;
   }
   const VoteOutcome& result = stored.outcome;
   // A signal that came after Enter ends the run now that the vote is safe,

@@ -114,7 +114,8 @@ bool SameChoiceText(std::string_view a, std::string_view b) {
 bool VotesStandFor(const std::string& base_name, int choice) {
   const PlatformFile tally("tally file", ResolvePath(TallyFileName(base_name)), PlatformFile::Mode::kReadIfPresent);
   if (tally.IsOpen()) {
-    const std::string count = tally.ReadAt(static_cast<std::int64_t>(choice - 1) * kInt16Size, kInt16Size);
+    const std::string count =
+        tally.ReadAt(static_cast<std::int64_t>(choice - 1) * static_cast<std::int64_t>(kInt16Size), kInt16Size);
     if (count.size() == kInt16Size && DecodeInt16(count) != 0) return true;
   }
   const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
