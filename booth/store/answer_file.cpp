@@ -40,6 +40,12 @@ bool IsDigits(std::string_view text) {
 // "?" for a control byte, so no field can hold a tab or a line end.
 std::string Printable(std::string_view text) { return WithoutControlBytes(text); }
 
+// The choices follow the numbers, whatever order a sysop left the lines in.
+void SortByNumber(std::vector<AddedAnswer>& answers) {
+  std::stable_sort(answers.begin(), answers.end(),
+                   [](const AddedAnswer& a, const AddedAnswer& b) { return a.number < b.number; });
+}
+
 }  // namespace
 
 std::string EncodeAnswerLine(const AddedAnswer& answer) {
@@ -62,6 +68,7 @@ AnswerFile ReadAnswerFile(const std::string& base_name) {
     const std::string where = AnswerFileName(base_name) + " line " + std::to_string(line_number);
     if (end == std::string::npos) {
       file.fault = where + " has no line end (cut short?)";
+      SortByNumber(file.answers);
       return file;
     }
     std::string_view line = std::string_view(bytes).substr(start, end - start);
@@ -70,11 +77,13 @@ AnswerFile ReadAnswerFile(const std::string& base_name) {
     const std::vector<std::string_view> fields = Fields(line);
     if (fields.size() != 4 || !IsDigits(fields[0]) || TidyAnswer(fields[3]).empty()) {
       file.fault = where + " is not <number> TAB <date> TAB <name> TAB <answer>";
+      SortByNumber(file.answers);
       return file;
     }
     file.answers.push_back(
         {std::stoi(std::string(fields[0])), std::string(fields[1]), std::string(fields[2]), TidyAnswer(fields[3])});
   }
+  SortByNumber(file.answers);
   return file;
 }
 

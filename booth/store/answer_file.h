@@ -32,7 +32,7 @@ struct AnswerFile {
   bool exists = false;
   std::int64_t length = 0;  // bytes, where the next line is appended
   // The answers up to the first line that is not one (a line still being
-  // written has no line end yet and is not one).
+  // written has no line end yet and is not one), in number order.
   std::vector<AddedAnswer> answers;
   // The sysop's words for that line, "" when every line is whole.
   std::string fault;
