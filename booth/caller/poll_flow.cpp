@@ -297,11 +297,9 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   DoorFindings findings(door.platform);
   // A changed vote may not add an answer.
   const bool writein = config.Options.writein && kind == BallotKind::kNewVote;
-  if (writein) {
-    if (const std::string refusal = WriteInRefusal(config.BaseName, configured); !refusal.empty()) {
-      findings.Note(refusal);
-    }
-  }
+  // Why no answer can be added now, said once; "" when one can.
+  std::string refusal = writein ? WriteInRefusal(config.BaseName, configured) : std::string();
+  if (!refusal.empty()) findings.Note(refusal);
   CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
   CheckNewPoll(config.BaseName, findings);
   ShowBallotScreen(door, config);
@@ -309,7 +307,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   StoredVote stored;
   for (;;) {
     const std::vector<std::string> items = PollItems(config.BaseName, configured);
-    const bool offer = writein && WriteInRefusal(config.BaseName, configured).empty();
+    const bool offer = writein && refusal.empty();
     const BallotChoice choice = AskChoice(door, items, offer);
     if (choice.answer.empty()) {
       stored = StoreVote(door, config, configured, choice.vote, options.WebDirectory, kind);
@@ -319,6 +317,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
     if (!stored.full) break;
     // Another node took the last free number meanwhile: the ballot again.
     TellNoMoreAnswers(door);
+    refusal = WriteInRefusal(config.BaseName, configured);
     ShowBallotScreen(door, config);
   }
   const VoteOutcome& result = stored.outcome;
