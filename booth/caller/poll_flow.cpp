@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "booth/caller/ballot_list.h"
 #include "booth/caller/change_question.h"
-#include "booth/caller/choice_list.h"
 #include "booth/caller/lock_wait_screen.h"
 #include "booth/caller/poll_entry.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/setup_fault_screen.h"
 #include "booth/caller/vote_path_checks.h"
-#include "booth/caller/writein_prompt.h"
 #include "booth/config/added_choices.h"
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
@@ -32,12 +31,9 @@
 #include "door/session/door_findings.h"
 #include "door/session/door_startup.h"
 #include "door/session/exit_door.h"
-#include "door/session/line_input.h"
 #include "door/session/output.h"
 #include "door/session/text_display.h"
 #include "door/text/is_valid_file.h"
-#include "door/text/numeric_value.h"
-#include "door/text/text_fit.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 
@@ -45,34 +41,10 @@ namespace pollwick {
 
 namespace {
 
-constexpr int kBallotTopRow = 8;
 constexpr int kVotePauseSeconds = 2;
 constexpr int kScreenColumns = 80;
 
 std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
-
-std::int16_t AnsiBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column) {
-  const ChoiceListStyle style{};  // cyan items, black on grey highlight, dark grey brackets
-  std::int16_t selection = 1;
-  return ChoiceListViewer(door, items, style, selection, kBallotTopRow, menu_column);
-}
-
-std::int16_t PlainBallot(Door& door, const std::vector<std::string>& items, std::int16_t menu_column,
-                         bool shown_again = false) {
-  const auto count = static_cast<std::int16_t>(items.size());
-  for (bool again = shown_again;; again = true) {
-    // Shown again after the echoed entry: on a fresh line, in the first showing's columns.
-    if (again && door.console().CursorColumn() != 1) PrintText(door, LineEnd::kNone, CrLf);
-    while (door.console().CursorRow() < kBallotTopRow) PrintText(door, LineEnd::kNone, CrLf);
-    for (std::size_t i = 1; i <= items.size(); ++i) {
-      PrintText(door, LineEnd::kCrLf, Spaces(menu_column) + PadRight(std::to_string(i) + ")", 3) + items[i - 1]);
-    }
-    PrintText(door, LineEnd::kNone, std::string(CrLf) + Spaces(menu_column - 2) + "Select a Number: ");
-    const std::string entry = InputLine(door, "", 2, EndMode::kEnter, "1234567890", EchoStyle::kAsTyped);
-    const std::int32_t vote = RoundToInt32(NumericValue(entry));
-    if (vote >= 1 && vote <= count) return static_cast<std::int16_t>(vote);
-  }
-}
 
 // The word after the vote (the thanks, or that the vote was not recorded),
 // where the thanks have always gone: below the list for an ANSI caller, two
@@ -96,35 +68,6 @@ void TellVoteNotRecorded(Door& door) {
 }
 
 void TellNoMoreAnswers(Door& door) { SayAfterTheVote(door, 25, 12, 25, "No more answers can be added."); }
-
-// What the caller chose on the ballot: a choice, or an answer of the
-// caller's own (tidied; never empty).
-struct BallotChoice {
-  std::int16_t vote = 0;
-  std::string answer;
-};
-
-// The list (and with offer its last entry, to add an answer) until the
-// caller chooses; an empty answer shows the list and prompt again. The
-// list's column is that of the choices alone.
-BallotChoice AskChoice(Door& door, const std::vector<std::string>& items, bool offer) {
-  std::size_t longest = 0;
-  for (const std::string& item : items) longest = std::max(longest, item.size());
-  const std::int16_t menu_column = MenuColumn(longest);
-  std::vector<std::string> entries = items;
-  if (offer) entries.push_back(kAddAnswerEntry);
-  const bool ansi = door.caller.AnsiEnabled;
-  for (bool again = false;; again = true) {
-    const std::int16_t vote =
-        ansi ? AnsiBallot(door, entries, menu_column) : PlainBallot(door, entries, menu_column, again);
-    door.platform.Flush();
-    if (!offer || static_cast<std::size_t>(vote) <= items.size()) return BallotChoice{vote, {}};
-    const auto list_rows = static_cast<std::int16_t>(entries.size());
-    std::string answer = TidyAnswer(AskOwnAnswer(door, menu_column, list_rows));
-    if (!answer.empty()) return BallotChoice{0, answer};
-    if (ansi) ClearOwnAnswer(door, menu_column, list_rows);
-  }
-}
 
 }  // namespace
 
@@ -307,8 +250,9 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   StoredVote stored;
   for (;;) {
     const std::vector<std::string> items = PollItems(config.BaseName, configured);
-    const bool offer = writein && refusal.empty();
-    const BallotChoice choice = AskChoice(door, items, offer);
+    std::size_t longest = 0;
+    for (const std::string& item : items) longest = std::max(longest, item.size());
+    const BallotChoice choice = AskChoice(door, items, MenuColumn(longest), writein && refusal.empty());
     if (choice.answer.empty()) {
       stored = StoreVote(door, config, configured, choice.vote, options.WebDirectory, kind);
       break;
