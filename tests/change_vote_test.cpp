@@ -214,7 +214,7 @@ TEST(ChangeVote, JournalOfAnUnknownKindStopsTheRunAndTouchesNothing) {
 
   DoorProcess door(dir, {.args = {"poll.cfg", "/C"}, .caller = CallerLine::kPty});
   EXPECT_EQ(door.WaitExit(), 10);
-  EXPECT_TRUE(door.Stderr().starts_with("pollwick: journal file poll.jnl is of kind 7, which this door does not know"))
+  EXPECT_TRUE(door.Stderr().starts_with("pollwick: journal poll.jnl (kind byte 0x37) checks as no kind of journal"))
       << door.Stderr();
   EXPECT_EQ(std::count(door.Stderr().begin(), door.Stderr().end(), '\n'), 1);
   EXPECT_EQ(dir.Read("poll.jnl"), journal);

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "booth/program_entry.h"
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
 #include "door/session/door_startup.h"
 #include "platform/base/fatal_error.h"
@@ -14,6 +15,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 using test_support::ReadFile;
 using test_support::SimDoorTest;
@@ -141,7 +145,7 @@ TEST_F(PollFlowTest, VoteTheDiskRefusesIsUndoneAndTheCallerIsToldInPlaceOfTheTha
       {"RemotePlain", false, false, refused},
       {"UndoFailsToo", true, true,
        refused + "; the poll could not be put back (cannot shorten voter file poll.log: Input/output error): "
-                 "poll.jnl stays for the next run to undo it"},
+                 "poll.jnl stays, marked for the next run to undo the vote"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -195,7 +199,7 @@ TEST_F(PollFlowTest, VoteTheDiskRefusesIsUndoneAndTheCallerIsToldInPlaceOfTheTha
     EXPECT_EQ(std::filesystem::exists("poll.jnl"), c.voter_file_broken);
     refuse.armed = false;
     // The next start: nothing of the vote is left.
-    EXPECT_EQ(CheckVoter("poll", c.ansi ? "Sysop" : "John Smith"), VoterCheck::kMayVote);
+    EXPECT_EQ(CheckVoter(no_caller, "poll", c.ansi ? "Sysop" : "John Smith"), VoterCheck::kMayVote);
     EXPECT_FALSE(std::filesystem::exists("poll.log"));
     EXPECT_FALSE(std::filesystem::exists("poll.tab"));
     EXPECT_FALSE(std::filesystem::exists("poll.jnl"));

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_journal.h"
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
@@ -33,6 +34,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 constexpr char kDate[] = "12-21-1998";
 
@@ -110,7 +114,7 @@ void RequireRefused(const fuzz_support::FuzzDir& dir, const std::string& base, c
                     const PollFiles& before) {
   bool refused = false;
   try {
-    CheckVoter(base, name);
+    CheckVoter(no_caller, base, name);
   } catch (const DoorFailure&) {
     refused = true;
   }
@@ -170,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool whole = DecodeVoteJournal(journal_bytes).has_value();
     Require(whole == (journal_kind == 2));
     try {
-      CheckVoter(base, name);
+      CheckVoter(no_caller, base, name);
     } catch (const DoorFailure&) {
       Require(whole);  // a made-up journal may ask for what the files cannot do
       return 0;
@@ -187,14 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // bytes, as the reports show it (StoredName pads the same way).
   for (std::int64_t k = 0; k < counted; ++k) on_file = on_file || StoredName(voters, k) == name;
 
-  Require(CheckVoter(base, name) == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
+  Require(CheckVoter(no_caller, base, name) == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
   Require(HasVoted(base, name) == on_file);
   std::optional<VoteOutcome> seen_locked;
   g_changes = 0;
   g_kill_at = 0;
   SetFileChangeHook(CountOrKill);
   const VoteOutcome outcome =
-      RecordVote(base, name, kDate, choice, choice_count, [&](const VoteOutcome& o) { seen_locked = o; });
+      RecordVote(no_caller, base, name, kDate, choice, choice_count, [&](const VoteOutcome& o) { seen_locked = o; });
   SetFileChangeHook(nullptr);
   const int changes = g_changes;
   const std::optional<std::string> voters_after = ReadBytes(voter_path);
@@ -245,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PollFiles after = ReadPoll(dir);
 
   // The same caller again: refused, and not a byte changes.
-  const VoteOutcome again = RecordVote(base, name, kDate, choice, choice_count);
+  const VoteOutcome again = RecordVote(no_caller, base, name, kDate, choice, choice_count);
   if (on_file || (outcome.recorded && Findable(name))) {
     Require(!again.recorded);
     Require(ReadBytes(voter_path) == voters_after && ReadBytes(tally_path) == tally_after);
@@ -259,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetFileChangeHook(CountOrKill);
   bool killed = false;
   try {
-    RecordVote(base, name, kDate, choice, choice_count);
+    RecordVote(no_caller, base, name, kDate, choice, choice_count);
   } catch (const Killed&) {
     killed = true;
   }
@@ -283,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     torn = true;
   }
-  const VoterCheck check = CheckVoter(base, name);
+  const VoterCheck check = CheckVoter(no_caller, base, name);
   const PollFiles recovered = ReadPoll(dir);
   Require(recovered == before_vote || recovered == after);
   if (torn) Require(recovered == before_vote);
@@ -292,11 +296,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The caller's next try: counted once in all.
   if (recovered == before_vote) {
     Require(check == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
-    RecordVote(base, name, kDate, choice, choice_count);
+    RecordVote(no_caller, base, name, kDate, choice, choice_count);
     Require(ReadPoll(dir) == after);
   } else if (Findable(name)) {
     Require(check == VoterCheck::kHasVoted);
-    Require(!RecordVote(base, name, kDate, choice, choice_count).recorded);
+    Require(!RecordVote(no_caller, base, name, kDate, choice, choice_count).recorded);
     Require(ReadPoll(dir) == after);
   }
   return 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -21,6 +22,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 using test_support::CutPower;
 using test_support::DiskHistory;
@@ -89,7 +93,7 @@ const std::vector<int> kCountsBefore{2, 1, 1};
 const std::vector<int> kCountsAfter{1, 1, 2};
 
 void ChangeWithReport(const ScratchDir& dir) {
-  ChangeVote(dir.PathOf("POLL"), kChanger, kDate, kNewChoice, kChoices, [&](const VoteOutcome& outcome) {
+  ChangeVote(no_caller, dir.PathOf("POLL"), kChanger, kDate, kNewChoice, kChoices, [&](const VoteOutcome& outcome) {
     WriteFileAtomically(dir.PathOf(kReport), ReportOf(std::vector<int>(outcome.counts.begin(), outcome.counts.end())));
   });
 }
@@ -115,7 +119,7 @@ bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
   }
   recorder.Refuse(nullptr, 0);
   if (kill_at > 0) {
-    EXPECT_TRUE(FindRecordedVote(dir.PathOf("POLL"), kChanger));
+    EXPECT_TRUE(FindRecordedVote(no_caller, dir.PathOf("POLL"), kChanger));
   }
   return killed;
 }
@@ -133,7 +137,7 @@ void CheckNextStart(const DiskImage& disk, Findings& findings, const std::string
   const ScratchDir dir;
   test_support::WriteDiskImage(disk, dir.path());
   try {
-    const std::optional<RecordedVote> vote = FindRecordedVote(dir.PathOf("POLL"), kChanger);
+    const std::optional<RecordedVote> vote = FindRecordedVote(no_caller, dir.PathOf("POLL"), kChanger);
     const DiskImage after = test_support::ReadDiskImage(dir.path());
     if (after.count(kJournal) != 0) Broken(findings, "no journal left", where);
     const std::string voters = Bytes(after, kVoters);
