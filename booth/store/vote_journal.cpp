@@ -37,8 +37,6 @@ constexpr std::size_t kFlagsOffset = kMark.size();
 constexpr unsigned char kTallyExisted = 1;
 constexpr unsigned char kRefused = 2;
 constexpr unsigned char kVoterCreated = 4;
-// Larger than any journal the door writes: ten counts and two records.
-constexpr std::size_t kMaxJournalSize = 4096;
 
 void AppendBytes(std::string& out, std::string_view bytes) {
   AppendLittleEndian(out, bytes.size(), 4);
@@ -375,7 +373,7 @@ JournalRecovery RecoverFromVoteJournal(const std::string& base_name) {
   const std::string path = ResolvePath(JournalFileName(base_name));
   const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
   if (!file.IsOpen()) return {};
-  const JournalReading reading = ReadJournal(file.ReadAt(0, kMaxJournalSize));
+  const JournalReading reading = ReadJournal(file.ReadAt(0, kMostJournalBytes));
   // Undoing it by guess could lose a vote, and removing it would keep a
   // half-made change: the sysop must run the door that wrote it.
   if (reading.kind == JournalReading::Kind::kUnknown) throw UnknownJournalFault(UnknownJournalText(path, reading));

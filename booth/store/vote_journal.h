@@ -61,6 +61,9 @@ struct JournalReading {
   std::optional<ChangeJournal> change;
 };
 JournalReading ReadJournal(std::string_view bytes);
+// More than any journal this door writes holds (ten counts and two records):
+// what is read of a journal file.
+inline constexpr std::size_t kMostJournalBytes = 4096;
 
 // The sysop's words for a journal that checked whole only as another kind
 // than its kind byte says ("journal POLL.jnl: kind byte 0x37 read as a
