@@ -102,12 +102,10 @@ void RequireOnlyOwnFiles(const fuzz_support::FuzzDir& dir) {
   }
 }
 
-// A journal with the store's mark and a kind this door does not write (a
-// newer door's, or a kind byte scrambled by a crash): the door refuses to
-// touch the poll rather than guess.
-bool OfUnknownKind(std::string_view journal) {
-  return journal.size() > 3 && journal.starts_with("PWJ") && journal[3] != '1' && journal[3] != '2';
-}
+// A journal with the store's mark that checks whole as no kind this door
+// knows (a newer door's, or scrambled by a crash): the door refuses to touch
+// the poll rather than guess.
+bool OfUnknownKind(std::string_view journal) { return ReadJournal(journal).kind == JournalReading::Kind::kUnknown; }
 
 // The run stops with a fault, and the poll and the journal stay as they were.
 void RequireRefused(const fuzz_support::FuzzDir& dir, const std::string& base, const std::string& name,
