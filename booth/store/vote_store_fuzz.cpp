@@ -4,7 +4,8 @@
 // what lies in the journal file: nothing, any bytes, or a whole journal of
 // made-up fields. In a private directory it runs the voter check (which rolls
 // back a journal first) and a recording, then checks the rules: a journal
-// that is not whole is removed and changes nothing; the check finds the name
+// cut short is removed and changes nothing, one that checks whole as no kind
+// stops the run and changes nothing; the check finds the name
 // exactly when a counted record holds it; a voter already there changes no
 // byte; otherwise the record goes right after the records the check counted,
 // the chosen count goes up by one (held at 32767, never wrapped), every other
@@ -161,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tally_exists) dir.Write("poll.tab", tally);
   const PollFiles before_vote = ReadPoll(dir);
 
-  // A journal beside the files: one that is not whole changes nothing; a whole
+  // A journal beside the files: one of no kind this door knows stops the run
+  // and changes nothing; one cut short is removed and changes nothing; a whole
   // one of made-up fields is rolled back, whatever it says, without a fault.
   if (journal_kind != 0) {
     dir.Write("poll.jnl", journal_bytes);
