@@ -163,6 +163,18 @@ void JournalOfNoKnownKind(const ScratchDir& dir, PollSetup& poll) {
   dir.Write("poll.jnl", "PWJ9" + std::string(60, '\x01'));
 }
 
+// A booth of the good poll and a second one whose journal is of no known
+// kind: that poll alone is closed, in the door's words.
+void BoothPollWithAJournalOfNoKnownKind(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  PollSetup other = poll;
+  other.base_name = "other";
+  dir.WriteLines("other.cfg", other.ConfigLines());
+  WithVotes(dir, other);
+  WriteScreens(dir, other.base_name);
+  dir.Write("other.jnl", "PWJ9" + std::string(60, '\x01'));
+}
+
 // A vote that failed and could not be undone: its journal is marked refused,
 // and the next run undoes the vote although its record reads whole.
 void JournalOfAVoteThatCouldNotBeUndone(const ScratchDir& dir, PollSetup& poll) {
@@ -204,6 +216,14 @@ const Fixture kFixtures[] = {
       "version, or damaged; the poll is left as it is: run the version that wrote it, or back up the poll's files and "
       "remove the journal"},
      10},
+    {"BoothPollWithAJournalOfNoKnownKind",
+     BoothPollWithAJournalOfNoKnownKind,
+     "poll.cfg other.cfg",
+     Act::kLeaveMenu,
+     {"note  config file other.cfg, journal other.jnl (kind byte 0x39) checks as no kind of journal this door "
+      "knows: written by a newer version, or damaged; the poll is left as it is: run the version that wrote it, or "
+      "back up the poll's files and remove the journal; the poll is closed"},
+     0},
     {"JournalOfAVoteThatCouldNotBeUndone",
      JournalOfAVoteThatCouldNotBeUndone,
      "poll.cfg",
