@@ -60,7 +60,7 @@ void WakeTheLockWait(int) {}
 
 // A timer that interrupts this thread's blocking calls every interval_ms
 // with SIGALRM, through a handler that asks for no restart, for as long as
-// it lives; the signal's old disposition comes back with it. It repeats, so
+// it lives; the signal's old disposition and mask come back with it. It repeats, so
 // a tick that came just before the blocking call began is followed by the next.
 class LockWaitTimer {
  public:
@@ -70,6 +70,11 @@ class LockWaitTimer {
     sigemptyset(&wake.sa_mask);
     wake.sa_flags = 0;
     sigaction(SIGALRM, &wake, &old_action_);
+    // A mask the door inherited may block the signal: the wait would not wake.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarm, &old_mask_);
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = SIGALRM;
@@ -82,6 +87,7 @@ class LockWaitTimer {
   }
   ~LockWaitTimer() {
     if (created_) ::timer_delete(timer_);
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
     sigaction(SIGALRM, &old_action_, nullptr);
   }
   LockWaitTimer(const LockWaitTimer&) = delete;
@@ -92,6 +98,7 @@ class LockWaitTimer {
 
  private:
   struct sigaction old_action_ {};
+  sigset_t old_mask_{};
   timer_t timer_{};  // the first timer of a process may have id 0
   bool created_ = false;
   bool armed_ = false;
