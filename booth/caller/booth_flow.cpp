@@ -8,10 +8,12 @@
 
 #include "booth/caller/booth_menu.h"
 #include "booth/caller/change_question.h"
+#include "booth/caller/lock_wait_screen.h"
 #include "booth/caller/poll_entry.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/added_choices.h"
+#include "booth/store/vote_journal.h"
 #include "booth/store/vote_store.h"
 #include "door/session/door.h"
 #include "door/session/door_findings.h"
@@ -24,24 +26,34 @@ namespace pollwick {
 
 namespace {
 
-// The caller's vote in a poll; an ending signal during the lock wait ends the run.
-RecordedVote LookUpVote(Door& door, const BoothPoll& poll) {
-  const std::optional<RecordedVote> vote = FindRecordedVote(poll.config.BaseName, door.caller.UserName);
-  if (!vote) {
-    EndOnSignal(door);
-    ExitDoor(door, exit_code::kBoothEnd);
+// The caller's vote in a poll, after the caller's wait for its lock. A
+// journal of no kind this door knows closes that poll alone (the sysop is
+// told why), and nothing is found.
+std::optional<RecordedVote> LookUpVote(Door& door, BoothPoll& poll) {
+  CallerLockWait lock_wait(door);
+  try {
+    return FindRecordedVote(lock_wait, poll.config.BaseName, door.caller.UserName);
+  } catch (const UnknownJournalFault& fault) {
+    poll.closed_reason = fault.what();
+    door.platform.NoteForSysop(ClosedPollNote(poll));
+    return std::nullopt;
   }
-  return *vote;
 }
 
 // One mark a row: a poll that cannot be used is closed; of a usable one the
 // caller's vote is told first, then its end, then its level.
-MenuRow RowOf(Door& door, const BoothPoll& poll) {
+MenuRow RowOf(Door& door, BoothPoll& poll) {
   MenuRow row{poll.config.TitleLine, PollMark::kClosed, poll.config.Options.level.value_or(0)};
   if (!poll.IsOpen()) return row;
   const PollEntry entry = JudgeEntry(door, poll.config);
-  // An ended poll takes no lock.
-  const bool voted = entry == PollEntry::kEnded ? LookAtVote(door, poll.config).voted : LookUpVote(door, poll).voted;
+  bool voted = false;
+  if (entry == PollEntry::kEnded) {
+    voted = LookAtVote(door, poll.config).voted;  // an ended poll takes no lock
+  } else {
+    const std::optional<RecordedVote> vote = LookUpVote(door, poll);
+    if (!vote) return row;
+    voted = vote->voted;
+  }
   row.mark = voted                             ? PollMark::kVoted
              : entry == PollEntry::kEnded      ? PollMark::kEnded
              : entry == PollEntry::kBelowLevel ? PollMark::kLevel
@@ -49,10 +61,10 @@ MenuRow RowOf(Door& door, const BoothPoll& poll) {
   return row;
 }
 
-std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
+std::vector<MenuRow> MenuRows(Door& door, std::vector<BoothPoll>& polls) {
   std::vector<MenuRow> rows;
   rows.reserve(polls.size());
-  for (const BoothPoll& poll : polls) rows.push_back(RowOf(door, poll));
+  for (BoothPoll& poll : polls) rows.push_back(RowOf(door, poll));
   return rows;
 }
 
@@ -62,7 +74,8 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
                    std::int16_t choice) {
   const std::vector<std::string> items = PollItems(poll.config.BaseName, poll.items);
   const auto count = static_cast<int>(items.size());
-  ShowResultsPage(door, poll.config.TitleLine, items, ReadTally(poll.config.BaseName, count));
+  CallerLockWait lock_wait(door);
+  ShowResultsPage(door, poll.config.TitleLine, items, *ReadTally(lock_wait, poll.config.BaseName, count));
   PrintText(door, LineEnd::kCrLf, YourVoteLine(items, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);
@@ -71,18 +84,19 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
   }
 }
 
-void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll) {
+void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, BoothPoll& poll) {
   const PollEntry entry = JudgeEntry(door, poll.config);
   if (entry == PollEntry::kEnded) {
     ShowEndedPoll(door, prompts, poll.config, poll.items);
     return;
   }
-  const RecordedVote vote = LookUpVote(door, poll);
-  if (vote.voted) {
+  const std::optional<RecordedVote> vote = LookUpVote(door, poll);
+  if (!vote) return;
+  if (vote->voted) {
     // A caller below the level may look at the vote, not change it.
     PollOptions shown = options;
     if (entry == PollEntry::kBelowLevel) shown.MayChangeVote = false;
-    ShowVotedPoll(door, prompts, shown, poll, vote.choice);
+    ShowVotedPoll(door, prompts, shown, poll, vote->choice);
   } else if (entry == PollEntry::kBelowLevel) {
     ShowLevelBar(door, prompts, poll.config);
   } else {
@@ -93,8 +107,7 @@ void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& optio
 
 }  // namespace
 
-void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_options,
-              const std::vector<BoothPoll>& polls) {
+void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_options, std::vector<BoothPoll> polls) {
   PollOptions options = booth_options;
   for (const BoothPoll& poll : polls) {
     if (poll.IsOpen()) options.WebIndexPolls.push_back(poll.config.BaseName);
@@ -112,7 +125,7 @@ void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_
     const std::optional<int> chosen = AskBoothMenu(door, rows);
     if (!chosen) ExitDoor(door, exit_code::kBoothEnd);
     if (*chosen < 1 || static_cast<std::size_t>(*chosen) > polls.size()) continue;
-    const BoothPoll& poll = polls[static_cast<std::size_t>(*chosen - 1)];
+    BoothPoll& poll = polls[static_cast<std::size_t>(*chosen - 1)];
     if (poll.IsOpen()) VisitPoll(door, prompts, options, poll);
   }
 }

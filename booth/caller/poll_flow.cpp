@@ -69,6 +69,11 @@ void TellVoteNotRecorded(Door& door) {
 
 void TellNoMoreAnswers(Door& door) { SayAfterTheVote(door, 25, 12, 25, "No more answers can be added."); }
 
+// When the door cannot know whether the vote stands.
+void TellVoteMayNotBeRecorded(Door& door) {
+  SayAfterTheVote(door, 11, 12, 10, "Your vote may not have been recorded. Please tell the sysop.");
+}
+
 }  // namespace
 
 std::int16_t MenuColumn(std::size_t longest) {
@@ -95,7 +100,7 @@ namespace {
     const std::vector<std::string> shown = PollItems(config.BaseName, items);
     const auto count = static_cast<int>(shown.size());
     CallerLockWait lock_wait(door);
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, shown, ReadTally(config.BaseName, count, &lock_wait),
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, shown, *ReadTally(lock_wait, config.BaseName, count),
                 turned_away);
   } else {
     PrintText(door, LineEnd::kCrLf, turned_away);
@@ -186,12 +191,10 @@ StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std
       texts.reserve(configured.size());
       for (const std::string& item : configured) texts.push_back(item.substr(1, item.size() - 2));
       const WriteInOutcome result = RecordWriteIn(
-          config.BaseName, door.caller.UserName, date, answer, texts,
-          [&](const WriteInOutcome& locked) {
+          lock_wait, config.BaseName, door.caller.UserName, date, answer, texts, [&](const WriteInOutcome& locked) {
             stored.items = WithAddedAnswers(configured, locked.answers);
             WriteResults(door, config, stored.items, locked.outcome, date, web_directory);
-          },
-          &lock_wait);
+          });
       stored.outcome = result.outcome;
       stored.full = result.full;
       if (result.added) stored.added = result.answers.back();
@@ -199,16 +202,17 @@ StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std
     }
     const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
     const std::vector<std::string> items = PollItems(config.BaseName, configured);
-    stored.outcome = record(
-        config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-        [&](const VoteOutcome& outcome) {
-          // Read again under the lock: another node may have added an answer.
-          stored.items = PollItems(config.BaseName, configured);
-          WriteResults(door, config, stored.items, outcome, date, web_directory);
-        },
-        &lock_wait);
+    stored.outcome = record(lock_wait, config.BaseName, door.caller.UserName, date, vote,
+                            static_cast<std::int16_t>(items.size()), [&](const VoteOutcome& outcome) {
+                              // Read again under the lock: another node may have added an answer.
+                              stored.items = PollItems(config.BaseName, configured);
+                              WriteResults(door, config, stored.items, outcome, date, web_directory);
+                            });
     if (stored.items.empty()) stored.items = items;
     return stored;
+  } catch (const VoteMayStand& failure) {
+    TellVoteMayNotBeRecorded(door);
+    throw DoorFailure(std::string("the vote may not have been recorded: ") + failure.what());
   } catch (const DoorFailure& failure) {
     TellVoteNotRecorded(door);
     throw DoorFailure(std::string("the vote was not recorded: ") + failure.what());
@@ -280,9 +284,11 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   }
   if (!index_fault.empty()) throw DoorFailure("the vote was recorded, but " + index_fault);
   if (options.ShowResults) {
-    const std::vector<std::int16_t> counts = result.counts.size() >= stored.items.size()
-                                                 ? result.counts
-                                                 : ReadTally(config.BaseName, static_cast<int>(stored.items.size()));
+    std::vector<std::int16_t> counts = result.counts;
+    if (counts.size() < stored.items.size()) {
+      CallerLockWait lock_wait(door);
+      counts = *ReadTally(lock_wait, config.BaseName, static_cast<int>(stored.items.size()));
+    }
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, stored.items, counts);
   }
   return BallotEnd::kStored;
@@ -318,9 +324,8 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   }
 
   CallerLockWait lock_wait(door);
-  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
   BallotKind kind = BallotKind::kNewVote;
-  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
+  switch (CheckVoter(lock_wait, config.BaseName, door.caller.UserName)) {
     case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);

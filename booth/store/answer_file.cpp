@@ -1,6 +1,6 @@
 // The answer file is read whole (ten lines at most) and appended one line at
 // a time under the poll's lock, inside the journaled step of the vote that
-// adds it (writein_journal.h).
+// adds it (vote_journal.h).
 #include "booth/store/answer_file.h"
 
 #include <algorithm>

@@ -12,8 +12,11 @@
 #include <string_view>
 
 #include "booth/store/poll_file_names.h"
+#include "platform/base/fatal_error.h"
 
 namespace pollwick {
+
+class PlatformFile;
 
 struct VoteJournal {
   bool tally_existed = false;
@@ -35,9 +38,60 @@ struct VoteJournal {
 struct ChangeJournal {
   std::int64_t tally_length = 0;  // before the change
   std::string tally_before;       // the old bytes of the counts, from offset 0
+  // The voter file's length before the change: a cut last record grows to a
+  // whole one, and the rollback cuts it back. Absent in the journals of
+  // earlier doors, which kept no length.
+  std::optional<std::int64_t> voter_length;
   std::int64_t record_offset = 0;
-  std::string old_record;  // the caller's record as it stood
+  std::string old_record;  // the caller's record as it stood (short when cut)
   std::string new_record;  // what the change writes in its place
+};
+
+// The journal of a vote that adds an answer (kind '4'): a new vote's
+// journal and, beside it, the answer file's length before the answer's line
+// was appended. The vote and the answer are one step: a crash leaves both or
+// neither, and never a count for a number that no choice has. Its codec,
+// commit and rollback are in writein_journal.cpp.
+struct WriteInJournal {
+  VoteJournal vote;                 // the tally and voter file, as for a new vote
+  bool answers_existed = false;     // undoing the answer cuts the file, else removes it
+  std::int64_t answers_length = 0;  // before the answer's line
+  std::string answer_line;          // appended at answers_length
+};
+
+// What a journal's bytes are, found by their checks rather than by their
+// kind byte alone, which a crash or a disk may have scrambled.
+struct JournalReading {
+  enum class Kind {
+    kTorn,     // without the mark, or cut short while it was written: only removed
+    kVote,     // checks whole as a new vote
+    kChange,   // checks whole as a changed vote
+    kWriteIn,  // checks whole as a vote that adds an answer
+    kUnknown,  // the mark, but no kind this door knows checks whole
+  };
+  Kind kind = Kind::kTorn;
+  unsigned char kind_byte = 0;   // the fourth byte, when there is one
+  bool kind_byte_agrees = true;  // false: whole only with another kind in its place
+  std::optional<VoteJournal> vote;
+  std::optional<ChangeJournal> change;
+  std::optional<WriteInJournal> write_in;
+};
+JournalReading ReadJournal(std::string_view bytes);
+// More than any journal this door writes holds (ten counts and two records):
+// what is read of a journal file.
+inline constexpr std::size_t kMostJournalBytes = 4096;
+
+// The sysop's words for a journal that checked whole only as another kind
+// than its kind byte says ("journal POLL.jnl: kind byte 0x37 read as a
+// vote"), and for one of no kind this door knows: the run and --check say
+// them alike.
+std::string JournalKindNote(const std::string& journal_name, const JournalReading& reading);
+std::string UnknownJournalText(const std::string& journal_name, const JournalReading& reading);
+
+// A journal of no kind this door knows: its poll is left as it is.
+class UnknownJournalFault : public DoorFailure {
+ public:
+  using DoorFailure::DoorFailure;
 };
 
 // The journal's bytes: a mark, the fields, and a checksum over them, so a
@@ -48,6 +102,25 @@ std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes);
 
 std::string EncodeChangeJournal(const ChangeJournal& journal);
 std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes);
+
+// "PWJ4" and the fields of a write-in vote, sealed by a checksum (the
+// refused flag outside it, as for a new vote). The decoder goes by the
+// checksum, not the kind byte: bytes of the journal family that check whole
+// as this kind decode whatever their fourth byte; *cut, when given, is set
+// when the bytes stop inside a field (a write cut short).
+std::string EncodeWriteInJournal(const WriteInJournal& journal);
+std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes, bool* cut = nullptr);
+// Writes the journal, then the answer's line, the counts and last the
+// voter's record, each flushed before the next: the record's flush is the
+// commit. A failure before it undoes all three at once and is thrown; when
+// the undoing fails too the journal stays, marked refused, for the next run.
+void CommitWriteIn(const std::string& base_name, const WriteInJournal& journal, const std::string& tally_path,
+                   std::string_view tally, const PlatformFile& voter_file);
+// What a later run does with a dead run's write-in journal: a vote whose
+// record is whole (and not refused) was committed, answer and all, and
+// stays; any other is undone, the answer's line cut after the count. Then
+// the journal is removed.
+void RollBackWriteIn(const std::string& base_name, const WriteInJournal& journal);
 
 // Writes a journal's bytes and waits until they and the directory entry are
 // on disk; a failure leaves no journal.
@@ -66,16 +139,25 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal);
 // could not be undone at once.
 void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal);
 void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journal);
-// Puts the caller's old record and the old counts back, flushes both files
-// and removes the journal.
+// Puts the caller's old record, the voter file's length and the old counts
+// back and flushes both files; the journal stays.
+void UndoChange(const std::string& base_name, const ChangeJournal& journal);
+// UndoChange, then the journal is removed.
 void RollBackChange(const std::string& base_name, const ChangeJournal& journal);
 // The journal is done with: the vote is on disk.
 void RemoveVoteJournal(const std::string& base_name);
-// Rolls back what a journal left by a dead run describes; a journal that is
-// not whole was cut while it was written, before either file changed, and is
-// only removed. A journal with the mark of a kind this door does not know
-// (written by a newer door) is a DoorFailure naming it, and the poll is left
-// as it is. True when there was a journal.
-bool RecoverFromVoteJournal(const std::string& base_name);
+// What RecoverFromVoteJournal found.
+struct JournalRecovery {
+  bool found = false;
+  std::string note;  // for the sysop, or empty (JournalKindNote)
+};
+
+// Rolls back what a journal left by a dead run describes, whatever its kind
+// byte holds once its fields and checksum check as a kind; a journal cut
+// while it was written, before either file changed, is only removed. A
+// journal with the mark that checks as no kind this door knows (written by a
+// newer door, or scrambled) is an UnknownJournalFault, and the poll is left
+// as it is.
+JournalRecovery RecoverFromVoteJournal(const std::string& base_name);
 
 }  // namespace pollwick

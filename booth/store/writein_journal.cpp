@@ -1,10 +1,11 @@
-// Layout of the write-in journal, all integers little-endian:
+// The journal of a vote that adds an answer (vote_journal.h): its codec,
+// its commit and its rollback. Layout, all integers little-endian:
 //   "PWJ4", flags (1 byte: 1 = the tally file existed, 2 = refused, 4 = the
 //   vote made the voter file, 8 = the answer file existed), tally length (8),
 //   tally bytes (4 + n), voter length (8), record offset (8), old voter
 //   bytes (4 + n), new record (4 + n), answer file length (8), answer line
 //   (4 + n), FNV-1a 64 of everything before it with the refused flag clear (8).
-#include "booth/store/writein_journal.h"
+#include "booth/store/vote_journal.h"
 
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
@@ -124,8 +125,6 @@ void AppendAnswer(const std::string& base_name, const WriteInJournal& journal) {
 
 }  // namespace
 
-bool IsWriteInJournal(std::string_view bytes) { return bytes.starts_with(kMark); }
-
 std::string EncodeWriteInJournal(const WriteInJournal& journal) {
   const VoteJournal& vote = journal.vote;
   std::string out(kMark);
@@ -143,7 +142,8 @@ std::string EncodeWriteInJournal(const WriteInJournal& journal) {
   return out;
 }
 
-std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes) {
+std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes, bool* cut) {
+  if (cut != nullptr) *cut = false;
   // Read by its check: a kind byte a crash scrambled does not hide a whole
   // journal, and the checksum keeps another kind's bytes from passing.
   if (bytes.size() <= kMark.size() || !bytes.starts_with(kFamilyMark)) return std::nullopt;
@@ -166,7 +166,11 @@ std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes) {
   journal.answer_line = fields.Bytes();
   const std::size_t body = fields.at();
   const std::uint64_t checksum = fields.Number(kSize8);
-  if (!fields.ok() || fields.at() != bytes.size()) return std::nullopt;
+  if (!fields.ok()) {
+    if (cut != nullptr) *cut = true;
+    return std::nullopt;
+  }
+  if (fields.at() != bytes.size()) return std::nullopt;
   std::string summed(bytes.substr(0, body));
   summed[kFamilyMark.size()] = kMark.back();
   summed[kFlagsOffset] = static_cast<char>(summed[kFlagsOffset] & ~kRefused);

@@ -1,4 +1,4 @@
-#include "booth/store/writein_journal.h"
+#include "booth/store/vote_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,26 @@ TEST(WriteInJournal, DecodesOnlyWholeBytes) {
   const auto marked = DecodeWriteInJournal(EncodeWriteInJournal(refused));
   ASSERT_TRUE(marked);
   EXPECT_TRUE(marked->vote.refused);
+}
+
+// The journals are read by their checks: a write-in journal under a
+// scrambled kind byte is still one, and one cut short is torn, not unknown.
+TEST(WriteInJournal, ReadByItsCheck) {
+  const std::string bytes = EncodeWriteInJournal(Sample());
+  const JournalReading whole = ReadJournal(bytes);
+  EXPECT_EQ(whole.kind, JournalReading::Kind::kWriteIn);
+  EXPECT_TRUE(whole.kind_byte_agrees);
+  ASSERT_TRUE(whole.write_in);
+  EXPECT_EQ(whole.write_in->answer_line, Sample().answer_line);
+  std::string scrambled = bytes;
+  scrambled[3] = '1';
+  const JournalReading read_as = ReadJournal(scrambled);
+  EXPECT_EQ(read_as.kind, JournalReading::Kind::kWriteIn);
+  EXPECT_FALSE(read_as.kind_byte_agrees);
+  EXPECT_NE(JournalKindNote("POLL.jnl", read_as).find("read as a vote that adds an answer"), std::string::npos);
+  for (std::size_t cut = 5; cut < bytes.size(); ++cut) {
+    EXPECT_EQ(ReadJournal(bytes.substr(0, cut)).kind, JournalReading::Kind::kTorn) << "cut at " << cut;
+  }
 }
 
 }  // namespace

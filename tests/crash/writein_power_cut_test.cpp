@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "booth/store/answer_file.h"
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
 #include "tests/support/disk_history.h"
@@ -28,6 +29,7 @@ using test_support::DiskRecorder;
 using test_support::PowerCutState;
 using test_support::ScratchDir;
 
+LockWaitUntilSignal no_caller;
 constexpr char kDate[] = "12-24-2026";
 constexpr char kVoters[] = "POLL.log";
 constexpr char kTally[] = "POLL.tab";
@@ -91,7 +93,9 @@ class Findings {
   std::map<std::string, std::pair<int, std::string>> broken_;
 };
 
-void WriteIn(const ScratchDir& dir) { RecordWriteIn(dir.PathOf("POLL"), kCutOff, kDate, kCutOffAnswer, kConfigured); }
+void WriteIn(const ScratchDir& dir) {
+  RecordWriteIn(no_caller, dir.PathOf("POLL"), kCutOff, kDate, kCutOffAnswer, kConfigured);
+}
 
 struct Killed {};
 
@@ -113,7 +117,7 @@ DiskHistory RecordRun(const ScratchDir& dir, const Scenario& scenario, int kill_
     killed = true;
   }
   recorder.Refuse(nullptr, 0);
-  EXPECT_EQ(CheckVoter(dir.PathOf("POLL"), "Next Caller"), VoterCheck::kMayVote);
+  EXPECT_EQ(CheckVoter(no_caller, dir.PathOf("POLL"), "Next Caller"), VoterCheck::kMayVote);
   return recorder.Finish();
 }
 
@@ -123,7 +127,8 @@ void CheckNextRun(const PowerCutState& state, const Scenario& scenario, Findings
   test_support::WriteDiskImage(state.disk, dir.path());
   const std::string base = dir.PathOf("POLL");
   try {
-    if (CheckVoter(base, "Next Caller") != VoterCheck::kMayVote) findings.Broken("the next caller may vote", where);
+    if (CheckVoter(no_caller, base, "Next Caller") != VoterCheck::kMayVote)
+      findings.Broken("the next caller may vote", where);
     const DiskImage disk = test_support::ReadDiskImage(dir.path());
     if (disk.count(kJournal) != 0) findings.Broken("no journal left", where);
     const AnswerFile answers = ReadAnswerFile(base);
@@ -147,7 +152,7 @@ void CheckNextRun(const PowerCutState& state, const Scenario& scenario, Findings
     if (sum != VoterRecordCount(static_cast<std::int64_t>(voters.size()))) {
       findings.Broken("counts add up to the records", where);
     }
-    const WriteInOutcome next = RecordWriteIn(base, "Next Caller", kDate, "Water", kConfigured);
+    const WriteInOutcome next = RecordWriteIn(no_caller, base, "Next Caller", kDate, "Water", kConfigured);
     if (!next.outcome.recorded || !next.added || next.choice != static_cast<int>(choices) + 1) {
       findings.Broken("the next caller's answer takes the next number", where);
     }
