@@ -195,6 +195,11 @@ std::string JournalSettlingNote(const std::string& name, const JournalReading& r
       return "journal " + name +
              ": a vote a run left half-recorded when it died; the next run's voter check settles it (keeps the vote "
              "when its record is whole, else puts the counts and records back), and the counts below are before that";
+    case JournalReading::Kind::kWriteIn:
+      return "journal " + name +
+             ": a vote that adds an answer a run left half-recorded when it died; the next run's voter check "
+             "settles it (keeps the vote and the answer when its record is whole, else takes both back), and the "
+             "counts below are before that";
     case JournalReading::Kind::kChange:
     case JournalReading::Kind::kUnknown:
       break;
