@@ -229,6 +229,29 @@ void JournalOfAVoteThatCouldNotBeUndone(const ScratchDir& dir, PollSetup& poll) 
   dir.Write("poll.jnl", EncodeVoteJournal(journal));
 }
 
+// A vote that added an answer, failed and could not be undone (its journal
+// marked refused), its journal's kind byte scrambled: the next run takes
+// back the record, the count and the answer.
+void WriteInJournalKindByteScrambled(const ScratchDir& dir, PollSetup& poll) {
+  poll.option_line = "writein";
+  GoodPoll(dir, poll);
+  WriteInJournal journal;
+  journal.vote.tally_existed = true;
+  journal.vote.tally_length = 4;
+  journal.vote.tally_before = TallyBytes({0, 1});
+  journal.vote.voter_length = kVoterRecordSize;
+  journal.vote.record_offset = kVoterRecordSize;
+  journal.vote.new_record = VoterFileBytes({{"Cut Caller", "02-02-2000", 3}});
+  journal.vote.refused = true;
+  journal.answer_line = "3\t02-02-2000\tCut Caller\tEh\r\n";
+  std::string bytes = EncodeWriteInJournal(journal);
+  bytes[3] = '7';
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}) + journal.vote.new_record);
+  dir.Write(poll.TallyFile(), TallyBytes({0, 1, 1}));
+  dir.Write("poll.add", journal.answer_line);
+  dir.Write("poll.jnl", bytes);
+}
+
 const std::string kNoScreen = "note  no ballot screen poll.asc in {DIR}";
 
 const Fixture kFixtures[] = {
@@ -240,6 +263,18 @@ const Fixture kFixtures[] = {
      {"note  journal poll.jnl: a changed vote a run left half-made when it died; the next run's voter check puts the "
       "old vote back, and the counts below are before that",
       "note  journal poll.jnl: kind byte 0x37 read as a changed vote"},
+     0,
+     {},
+     {},
+     false,
+     1},
+    {"WriteInJournalKindByteScrambled",
+     WriteInJournalKindByteScrambled,
+     "poll.cfg",
+     Act::kVote,
+     {"note  journal poll.jnl: a vote that adds an answer, failed and could not be undone at once; the next run's "
+      "voter check takes back both, and the counts below are before that",
+      "note  journal poll.jnl: kind byte 0x37 read as a vote that adds an answer"},
      0,
      {},
      {},

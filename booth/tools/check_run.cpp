@@ -196,6 +196,11 @@ std::string JournalSettlingNote(const std::string& name, const JournalReading& r
              ": a vote a run left half-recorded when it died; the next run's voter check settles it (keeps the vote "
              "when its record is whole, else puts the counts and records back), and the counts below are before that";
     case JournalReading::Kind::kWriteIn:
+      if (reading.write_in->vote.refused) {
+        return "journal " + name +
+               ": a vote that adds an answer, failed and could not be undone at once; the next run's voter check "
+               "takes back both, and the counts below are before that";
+      }
       return "journal " + name +
              ": a vote that adds an answer a run left half-recorded when it died; the next run's voter check "
              "settles it (keeps the vote and the answer when its record is whole, else takes both back), and the "
