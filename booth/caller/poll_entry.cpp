@@ -6,26 +6,12 @@
 #include "booth/caller/results_screen.h"
 #include "booth/config/added_choices.h"
 #include "door/session/door.h"
-#include "door/session/exit_door.h"
 #include "door/session/key_input.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
 #include "door/text/line_end.h"
 
 namespace pollwick {
-
-namespace {
-
-std::optional<PollGlance> Glance(Door& door, const PollConfig& config, int choice_count) {
-  std::optional<PollGlance> glance = GlanceAtPoll(config.BaseName, door.caller.UserName, choice_count);
-  if (!glance) {
-    EndOnSignal(door);
-    ExitDoor(door, exit_code::kBoothEnd);
-  }
-  return glance;
-}
-
-}  // namespace
 
 PollEntry JudgeEntry(Door& door, const PollConfig& config) {
   const LineOptions& options = config.Options;
@@ -49,13 +35,15 @@ std::string YourVoteLine(const std::vector<std::string>& items, std::int16_t cho
 void ShowEndedPoll(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                    const std::vector<std::string>& items) {
   const std::vector<std::string> shown = PollItems(config.BaseName, items);
-  const std::optional<PollGlance> glance = Glance(door, config, static_cast<int>(shown.size()));
-  ShowResultsPage(door, config.TitleLine, shown, glance->counts, ClosedOnLine(*config.Options.closes));
-  if (glance->vote.voted) PrintText(door, LineEnd::kCrLf, YourVoteLine(shown, glance->vote.choice));
+  const PollGlance glance = GlanceAtPoll(config.BaseName, door.caller.UserName, static_cast<int>(shown.size()));
+  ShowResultsPage(door, config.TitleLine, shown, glance.counts, ClosedOnLine(*config.Options.closes));
+  if (glance.vote.voted) PrintText(door, LineEnd::kCrLf, YourVoteLine(shown, glance.vote.choice));
   WaitAnyKey(door, prompts.PressKeyPrompt);
 }
 
-RecordedVote LookAtVote(Door& door, const PollConfig& config) { return Glance(door, config, 0)->vote; }
+RecordedVote LookAtVote(Door& door, const PollConfig& config) {
+  return GlanceAtPoll(config.BaseName, door.caller.UserName, 0).vote;
+}
 
 void ShowLevelBar(Door& door, const BoothPrompts& prompts, const PollConfig& config) {
   ClearScreen(door);

@@ -30,12 +30,12 @@ std::string YourVoteLine(const std::vector<std::string>& items, std::int16_t cho
 
 // The results page of an ended poll: the closing line above the results,
 // the caller's vote below them when there is one, then the press-a-key
-// prompt. An ending signal during the look ends the run.
+// prompt.
 void ShowEndedPoll(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                    const std::vector<std::string>& items);
 
-// The caller's vote in a poll looked at without entering it (nothing is
-// made); an ending signal during the look ends the run.
+// The caller's vote in a poll looked at without entering it: no lock, no
+// file made.
 RecordedVote LookAtVote(Door& door, const PollConfig& config);
 
 // The line that the poll is for higher levels, then the press-a-key prompt.

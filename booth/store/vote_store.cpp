@@ -451,9 +451,7 @@ std::vector<std::int16_t> ReadTallyHeld(const std::string& base_name, int choice
   return ReadCounts(tally_file, choice_count);
 }
 
-std::optional<PollGlance> GlanceAtPoll(const std::string& base_name, const std::string& user_name, int choice_count) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadIfPresent);
-  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return std::nullopt;
+PollGlance GlanceAtPoll(const std::string& base_name, const std::string& user_name, int choice_count) {
   PollGlance glance;
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);

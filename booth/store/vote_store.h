@@ -141,15 +141,15 @@ std::optional<RecordedVote> FindRecordedVote(LockWaiter& waiter, const std::stri
                                              const std::string& user_name);
 
 // A poll looked at and not entered (it has ended, or is above the caller's
-// level): the counts and the caller's vote as they stand, read without
-// making or changing any file; under a shared lock when the poll has a lock
-// file, so a vote being recorded is seen whole. Nothing when an ending
-// signal cut the wait short.
+// level): the counts and the caller's vote as they stand, read without any
+// lock and without making or changing a file, so no other node's lock can
+// hold the caller. A vote another node is recording at that moment may show
+// in the counts before its record, for this look alone.
 struct PollGlance {
   std::vector<std::int16_t> counts;
   RecordedVote vote;
 };
-std::optional<PollGlance> GlanceAtPoll(const std::string& base_name, const std::string& user_name, int choice_count);
+PollGlance GlanceAtPoll(const std::string& base_name, const std::string& user_name, int choice_count);
 
 // The counts and records as they stand, for rebuilding the reports: under the
 // poll's lock, after a dead run's vote is rolled back; while_locked runs with
