@@ -129,7 +129,10 @@ TEST(ClosingDate, VoterSeesTheVoteAndNoChangeQuestionThenWebSaysEnded) {
 
 // A booth: the ended poll's row says so and shows the same page, then the
 // menu; the open poll beside it votes.
-TEST(ClosingDate, BoothMarksTheEndedPollAndShowsItsResults) {
+class EndedInABooth : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EndedInABooth, MarksTheEndedPollAndShowsItsResults) {
+  const bool ansi = GetParam();
   ScratchDir dir;
   PollSetup ended = OptionPoll("closes=" + IsoDay(-1));
   ended.base_name = "ended";
@@ -139,29 +142,33 @@ TEST(ClosingDate, BoothMarksTheEndedPollAndShowsItsResults) {
   open.title = "This week's poll";
   dir.WriteLines("ended.cfg", ended.ConfigLines());
   dir.WriteLines("open.cfg", open.ConfigLines());
-  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kCaller, "Springfield", false));
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kCaller, "Springfield", ansi));
   DoorProcess door(dir, {.args = {"ended.cfg", "open.cfg"}, .caller = CallerLine::kPty});
-  const std::string prompt = "Select a poll, or press Enter to leave: ";
-  ASSERT_TRUE(door.WaitForCaller(" 1) Last year's poll (ended)\r\n 2) This week's poll\r\n"));
-  ASSERT_TRUE(door.WaitForCaller(prompt));
-  PumpFor(kPromptSettle);
-  door.caller().Send("1\r");
-  ASSERT_TRUE(door.WaitForCaller("\x0cThis poll closed on " + DoorDay(-1) + ".\r\nLast year's poll\r\n"));
+  const std::string prompt = ansi ? "Select a poll, or press Q to leave: " : "Select a poll, or press Enter to leave: ";
+  const auto choose = [&](const std::string& keys) {
+    ASSERT_TRUE(door.WaitForCaller(prompt));
+    PumpFor(kPromptSettle);
+    door.caller().Send(keys);
+  };
+  ASSERT_TRUE(door.WaitForCaller(" 1) Last year's poll (ended)\r\n"));
+  ASSERT_TRUE(door.WaitForCaller(" 2) This week's poll\r\n"));
+  ASSERT_NO_FATAL_FAILURE(choose("1\r"));
+  const std::string clear = ansi ? std::string(kAnsiClear) : "\x0c";
+  ASSERT_TRUE(door.WaitForCaller(clear + "This poll closed on " + DoorDay(-1) + ".\r\nLast year's poll\r\n"));
   ASSERT_NO_FATAL_FAILURE(PressAKey(door));
-  ASSERT_TRUE(door.WaitForCaller(prompt));
+  ASSERT_NO_FATAL_FAILURE(choose("2\r"));
+  ASSERT_TRUE(door.WaitForCaller(ansi ? Color(0, 7) + " Yes " : "Select a Number: "));
   PumpFor(kPromptSettle);
-  door.caller().Send("2\r");
-  ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
-  PumpFor(kPromptSettle);
-  door.caller().Send("3\r");
+  door.caller().Send(ansi ? "\x1b[B\x1b[B\r" : "3\r");
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
-  ASSERT_TRUE(door.WaitForCaller(prompt));
-  PumpFor(kPromptSettle);
-  door.caller().Send("\r");
+  ASSERT_NO_FATAL_FAILURE(choose(ansi ? "q" : "\r"));
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_FALSE(dir.Exists("ended.log") || dir.Exists("ended.tab") || dir.Exists("ended.lck"));
   EXPECT_EQ(dir.Read("open.tab"), TallyBytes({0, 0, 1}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Callers, EndedInABooth, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "Ansi" : "Plain"); });
 
 // The four drop-file kinds, each with its level line, below, at and above
 // the poll's level of 20.
