@@ -2,8 +2,8 @@
 // booth's lines 5-24 from one file in a private directory. Checked: four
 // lines are read exactly when the file has them; no line holds a line end or
 // Ctrl-Z; a remote set-up has a drop-file kind of 1-4, a port speed and an
-// interrupt option of its own form; the choices are at most ten, each framed
-// by blanks.
+// interrupt option of its own form; line 5 holds options exactly when it is
+// an option line; the choices are at most ten, each framed by blanks.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string* line : {&poll.BaseName, &poll.TabulationAnsiPath, &poll.TitleLine, &poll.FooterLine}) {
     Require(IsLineText(*line));
   }
+  // Line 5: options exactly when it is an option line; each one read, or the
+  // line's fault named; a line that is not one says nothing.
+  const LineOptions& options = poll.Options;
+  Require(options.present == IsOptionLine(poll.Reserved5));
+  if (!options.present) Require(!options.closes && !options.level && !options.writein && options.fault.empty());
+  Require(options.fault.empty() || options.fault.starts_with("line 5: "));
+  if (options.closes) Require(ParseIsoDate(options.closes->Iso()) == options.closes);
   const std::vector<std::string> choices = ReadChoiceItems(next_line);
   Require(choices.size() <= static_cast<std::size_t>(kChoiceLines));
   for (const std::string& choice : choices) {
