@@ -21,6 +21,7 @@
 #include "booth/tools/check_printout.h"
 #include "booth/web/web_publish.h"
 #include "door/ansi/local_ansi.h"
+#include "door/session/session_time.h"
 #include "door/session/text_display.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/config_file.h"
@@ -111,13 +112,14 @@ void ReportCaller(const CallerInfo& caller, Findings& report) {
 }
 
 void ReportTime(const CallerInfo& caller, Findings& report) {
-  const std::int32_t seconds = caller.SecondsLeft;
-  if (seconds < 0) {
+  const std::int32_t seconds = TimeLimitSeconds(caller);
+  if (seconds <= 0) {
     report.Ok("time: none left; the door puts the caller out at once");
     return;
   }
+  const char* why = caller.MinutesLeft == 0 ? " (one minute granted: 59 s)" : " (the drop file's minutes less one)";
   report.Ok("time: the caller may stay " + std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) +
-            " s (the drop file's minutes less one, and 59 s)");
+            " s" + why);
 }
 
 // Lines 1-4, then local mode or the drop file, as DoorStartup takes them.
