@@ -8,6 +8,7 @@
 
 #include "booth/caller/booth_menu.h"
 #include "booth/caller/change_question.h"
+#include "booth/caller/poll_unusable_screen.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
 #include "booth/store/vote_store.h"
@@ -24,7 +25,8 @@ namespace {
 
 // The caller's vote in a poll; an ending signal during the lock wait ends the run.
 RecordedVote LookUpVote(Door& door, const BoothPoll& poll) {
-  const std::optional<RecordedVote> vote = FindRecordedVote(poll.config.BaseName, door.caller.UserName);
+  const std::optional<RecordedVote> vote =
+      BeforeTheBallot(door, [&] { return FindRecordedVote(poll.config.BaseName, door.caller.UserName); });
   if (!vote) {
     EndOnSignal(door);
     ExitDoor(door, exit_code::kBoothEnd);
@@ -58,7 +60,9 @@ std::string YourVoteLine(const BoothPoll& poll, std::int16_t choice) {
 void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll,
                    std::int16_t choice) {
   const auto count = static_cast<int>(poll.items.size());
-  ShowResultsPage(door, poll.config.TitleLine, poll.items, ReadTally(poll.config.BaseName, count));
+  const std::vector<std::int16_t> counts =
+      BeforeTheBallot(door, [&] { return ReadTally(poll.config.BaseName, count); });
+  ShowResultsPage(door, poll.config.TitleLine, poll.items, counts);
   PrintText(door, LineEnd::kCrLf, YourVoteLine(poll, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);
@@ -87,12 +91,14 @@ void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_
   }
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
-  DoorFindings findings(door.platform);
-  for (const BoothPoll& poll : polls) {
-    if (!poll.IsOpen()) continue;
-    CheckPollPathsAreSafe(poll.config, options.WebDirectory, findings);
-    CheckVoteCanBeRecorded(poll.config, options.WebDirectory, findings);
-  }
+  BeforeTheBallot(door, [&] {
+    DoorFindings findings(door.platform);
+    for (const BoothPoll& poll : polls) {
+      if (!poll.IsOpen()) continue;
+      CheckPollPathsAreSafe(poll.config, options.WebDirectory, findings);
+      CheckVoteCanBeRecorded(poll.config, options.WebDirectory, findings);
+    }
+  });
   for (;;) {
     const std::vector<MenuRow> rows = MenuRows(door, polls);
     const std::optional<int> chosen = AskBoothMenu(door, rows);
