@@ -83,12 +83,8 @@ void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& optio
 
 }  // namespace
 
-void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_options,
+void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& options,
               const std::vector<BoothPoll>& polls) {
-  PollOptions options = booth_options;
-  for (const BoothPoll& poll : polls) {
-    if (poll.IsOpen()) options.WebIndexPolls.push_back(poll.config.BaseName);
-  }
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
   BeforeTheBallot(door, [&] {

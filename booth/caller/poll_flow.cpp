@@ -193,16 +193,12 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
   }
 }
 
-// The booth's index page after a vote; what failed, or "". It reads each
-// poll's JSON and takes only the index's own lock.
+// The web directory's index page after a vote or a change; what failed, or
+// "". It reads each poll's JSON and takes only the index's own lock.
 std::string UpdateWebIndex(const PollOptions& options) {
-  if (options.WebDirectory.empty() || options.WebIndexPolls.empty()) return {};
-  std::vector<std::string> json_files;
-  for (const std::string& base_name : options.WebIndexPolls) {
-    json_files.push_back(WebJsonPath(options.WebDirectory, base_name));
-  }
+  if (options.WebDirectory.empty()) return {};
   try {
-    WriteWebIndex(options.WebDirectory, json_files);
+    WriteWebIndex(options.WebDirectory);
   } catch (const DoorFailure& failure) {
     return std::string("the web index was not: ") + failure.what();
   }
