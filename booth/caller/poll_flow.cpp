@@ -250,7 +250,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   DoorFindings findings(door.platform);
   BallotKind kind = BallotKind::kNewVote;
   const std::vector<std::string> items = BeforeTheBallot(door, [&] {
-    CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
+    CheckConfigTextForm(door.config.Path(), door.config.FileForm(), findings);
     ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
     // Before the voter check opens the first of the poll's files.
     CheckPollPathsAreSafe(config, options.WebDirectory, findings);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "booth/caller/vote_path_checks.h"
+#include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
@@ -31,13 +32,13 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
   auto next_line = [&config_file] { return config_file.NextLine(); };
   const PollConfig config = ReadPollConfig(next_line, config_file.Form());
-  if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
+  SysopFindings findings;
+  CheckConfigTextForm(config_name, config_file.FileForm(), findings);
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
-  SysopFindings findings;
   CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
