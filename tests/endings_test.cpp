@@ -244,6 +244,28 @@ TEST(CallEnding, FaultBeforeTheBallotTellsTheCallerAndEndsWithTheFailureCode) {
   }
 }
 
+// A drop file granting no minutes: the first key poll ends the call with the
+// time limit, the message on a line of its own in the normal colours, kept in
+// view for 2 s (the line took it at once) before the door ends with 1.
+TEST(CallEnding, NoMinutesLeftEndsAtTheFirstPollAfterTheMessagesPause) {
+  ScratchDir dir;
+  const PollSetup poll = ShortPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Tim Out", "Hometown", true, 0));
+
+  const auto start = std::chrono::steady_clock::now();
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  EXPECT_EQ(door.WaitExit(), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, Milliseconds(2000)) << "no pause after the message";
+  PumpUntilQuiet();
+  EXPECT_TRUE(door.caller().Received().ends_with("\x1b[0m\r\nYou're outta time for today!\x1b[0m"))
+      << Printable(door.caller().Received());
+  const std::optional<std::string> log = dir.Read("error.log");
+  ASSERT_TRUE(log.has_value());
+  EXPECT_NE(log->find("Error: time expired\r\n"), std::string::npos) << *log;
+  ExpectNothingVoted(dir, poll);
+}
+
 struct StdioHangUpCase {
   const char* label;
   bool controlling_tty;  // the hang-up then also comes as SIGHUP
