@@ -117,7 +117,8 @@ void ReportTime(const CallerInfo& caller, Findings& report) {
     report.Ok("time: none left; the door puts the caller out at once");
     return;
   }
-  const char* why = caller.MinutesLeft == 0 ? " (one minute granted: 59 s)" : " (the drop file's minutes less one)";
+  const char* why = caller.MinutesLeft == 0 ? " (the drop file's minutes less one are 0: 59 s)"
+                                            : " (the drop file's minutes less one)";
   report.Ok("time: the caller may stay " + std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) +
             " s" + why);
 }
