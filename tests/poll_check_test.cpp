@@ -215,8 +215,9 @@ const Fixture kFixtures[] = {
      Cp437ConfigurationWithAUtf8Choice,
      "poll.cfg",
      Act::kVote,
-     {"note  config file poll.cfg: read as code page 437 (it is not all valid UTF-8), though line 16 holds a UTF-8 "
-      "character, shown as code page 437 letters; save the file wholly in UTF-8 or wholly in code page 437"},
+     {"note  config file poll.cfg: read as code page 437 (not all of it is valid UTF-8), though line 16 reads as "
+      "UTF-8 too; if text there was saved in UTF-8, callers see it as code page 437 letters: save the file wholly in "
+      "UTF-8 or wholly in code page 437"},
      0},
     {"PlainScreenSavedAsUtf8WithAMark",
      PlainScreenSavedAsUtf8WithAMark,

@@ -25,7 +25,7 @@ std::string SetupFaultLine(const std::string& config_path, const std::string& sy
 
 // How the configuration reads, as notes naming it: a byte-order mark
 // dropped, the file read as UTF-8 (text lines turned into code page 437), or
-// read as code page 437 though a line holds a UTF-8 character.
+// read as code page 437 though a line also reads as UTF-8.
 void CheckConfigTextForm(const std::string& config_path, const TextFileForm& form, Findings& findings);
 
 // Line 8. An empty base name in a poll with votes is a note (the run goes on

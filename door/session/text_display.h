@@ -46,7 +46,7 @@ TextFileLookup LookUpTextFile(const std::string& file_name, CheckMode mode);
 // a UTF-8 byte-order mark at the start dropped, and the lines turned into
 // code page 437 when, taken whole, they are UTF-8 beyond ASCII. The sysop's
 // notes: the mark dropped, the screen read as UTF-8, or read as code page
-// 437 though a line holds a UTF-8 character (the first such line named).
+// 437 though a line also reads as UTF-8 (the first such line named).
 std::vector<std::string> TakeScreenText(std::vector<std::string>& lines, const std::string& file_name);
 
 TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name,

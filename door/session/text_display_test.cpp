@@ -82,8 +82,9 @@ TEST_F(TextDisplayTest, PlainScreenSavedAsUtf8IsShownInCp437) {
        "Hello\r\nCaf\xC3\xA9\r\n\x82\r\n",
        ScreenText::kCp437OrUtf8,
        "Hello\r\nCaf\xC3\xA9\r\n\x82\r\n",
-       {"read as code page 437 (it is not all valid UTF-8), though line 2 holds a UTF-8 character, shown as code "
-        "page 437 letters; save the file wholly in UTF-8 or wholly in code page 437"}},
+       {"read as code page 437 (not all of it is valid UTF-8), though line 2 reads as UTF-8 too; if text there was "
+        "saved in UTF-8, callers see it as code page 437 letters: save the file wholly in UTF-8 or wholly in code "
+        "page 437"}},
       {"art is CP437", "Caf\xC3\xA9\r\n", ScreenText::kCp437, "Caf\xC3\xA9\r\n", {}},
       {"mark before ASCII", "\xEF\xBB\xBFHello\r\n", ScreenText::kCp437OrUtf8, "Hello\r\n", {mark}},
       {"mark before UTF-8",

@@ -71,9 +71,11 @@ TextFileForm TakeTextFileForm(std::vector<std::string>& lines) {
 }
 
 std::string Cp437WithUtf8Note(int line) {
-  return "read as code page 437 (it is not all valid UTF-8), though line " + std::to_string(line) +
-         " holds a UTF-8 character, shown as code page 437 letters; save the file wholly in UTF-8 or wholly in code "
-         "page 437";
+  // Box and block characters of code page 437 side by side may read as UTF-8
+  // by chance: the words leave the sysop to judge.
+  return "read as code page 437 (not all of it is valid UTF-8), though line " + std::to_string(line) +
+         " reads as UTF-8 too; if text there was saved in UTF-8, callers see it as code page 437 letters: save the "
+         "file wholly in UTF-8 or wholly in code page 437";
 }
 
 std::string Utf8ToCp437(std::string_view utf8) {
