@@ -8,9 +8,11 @@
 
 #include "booth/caller/booth_menu.h"
 #include "booth/caller/change_question.h"
+#include "booth/caller/lock_wait_screen.h"
 #include "booth/caller/poll_unusable_screen.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
+#include "booth/store/vote_journal.h"
 #include "booth/store/vote_store.h"
 #include "door/session/door.h"
 #include "door/session/door_findings.h"
@@ -23,22 +25,30 @@ namespace pollwick {
 
 namespace {
 
-// The caller's vote in a poll; an ending signal during the lock wait ends the run.
-RecordedVote LookUpVote(Door& door, const BoothPoll& poll) {
-  const std::optional<RecordedVote> vote =
-      BeforeTheBallot(door, [&] { return FindRecordedVote(poll.config.BaseName, door.caller.UserName); });
-  if (!vote) {
-    EndOnSignal(door);
-    ExitDoor(door, exit_code::kBoothEnd);
-  }
-  return *vote;
+// The caller's vote in a poll, after the caller's wait for its lock. A
+// journal of no kind this door knows closes that poll alone (the sysop is
+// told why), and nothing is found.
+std::optional<RecordedVote> LookUpVote(Door& door, BoothPoll& poll) {
+  CallerLockWait lock_wait(door);
+  return BeforeTheBallot(door, [&]() -> std::optional<RecordedVote> {
+    try {
+      return FindRecordedVote(lock_wait, poll.config.BaseName, door.caller.UserName);
+    } catch (const UnknownJournalFault& fault) {
+      poll.closed_reason = fault.what();
+      door.platform.NoteForSysop(ClosedPollNote(poll));
+      return std::nullopt;
+    }
+  });
 }
 
-std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
+std::vector<MenuRow> MenuRows(Door& door, std::vector<BoothPoll>& polls) {
   std::vector<MenuRow> rows;
-  for (const BoothPoll& poll : polls) {
+  for (BoothPoll& poll : polls) {
     PollMark mark = PollMark::kClosed;
-    if (poll.IsOpen()) mark = LookUpVote(door, poll).voted ? PollMark::kVoted : PollMark::kNone;
+    if (poll.IsOpen()) {
+      const std::optional<RecordedVote> vote = LookUpVote(door, poll);
+      if (vote) mark = vote->voted ? PollMark::kVoted : PollMark::kNone;
+    }
     rows.push_back({poll.config.TitleLine, mark});
   }
   return rows;
@@ -60,8 +70,9 @@ std::string YourVoteLine(const BoothPoll& poll, std::int16_t choice) {
 void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll,
                    std::int16_t choice) {
   const auto count = static_cast<int>(poll.items.size());
+  CallerLockWait lock_wait(door);
   const std::vector<std::int16_t> counts =
-      BeforeTheBallot(door, [&] { return ReadTally(poll.config.BaseName, count); });
+      BeforeTheBallot(door, [&] { return *ReadTally(lock_wait, poll.config.BaseName, count); });
   ShowResultsPage(door, poll.config.TitleLine, poll.items, counts);
   PrintText(door, LineEnd::kCrLf, YourVoteLine(poll, choice));
   if (!options.MayChangeVote) {
@@ -71,10 +82,11 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
   }
 }
 
-void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll) {
-  const RecordedVote vote = LookUpVote(door, poll);
-  if (vote.voted) {
-    ShowVotedPoll(door, prompts, options, poll, vote.choice);
+void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, BoothPoll& poll) {
+  const std::optional<RecordedVote> vote = LookUpVote(door, poll);
+  if (!vote) return;
+  if (vote->voted) {
+    ShowVotedPoll(door, prompts, options, poll, vote->choice);
   } else {
     // Recorded meanwhile by another node: the menu shows it voted.
     RunBallot(door, prompts, options, poll.config, poll.items);
@@ -83,8 +95,7 @@ void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& optio
 
 }  // namespace
 
-void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& options,
-              const std::vector<BoothPoll>& polls) {
+void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& options, std::vector<BoothPoll> polls) {
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
   BeforeTheBallot(door, [&] {
@@ -100,7 +111,7 @@ void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& option
     const std::optional<int> chosen = AskBoothMenu(door, rows);
     if (!chosen) ExitDoor(door, exit_code::kBoothEnd);
     if (*chosen < 1 || static_cast<std::size_t>(*chosen) > polls.size()) continue;
-    const BoothPoll& poll = polls[static_cast<std::size_t>(*chosen - 1)];
+    BoothPoll& poll = polls[static_cast<std::size_t>(*chosen - 1)];
     if (poll.IsOpen()) VisitPoll(door, prompts, options, poll);
   }
 }

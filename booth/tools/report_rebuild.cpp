@@ -9,6 +9,7 @@
 #include "booth/config/poll_config.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
 #include "booth/web/web_index.h"
 #include "booth/web/web_publish.h"
@@ -42,13 +43,15 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
-  const bool read = ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
-    // The reports are rebuilt from the files as they are; the sysop hears
-    // first where they look damaged.
-    for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
-    WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
-    PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
-  });
+  LockWaitUntilSignal lock_wait([](const std::string& text) { TellSysop(text); });
+  const bool read =
+      ReadPollUnderLock(lock_wait, config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+        // The reports are rebuilt from the files as they are; the sysop hears
+        // first where they look damaged.
+        for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
+        WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
+        PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
+      });
   // Once the poll's lock is released, as after a vote.
   if (read && !web_directory.empty()) WriteWebIndex(web_directory);
   return read;
