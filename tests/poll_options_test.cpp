@@ -78,8 +78,8 @@ TEST_P(ClosingDate, EndsThePollFromThatDay) {
     return;
   }
   const std::string clear = c.ansi ? std::string(kAnsiClear) : "\x0c";
-  ASSERT_TRUE(
-      door.WaitForCaller(clear + "This poll closed on " + DoorDay(c.closes) + ".\r\n" + poll.title + "\r\n\r\n"));
+  ASSERT_TRUE(door.WaitForCaller(clear + "This poll closed on " + DoorDay(c.closes) + ".\r\n" +
+                                 (c.ansi ? Color(14, 0) : "") + poll.title + "\r\n\r\n"));
   ASSERT_TRUE(door.WaitForCaller("Only at night"));
   ASSERT_NO_FATAL_FAILURE(PressAKey(door));
   EXPECT_EQ(door.WaitExit(), 0);
@@ -154,7 +154,8 @@ TEST_P(EndedInABooth, MarksTheEndedPollAndShowsItsResults) {
   ASSERT_TRUE(door.WaitForCaller(" 2) This week's poll\r\n"));
   ASSERT_NO_FATAL_FAILURE(choose("1\r"));
   const std::string clear = ansi ? std::string(kAnsiClear) : "\x0c";
-  ASSERT_TRUE(door.WaitForCaller(clear + "This poll closed on " + DoorDay(-1) + ".\r\nLast year's poll\r\n"));
+  ASSERT_TRUE(door.WaitForCaller(clear + "This poll closed on " + DoorDay(-1) + ".\r\n" + (ansi ? Color(14, 0) : "") +
+                                 "Last year's poll\r\n"));
   ASSERT_NO_FATAL_FAILURE(PressAKey(door));
   ASSERT_NO_FATAL_FAILURE(choose("2\r"));
   ASSERT_TRUE(door.WaitForCaller(ansi ? Color(0, 7) + " Yes " : "Select a Number: "));

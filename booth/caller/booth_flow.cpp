@@ -10,6 +10,7 @@
 #include "booth/caller/change_question.h"
 #include "booth/caller/lock_wait_screen.h"
 #include "booth/caller/poll_entry.h"
+#include "booth/caller/poll_unusable_screen.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/added_choices.h"
@@ -31,13 +32,15 @@ namespace {
 // told why), and nothing is found.
 std::optional<RecordedVote> LookUpVote(Door& door, BoothPoll& poll) {
   CallerLockWait lock_wait(door);
-  try {
-    return FindRecordedVote(lock_wait, poll.config.BaseName, door.caller.UserName);
-  } catch (const UnknownJournalFault& fault) {
-    poll.closed_reason = fault.what();
-    door.platform.NoteForSysop(ClosedPollNote(poll));
-    return std::nullopt;
-  }
+  return BeforeTheBallot(door, [&]() -> std::optional<RecordedVote> {
+    try {
+      return FindRecordedVote(lock_wait, poll.config.BaseName, door.caller.UserName);
+    } catch (const UnknownJournalFault& fault) {
+      poll.closed_reason = fault.what();
+      door.platform.NoteForSysop(ClosedPollNote(poll));
+      return std::nullopt;
+    }
+  });
 }
 
 // One mark a row: a poll that cannot be used is closed; of a usable one the
@@ -75,7 +78,9 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
   const std::vector<std::string> items = PollItems(poll.config.BaseName, poll.items);
   const auto count = static_cast<int>(items.size());
   CallerLockWait lock_wait(door);
-  ShowResultsPage(door, poll.config.TitleLine, items, *ReadTally(lock_wait, poll.config.BaseName, count));
+  const std::vector<std::int16_t> counts =
+      BeforeTheBallot(door, [&] { return *ReadTally(lock_wait, poll.config.BaseName, count); });
+  ShowResultsPage(door, poll.config.TitleLine, items, counts);
   PrintText(door, LineEnd::kCrLf, YourVoteLine(items, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);
@@ -107,19 +112,17 @@ void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& optio
 
 }  // namespace
 
-void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_options, std::vector<BoothPoll> polls) {
-  PollOptions options = booth_options;
-  for (const BoothPoll& poll : polls) {
-    if (poll.IsOpen()) options.WebIndexPolls.push_back(poll.config.BaseName);
-  }
+void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& options, std::vector<BoothPoll> polls) {
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
-  DoorFindings findings(door.platform);
-  for (const BoothPoll& poll : polls) {
-    if (!poll.IsOpen()) continue;
-    CheckPollPathsAreSafe(poll.config, options.WebDirectory, findings);
-    CheckVoteCanBeRecorded(poll.config, options.WebDirectory, findings);
-  }
+  BeforeTheBallot(door, [&] {
+    DoorFindings findings(door.platform);
+    for (const BoothPoll& poll : polls) {
+      if (!poll.IsOpen()) continue;
+      CheckPollPathsAreSafe(poll.config, options.WebDirectory, findings);
+      CheckVoteCanBeRecorded(poll.config, options.WebDirectory, findings);
+    }
+  });
   for (;;) {
     const std::vector<MenuRow> rows = MenuRows(door, polls);
     const std::optional<int> chosen = AskBoothMenu(door, rows);

@@ -16,6 +16,7 @@
 #include "booth/caller/change_question.h"
 #include "booth/caller/lock_wait_screen.h"
 #include "booth/caller/poll_entry.h"
+#include "booth/caller/poll_unusable_screen.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/setup_fault_screen.h"
 #include "booth/caller/vote_path_checks.h"
@@ -219,16 +220,12 @@ StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std
   }
 }
 
-// The booth's index page after a vote; what failed, or "". It reads each
-// poll's JSON and takes only the index's own lock.
+// The web directory's index page after a vote or a change; what failed, or
+// "". It reads each poll's JSON and takes only the index's own lock.
 std::string UpdateWebIndex(const PollOptions& options) {
-  if (options.WebDirectory.empty() || options.WebIndexPolls.empty()) return {};
-  std::vector<std::string> json_files;
-  for (const std::string& base_name : options.WebIndexPolls) {
-    json_files.push_back(WebJsonPath(options.WebDirectory, base_name));
-  }
+  if (options.WebDirectory.empty()) return {};
   try {
-    WriteWebIndex(options.WebDirectory, json_files);
+    WriteWebIndex(options.WebDirectory);
   } catch (const DoorFailure& failure) {
     return std::string("the web index was not: ") + failure.what();
   }
@@ -239,17 +236,20 @@ std::string UpdateWebIndex(const PollOptions& options) {
 
 BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& options, const PollConfig& config,
                     const std::vector<std::string>& configured, BallotKind kind) {
-  // Faults the files show before the ballot end the run there, before the
-  // caller has chosen.
-  DoorFindings findings(door.platform);
   // A changed vote may not add an answer.
   const bool writein = config.Options.writein && kind == BallotKind::kNewVote;
   // Why no answer can be added now, said once; "" when one can.
-  std::string refusal = writein ? WriteInRefusal(config.BaseName, configured) : std::string();
-  if (!refusal.empty()) findings.Note(refusal);
-  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
-  CheckNewPoll(config.BaseName, findings);
-  ShowBallotScreen(door, config);
+  std::string refusal;
+  // Faults the files show before the ballot end the run there, before the
+  // caller has chosen.
+  BeforeTheBallot(door, [&] {
+    DoorFindings findings(door.platform);
+    if (writein) refusal = WriteInRefusal(config.BaseName, configured);
+    if (!refusal.empty()) findings.Note(refusal);
+    CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
+    CheckNewPoll(config.BaseName, findings);
+    ShowBallotScreen(door, config);
+  });
 
   StoredVote stored;
   for (;;) {
@@ -298,50 +298,52 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
   const PollConfig config = ReadPollConfig(next_line, door.config.Form());
   DoorFindings findings(door.platform);
-  CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
-  ActOn(door, prompts, CheckOptionLine(config));
-  ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
-  // Before the voter check opens the first of the poll's files.
-  CheckPollPathsAreSafe(config, options.WebDirectory, findings);
-  if (config.Options.level && !door.caller.SecurityLevelNote.empty()) {
-    findings.Note(door.caller.SecurityLevelNote);
-  }
-
-  // A poll the caller is not asked to vote in is only looked at.
-  switch (JudgeEntry(door, config)) {
-    case PollEntry::kEnded:
-      ShowEndedPoll(door, prompts, config, ReadChoices(door, prompts, config, findings));
-      ExitDoor(door, exit_code::kBoothEnd);
-    case PollEntry::kBelowLevel:
-      if (LookAtVote(door, config).voted) {
-        TurnAwayVoter(door, prompts, config,
-                      options.ShowResults ? ReadChoices(door, prompts, config, findings) : std::vector<std::string>{});
-      }
-      ShowLevelBar(door, prompts, config);
-      ExitDoor(door, exit_code::kBoothEnd);
-    case PollEntry::kBallot:
-      break;
-  }
-
-  CallerLockWait lock_wait(door);
   BallotKind kind = BallotKind::kNewVote;
-  switch (CheckVoter(lock_wait, config.BaseName, door.caller.UserName)) {
-    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
-      EndOnSignal(door);
-      ExitDoor(door, exit_code::kBoothEnd);
-    case VoterCheck::kHasVoted:
-      if (!options.MayChangeVote || !AskToChangeVote(door)) {
-        TurnAwayVoter(
-            door, prompts, config,
-            options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
-      }
-      kind = BallotKind::kChangedVote;
-      break;
-    case VoterCheck::kMayVote:
-      break;
-  }
+  const std::vector<std::string> items = BeforeTheBallot(door, [&] {
+    CheckConfigTextForm(door.config.Path(), door.config.FileForm(), findings);
+    ActOn(door, prompts, CheckOptionLine(config));
+    ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
+    // Before the voter check opens the first of the poll's files.
+    CheckPollPathsAreSafe(config, options.WebDirectory, findings);
+    if (config.Options.level && !door.caller.SecurityLevelNote.empty()) {
+      findings.Note(door.caller.SecurityLevelNote);
+    }
 
-  const std::vector<std::string> items = ReadChoices(door, prompts, config, findings);
+    // A poll the caller is not asked to vote in is only looked at.
+    switch (JudgeEntry(door, config)) {
+      case PollEntry::kEnded:
+        ShowEndedPoll(door, prompts, config, ReadChoices(door, prompts, config, findings));
+        ExitDoor(door, exit_code::kBoothEnd);
+      case PollEntry::kBelowLevel:
+        if (LookAtVote(door, config).voted) {
+          TurnAwayVoter(
+              door, prompts, config,
+              options.ShowResults ? ReadChoices(door, prompts, config, findings) : std::vector<std::string>{});
+        }
+        ShowLevelBar(door, prompts, config);
+        ExitDoor(door, exit_code::kBoothEnd);
+      case PollEntry::kBallot:
+        break;
+    }
+
+    CallerLockWait lock_wait(door);
+    switch (CheckVoter(lock_wait, config.BaseName, door.caller.UserName)) {
+      case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
+        EndOnSignal(door);
+        ExitDoor(door, exit_code::kBoothEnd);
+      case VoterCheck::kHasVoted:
+        if (!options.MayChangeVote || !AskToChangeVote(door)) {
+          TurnAwayVoter(
+              door, prompts, config,
+              options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
+        }
+        kind = BallotKind::kChangedVote;
+        break;
+      case VoterCheck::kMayVote:
+        break;
+    }
+    return ReadChoices(door, prompts, config, findings);
+  });
   if (RunBallot(door, prompts, options, config, items, kind) == BallotEnd::kRecordedElsewhere) {
     TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
   }
