@@ -146,7 +146,7 @@ TEST_F(FileTrustTest, PollDirectoryOpenToOthersIsNamedAndTheVoteGoesOn) {
   const struct {
     mode_t mode;
     bool named;
-  } cases[] = {{0777, true}, {0775, true}, {01777, false}, {0755, false}};
+  } cases[] = {{0777, true}, {0775, true}, {01777, true}, {01775, false}, {0755, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     for (const std::string& name : dir_.Names()) {

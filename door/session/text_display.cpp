@@ -69,7 +69,7 @@ TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const s
     if (start == ScreenStart::kCleared) ClearScreen(door);
     return TextFileShown::kTooLarge;
   }
-  auto lines = ReadTextLines(found.path);
+  auto lines = ReadTextLines(found.path, "screen");
   if (!lines) return TextFileShown::kMissing;  // not readable: as good as missing
   if (text == ScreenText::kCp437OrUtf8 && ScreenLinesReadAsUtf8(*lines)) {
     door.platform.NoteForSysop(ScreenReadAsUtf8Note(file_name));

@@ -4,8 +4,6 @@
 #include "door/startup/config_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "platform/base/fatal_error.h"
 
@@ -23,9 +21,8 @@ std::string LineCount(int count) { return std::to_string(count) + (count == 1 ? 
 bool ConfigFile::Open(const std::string& path) {
   path_ = path;
   lines_read_ = 0;
-  if (!reader_.Open(path)) return false;
-  std::ifstream whole(path, std::ios::binary);
-  form_ = TextFormOf(std::string(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()));
+  if (!reader_.Open(path, "config file")) return false;
+  form_ = TextFormOf(reader_.ReadWhole());
   return true;
 }
 
