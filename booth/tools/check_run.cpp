@@ -85,7 +85,13 @@ void ListConfigLines(const std::string& name, Findings& report) {
 
 bool CheckConfigurationFile(const std::string& name, Findings& report) {
   report.Section("configuration " + name);
-  const std::string problem = FileProblem(name);
+  std::string problem;
+  try {
+    problem = FileProblem(name);
+  } catch (const DoorFailure& failure) {
+    report.Fault(failure.what());
+    return false;
+  }
   if (problem == kEmptyFileProblem) NoteEmptyFile("config file", NamedWithDirectory(name), report);
   if (!problem.empty()) {
     report.Fault(ConfigFileFault(name, problem));
@@ -217,7 +223,7 @@ void CheckPollFiles(const std::string& base, const std::vector<std::string>& ite
 // own interpreter as ShowTextFile sends it: the last row the cursor reached,
 // less one when the screen ended with a line end at the start of a row.
 int ScreenRows(const std::string& path, const std::string& name, Findings& report) {
-  auto lines = ReadTextLines(path);
+  auto lines = ReadTextLines(path, "screen");
   if (!lines) return -1;
   // A plain screen may be saved as UTF-8; ANSI art is code page 437.
   if (name.ends_with(".asc") && ScreenLinesReadAsUtf8(*lines)) report.Note(ScreenReadAsUtf8Note(name));
@@ -286,7 +292,7 @@ void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::str
   report.Section("files a vote writes");
   const std::string web_directory = WebDirectoryFromEnvironment();
   if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
-  CheckVoteCanBeRecorded(poll, web_directory, report);
+  CheckVoteCanBeRecorded(poll, web_directory, report, WriteProbe::kByRights);
   CheckNewPoll(poll.BaseName, report);
   CheckBallotScreens(poll.BaseName, report);
 }
@@ -298,6 +304,10 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   const PollConfig poll = ReadPollConfig(next_line, config.Form());
   CheckConfigTextForm(name, config.Form(), report);
   if (const auto fault = CheckBaseName(name, poll, report)) {
+    report.Fault(SetupFaultLine(name, fault->sysop_note));
+    return;
+  }
+  if (const auto fault = CheckReportLines(poll, {{name, poll.BaseName}})) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }

@@ -34,9 +34,16 @@ std::string BaseNameOf(const std::string& json_file) {
   return name;
 }
 
-std::optional<PollSummary> ReadSummary(const std::string& json_file) {
+std::optional<PollSummary> ReadSummary(const std::string& json_file, const IndexNote& note) {
   const std::optional<std::int64_t> size = ReadableRegularFileSize(json_file);
   if (!size || *size > kLargestJson) return std::nullopt;
+  if (const std::optional<std::string> owner = OwnerOutsideTheDoor(json_file)) {
+    if (note) {
+      note("web JSON " + json_file + " belongs to " + *owner +
+           ", not to the door's user or root: the index lists its poll without reading it");
+    }
+    return std::nullopt;
+  }
   const PlatformFile file("poll's web JSON", json_file, PlatformFile::Mode::kReadIfPresent);
   if (!file.IsOpen()) return std::nullopt;
   return ReadPollSummary(file.ReadAt(0, static_cast<std::size_t>(*size)));
@@ -60,16 +67,23 @@ std::string WebIndexPage(const std::vector<WebIndexEntry>& entries) {
   return out + "</ul>\n</main>\n</body>\n</html>\n";
 }
 
-void WriteWebIndex(const std::string& web_directory, const std::vector<std::string>& json_files) {
+bool WriteWebIndex(const std::string& web_directory, const std::vector<std::string>& json_files,
+                   const IndexLockWait& wait, const IndexNote& note) {
   const std::string slash = web_directory.ends_with('/') ? "" : "/";
   const PlatformFile lock("web index lock", web_directory + slash + kWebIndexLockName,
-                          PlatformFile::Mode::kReadWriteCreating);
-  lock.LockExclusive(PlatformFile::LockWait::kThroughSignals);
+                          PlatformFile::LockFile::kWithheldFromOthers, note);
+  if (!wait) {
+    lock.LockExclusive(PlatformFile::LockWait::kThroughSignals);
+  } else {
+    while (!lock.TryLockExclusive()) {
+      if (!wait()) return false;
+    }
+  }
   std::vector<WebIndexEntry> entries;
   for (const std::string& json_file : json_files) {
     WebIndexEntry entry;
     entry.base_name = BaseNameOf(json_file);
-    if (const std::optional<PollSummary> summary = ReadSummary(json_file)) {
+    if (const std::optional<PollSummary> summary = ReadSummary(json_file, note)) {
       entry.has_results = true;
       entry.title = summary->title;
       entry.total = summary->total;
@@ -77,6 +91,7 @@ void WriteWebIndex(const std::string& web_directory, const std::vector<std::stri
     entries.push_back(std::move(entry));
   }
   WriteFileAtomically(web_directory + slash + "index.html", WebIndexPage(entries));
+  return true;
 }
 
 }  // namespace pollwick
