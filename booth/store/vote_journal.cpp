@@ -13,10 +13,12 @@
 
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
+#include "booth/store/voter_records.h"
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
+#include "platform/os/sysop_channel.h"
 
 namespace pollwick {
 
@@ -256,6 +258,47 @@ void RemoveVoteJournal(const std::string& base_name) {
   DeleteWrittenFile("journal file", ResolvePath(JournalFileName(base_name)));
 }
 
+namespace {
+
+// What a journal may reach: the file's length and one record more (the
+// record a vote appends).
+struct JournalReach {
+  std::int64_t voter = 0;
+  std::int64_t tally = 0;
+};
+
+JournalReach ReachOf(const std::string& base_name) {
+  constexpr std::int64_t kOneRecord = kVoterRecordSize;
+  return {RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0) + kOneRecord,
+          RegularFileSize(ResolvePath(TallyFileName(base_name))).value_or(0) + kOneRecord};
+}
+
+bool Within(std::int64_t offset, std::size_t size, std::int64_t reach) {
+  return offset <= reach && static_cast<std::int64_t>(size) <= reach - offset;
+}
+
+bool FitsFiles(const VoteJournal& journal, const JournalReach& reach) {
+  return Within(journal.tally_length, 0, reach.tally) && Within(0, journal.tally_before.size(), reach.tally) &&
+         Within(journal.voter_length, 0, reach.voter) &&
+         Within(journal.record_offset, journal.voter_before.size(), reach.voter) &&
+         Within(journal.record_offset, journal.new_record.size(), reach.voter);
+}
+
+bool FitsFiles(const ChangeJournal& journal, const JournalReach& reach) {
+  return Within(journal.tally_length, 0, reach.tally) && Within(0, journal.tally_before.size(), reach.tally) &&
+         Within(journal.record_offset, journal.old_record.size(), reach.voter) &&
+         Within(journal.record_offset, journal.new_record.size(), reach.voter);
+}
+
+}  // namespace
+
+bool JournalFitsPollFiles(const std::string& base_name, std::string_view bytes) {
+  const JournalReach reach = ReachOf(base_name);
+  if (const std::optional<VoteJournal> vote = DecodeVoteJournal(bytes)) return FitsFiles(*vote, reach);
+  if (const std::optional<ChangeJournal> change = DecodeChangeJournal(bytes)) return FitsFiles(*change, reach);
+  return true;  // not a whole journal: removed as torn anyway
+}
+
 bool RecoverFromVoteJournal(const std::string& base_name) {
   const std::string path = ResolvePath(JournalFileName(base_name));
   const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
@@ -271,6 +314,15 @@ bool RecoverFromVoteJournal(const std::string& base_name) {
                       (printable ? std::string(1, kind) : "byte " + std::to_string(static_cast<unsigned char>(kind))) +
                       ", which this door does not know (written by a newer door?); the poll is left as it "
                       "is: run the door that wrote it");
+  }
+  if (!JournalFitsPollFiles(base_name, bytes)) {
+    // No vote on these files wrote it: undoing it would write past their
+    // ends, wherever it says.
+    RemoveVoteJournal(base_name);
+    TellSysop("journal file " + path +
+              " reaches past the ends of the poll's voter and tally files, so no vote on them wrote it: removed as "
+              "torn, the poll left as it is");
+    return true;
   }
   const std::optional<VoteJournal> vote = DecodeVoteJournal(bytes);
   const std::optional<ChangeJournal> change = DecodeChangeJournal(bytes);

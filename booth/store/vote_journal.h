@@ -68,7 +68,12 @@ void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journ
 void RollBackChange(const std::string& base_name, const ChangeJournal& journal);
 // The journal is done with: the vote is on disk.
 void RemoveVoteJournal(const std::string& base_name);
-// Rolls back what a journal left by a dead run describes; a journal that is
+// True unless the journal's bytes are a whole journal with an offset or a
+// length past the voter or tally file's length and one record more: such a
+// journal was never written by a vote on these files, and is torn.
+bool JournalFitsPollFiles(const std::string& base_name, std::string_view bytes);
+// Rolls back what a journal left by a dead run describes; a journal that does
+// not fit the poll's files is removed with a note to the sysop; a journal that is
 // not whole was cut while it was written, before either file changed, and is
 // only removed. A journal with the mark of a kind this door does not know
 // (written by a newer door) is a DoorFailure naming it, and the poll is left
