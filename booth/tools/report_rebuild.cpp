@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "booth/caller/vote_path_checks.h"
+#include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
@@ -32,6 +33,9 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   const PollConfig config = ReadPollConfig(next_line, config_file.Form());
   if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
+  if (const auto fault = CheckReportLines(config, {{config_name, config.BaseName}})) {
+    throw DoorFailure(SetupFaultLine(config_name, fault->sysop_note));
+  }
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
