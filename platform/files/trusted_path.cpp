@@ -82,13 +82,13 @@ std::string UserText(uid_t uid) {
 void CheckFileOwner(const std::string& what, const std::string& path, const struct stat& file,
                     const struct stat& directory, FileUse use) {
   if (!TrustedFileOwner(file, directory)) {
-    throw FileSafetyFault(what + " " + path + " belongs to " + UserText(file.st_uid) +
-                          ", refused: a file of the poll must belong to the door's user, to root or to the owner "
-                          "of its directory (" +
-                          UserText(directory.st_uid) +
-                          "), or be of the directory's group where only that group may write it; if the file is "
-                          "meant, give it to the door's user: chown " +
-                          DoorUser() + " " + path);
+    throw FileSafetyFault(
+        what + " " + path + " belongs to " + UserText(file.st_uid) +
+        ", refused: a file of the poll must belong to the door's user, to root or to its directory's owner, " +
+        UserText(directory.st_uid) +
+        ", or be of the directory's group where only that group may write it; if the file is "
+        "meant, give it to the door's user: chown " +
+        DoorUser() + " " + path);
   }
   if (use == FileUse::kWrittenInPlace && file.st_nlink > 1) {
     throw FileSafetyFault(what + " " + path + " has " + std::to_string(file.st_nlink) +
