@@ -361,5 +361,103 @@ TEST_F(FileTrustTest, PollDirectoryOpenToOthersIsNamedAndTheVoteGoesOn) {
   }
 }
 
+// Users and a group of their own for one test, removed again afterwards.
+class LocalUsers {
+ public:
+  explicit LocalUsers(const std::string& tag) : group_("pwt" + tag + "g") {}
+  ~LocalUsers() {
+    for (const std::string& user : users_) Run("userdel " + user);
+    if (group_made_) Run("groupdel " + group_);
+  }
+  LocalUsers(const LocalUsers&) = delete;
+  LocalUsers& operator=(const LocalUsers&) = delete;
+
+  bool MakeGroup() { return group_made_ = Run("groupadd " + group_); }
+  // A user without a home whose only group is the test's; false when it cannot be made.
+  bool Add(const std::string& name) {
+    if (!Run("useradd -M -N -g " + group_ + " -s /usr/sbin/nologin " + name)) return false;
+    users_.push_back(name);
+    return true;
+  }
+  const std::string& group() const { return group_; }
+
+ private:
+  static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  std::string group_;
+  bool group_made_ = false;
+  std::vector<std::string> users_;
+};
+
+// A BBS whose nodes run as several users of one group: the poll directory is
+// the sysop's, group-writable and set-group-ID for the nodes' group, the
+// configuration the sysop's. Two nodes vote as two users of the group, then
+// the sysop rebuilds the reports: all as for the door's own poll.
+TEST(GroupNodes, TwoNodesOfOneGroupVoteInTheSysopsDirectoryAndTheSysopRebuilds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running nodes as other users needs root";
+  const std::string tag = std::to_string(::getpid());
+  const std::string sysop = "pwt" + tag + "s";
+  const std::string node_a = "pwt" + tag + "a";
+  const std::string node_b = "pwt" + tag + "b";
+  LocalUsers users(tag);
+  if (!users.MakeGroup() || !users.Add(sysop) || !users.Add(node_a) || !users.Add(node_b)) {
+    GTEST_SKIP() << "cannot make local users and a group here (groupadd/useradd)";
+  }
+  const passwd* sysop_entry = ::getpwnam(sysop.c_str());
+  const group* nodes = ::getgrnam(users.group().c_str());
+  ASSERT_TRUE(sysop_entry != nullptr && nodes != nullptr);
+  const uid_t sysop_uid = sysop_entry->pw_uid;
+  const gid_t nodes_gid = nodes->gr_gid;
+
+  ScratchDir dir;
+  ASSERT_EQ(::chown(dir.path().c_str(), sysop_uid, nodes_gid), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+  PollSetup poll;
+  poll.choices = {"Yes", "No"};
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("poll.asc", {"The sysop's ballot screen"});
+  for (const char* name : {"poll.cfg", "poll.asc"}) {
+    ASSERT_EQ(::chown(dir.PathOf(name).c_str(), sysop_uid, nodes_gid), 0);
+  }
+  // Nodes of one group share their files only when they make them group-writable.
+  const mode_t old_mask = ::umask(002);
+  const auto as = [](const std::string& user, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--reuid=" + user, "--regid=" + std::to_string(::getpwnam(user.c_str())->pw_gid),
+                               "--init-groups", kDoorBinary});
+    return args;
+  };
+  const struct {
+    const std::string& user;
+    const char* caller;
+    const char* key;
+  } votes[] = {{node_a, "First Caller", "1"}, {node_b, "Second Caller", "2"}};
+  for (const auto& vote : votes) {
+    SCOPED_TRACE(vote.user);
+    dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", vote.caller, "Springfield", false));
+    ASSERT_EQ(::chown(dir.PathOf("DOOR.SYS").c_str(), sysop_uid, nodes_gid), 0);
+    DoorProcess door(
+        dir, {.args = as(vote.user, {"poll.cfg"}), .program = "/usr/bin/setpriv", .caller = CallerLine::kStdio});
+    ASSERT_TRUE(door.WaitForCaller("Select a Number: ")) << door.Stderr();
+    PumpFor(Milliseconds(150));
+    door.caller().Send(std::string(vote.key) + "\r");
+    ASSERT_TRUE(door.WaitForCaller("Thank you for voting!")) << door.Stderr();
+    EXPECT_EQ(door.WaitExit(), 0) << door.Stderr();
+    EXPECT_EQ(door.Stderr().find("refused"), std::string::npos) << door.Stderr();
+  }
+  DoorProcess rebuild(dir, {.args = as(sysop, {"poll.cfg", "/R"}), .program = "/usr/bin/setpriv"});
+  EXPECT_EQ(rebuild.WaitExit(), 0) << rebuild.Stderr();
+  ::umask(old_mask);
+
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({1, 1}));
+  const std::vector<Vote> recorded = ParseVoterFile(dir.Read(poll.VoterFile()).value_or(""));
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0].name, "First Caller");
+  EXPECT_EQ(recorded[1].name, "Second Caller");
+  EXPECT_NE(dir.Read("votelog.txt").value_or("").find("Second Caller"), std::string::npos);
+  struct stat lock {};
+  ASSERT_EQ(::stat(dir.PathOf("poll.lck").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 0777, 0660u) << std::oct << lock.st_mode;
+  EXPECT_EQ(lock.st_gid, nodes_gid);
+}
+
 }  // namespace
 }  // namespace pollwick::process_testing
