@@ -326,13 +326,21 @@ int ReadAccessError(const std::string& path) { return ::access(path.c_str(), R_O
 
 namespace {
 
-// The directory a path's file lies in, links resolved, and its last name.
+// The directory a path's file lies in, links resolved as the door's writes
+// follow them (also one that leads to a name not taken yet), and its last name.
 std::pair<std::string, std::string> PlaceOf(const std::string& dos_name) {
-  const std::filesystem::path path = ResolvePath(dos_name);
+  std::filesystem::path path = ResolvePath(dos_name);
+  try {
+    const TrustedTarget target("file", path.string());
+    if (target.Error() == 0) path = std::filesystem::path(target.DirectoryPath()) / target.Name();
+  } catch (const FileSafetyFault&) {
+    // A link the door would refuse to write through: judged by its name.
+  }
   std::error_code error;
-  std::filesystem::path place = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  if (error) place = path.lexically_normal();
-  return {place.parent_path().string(), place.filename().string()};
+  std::filesystem::path directory = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(path.parent_path().empty() ? "." : path.parent_path(), error), error);
+  if (error) directory = path.parent_path().lexically_normal();
+  return {directory.string(), path.filename().string()};
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
