@@ -321,8 +321,7 @@ TEST_F(FileTrustTest, ReplacedReportsAndLocksKeepNothingThatLetsOthersIn) {
   EXPECT_EQ(mode_and_owner("results.txt"), (std::pair<mode_t, uid_t>{0666 & ~mask, 0}));
   EXPECT_EQ(mode_and_owner("votelog.ans"), (std::pair<mode_t, uid_t>{0775, 0}));
   EXPECT_EQ(mode_and_owner("poll.lck"), (std::pair<mode_t, uid_t>{0640, 0}));
-  EXPECT_NE(door.Stderr().find("lock file poll.lck could be opened by other users"), std::string::npos)
-      << door.Stderr();
+  EXPECT_NE(door.Stderr().find("lock file poll.lck: other users may open it"), std::string::npos) << door.Stderr();
 
   // The attacker's try at the lock file, as nobody.
   const pid_t child = ::fork();

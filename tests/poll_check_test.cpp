@@ -133,6 +133,14 @@ void TallScreens(const ScratchDir& dir, PollSetup& poll) {
   dir.WriteLines("poll.asc", rows);
 }
 
+// A lock file an older door made for anybody to open.
+void LockOthersMayOpen(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write("poll.lck", "");
+  fs::permissions(dir.PathOf("poll.lck"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
 void EmptyDropFile(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
   dir.Write("DOOR.SYS", "");
@@ -155,6 +163,13 @@ const Fixture kFixtures[] = {
      {"note  starting a new poll in {DIR}", kNoScreen},
      0},
     {"MissingBallotScreens", MissingScreens, "poll.cfg", Act::kVote, {kNoScreen}, 0},
+    {"LockFileOthersMayOpen",
+     LockOthersMayOpen,
+     "poll.cfg",
+     Act::kVote,
+     {"note  lock file poll.lck: other users may open it, and a read lock of theirs would hold every node; the door "
+      "takes their rights away (chmod o-rwx)"},
+     0},
     {"BlankChoiceLine",
      BlankChoiceLine,
      "poll.cfg",

@@ -5,6 +5,9 @@
 // back a journal, create the lock) the check only says so.
 #include "booth/tools/check_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -17,6 +20,7 @@
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_file_names.h"
+#include "booth/store/vote_journal.h"
 #include "booth/store/voter_records.h"
 #include "booth/tools/check_printout.h"
 #include "booth/web/web_publish.h"
@@ -181,9 +185,26 @@ void CheckCallerLine(const CallerInfo& caller, Findings& report) {
   CheckWatchLine(report);
 }
 
+// A lock file of the door's user that others may open, as older runs made
+// them: the door's voter check takes their rights away, and says so first.
+void NoteLockOthersMayOpen(const std::string& base, Findings& report) {
+  const std::string path = ResolvePath(LockFileName(base));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & S_IRWXO) == 0) return;
+  report.Note(LockOpenToOthersNote("lock file", path));
+}
+
+// A journal whose offsets reach past the files, read and left as it is.
+bool JournalReachesPastTheFiles(const std::string& base) {
+  const PlatformFile journal("journal file", ResolvePath(JournalFileName(base)), PlatformFile::Mode::kReadIfPresent);
+  constexpr std::size_t kLargestJournal = 4096;
+  return journal.IsOpen() && !JournalFitsPollFiles(base, journal.ReadAt(0, kLargestJournal));
+}
+
 // What the door's voter check says of damaged files (read, never mended),
 // under a shared lock when the poll has a lock file.
 void CheckPollDamage(const std::string& base, Findings& report) {
+  NoteLockOthersMayOpen(base, report);
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
   if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return;
   for (const std::string& damage : FindPollDamage(base)) report.Note(damage);
@@ -211,7 +232,11 @@ void CheckPollFiles(const std::string& base, const std::vector<std::string>& ite
                 ShownText(items[i].substr(1, items[i].size() - 2)) + "): " + std::to_string(count) + " votes");
     }
   }
-  if (FindPath(JournalFileName(base)).exists) {
+  if (JournalReachesPastTheFiles(base)) {
+    report.Note("journal " + JournalFileName(base) +
+                ": reaches past the ends of the voter and tally files, so no vote on them wrote it; the next run's "
+                "voter check removes it as torn and leaves the files as they are");
+  } else if (FindPath(JournalFileName(base)).exists) {
     report.Note("journal " + JournalFileName(base) +
                 ": a vote a run left half-recorded when it died; the next run's voter check settles it (keeps the "
                 "vote when its record is whole, else puts the counts and records back), and the counts above are "

@@ -74,11 +74,7 @@ PlatformFile::PlatformFile(std::string what, std::string path, LockFile,
   if (bits == wanted) return;
   if (const int refused = BeforeFileChange({.kind = FileChangeKind::kSetMode, .path = target_}); refused != 0) return;
   if (::fchmod(fd_, wanted) != 0) return;
-  if (!made && note) {
-    note(what_ + " " + target_ +
-         " could be opened by other users, whose read lock would hold every node; it no "
-         "longer can (chmod o-rwx)");
-  }
+  if (!made && note) note(LockOpenToOthersNote(what_, target_));
 }
 
 bool PlatformFile::OpenTrusted(Mode mode, mode_t new_file_mode) {
@@ -202,6 +198,12 @@ bool PlatformFile::LockSharedUntilSignal() const {
     pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
     ::poll(&wake, 1, kLockRetryMs);
   }
+}
+
+std::string LockOpenToOthersNote(const std::string& what, const std::string& path) {
+  return what + " " + path +
+         ": other users may open it, and a read lock of theirs would hold every node; the door takes their rights "
+         "away (chmod o-rwx)";
 }
 
 mode_t LockFileMode(const std::string& path) {

@@ -81,6 +81,10 @@ class PlatformFile {
   int fd_ = -1;
 };
 
+// The sysop's note on a lock file of the door's user that others may open:
+// the door takes their rights away.
+std::string LockOpenToOthersNote(const std::string& what, const std::string& path);
+
 // The mode a new lock file at path gets: 0600, or 0660 when its directory is
 // one its group may write and that group is one of the door's user's (nodes
 // of one group share the lock); never anything for others.
