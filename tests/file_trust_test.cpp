@@ -214,7 +214,7 @@ TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing
          poll.tabulation_plain = "nb/tally.txt";
          dir_.WriteLines("poll.cfg", poll.ConfigLines());
        },
-       "symbolic link nb/tally.txt belongs to nobody (uid 65534)"},
+       "symbolic link nb/tally.txt belongs to nobody (uid 65534)", false, ""},
       {"LinkInAWebDirectoryOfAnotherUser",
        [&] {
          fs::create_directory(dir_.PathOf("nbweb"));
@@ -227,13 +227,13 @@ TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing
          dir_.Write("poll.log", record);
          GiveTo("poll.log", kNobody);
        },
-       "voter file poll.log belongs to nobody (uid 65534)"},
+       "voter file poll.log belongs to nobody (uid 65534)", false, ""},
       {"PlantedTallyFile",
        [&] {
          dir_.Write("poll.tab", TallyBytes({32767, 32767}));
          GiveTo("poll.tab", kNobody);
        },
-       "tally file poll.tab belongs to nobody (uid 65534)"},
+       "tally file poll.tab belongs to nobody (uid 65534)", false, ""},
       {"PlantedVoteJournalFarOut",
        [&] {
          dir_.Write("poll.log", record);
@@ -241,7 +241,7 @@ TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing
          dir_.Write("poll.jnl", far_vote);
          GiveTo("poll.jnl", kNobody);
        },
-       "journal file poll.jnl belongs to nobody (uid 65534)"},
+       "journal file poll.jnl belongs to nobody (uid 65534)", false, ""},
       {"PlantedChangeJournal",
        [&] {
          dir_.Write("poll.log", record);
@@ -249,21 +249,21 @@ TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing
          dir_.Write("poll.jnl", change);
          GiveTo("poll.jnl", kNobody);
        },
-       "journal file poll.jnl belongs to nobody (uid 65534)"},
+       "journal file poll.jnl belongs to nobody (uid 65534)", false, ""},
       {"PlantedConfiguration", [&] { GiveTo("poll.cfg", kNobody); },
-       "config file poll.cfg belongs to nobody (uid 65534)"},
+       "config file poll.cfg belongs to nobody (uid 65534)", false, ""},
       {"PlantedDropFile",
        [&] {
          dir_.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Planted Name", "Nowhere", false));
          GiveTo("DOOR.SYS", kNobody);
        },
-       "drop file DOOR.SYS belongs to nobody (uid 65534)", true},
+       "drop file DOOR.SYS belongs to nobody (uid 65534)", true, ""},
       {"LinkedDropFile",
        [&] {
          vault_.WriteLines("secret", std::vector<std::string>(52, secret));
          Plant("DOOR.SYS", vault_.PathOf("secret"), kNobody);
        },
-       "symbolic link DOOR.SYS belongs to nobody (uid 65534)", true},
+       "symbolic link DOOR.SYS belongs to nobody (uid 65534)", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +281,9 @@ TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing
     EXPECT_EQ(door.WaitExit(), 10);
     PumpUntilQuiet();
     EXPECT_EQ(door.sysop().Received().find(" No "), std::string::npos) << "the ballot was shown";
-    if (c.caller) EXPECT_EQ(door.caller().Received().find(" No "), std::string::npos) << "the ballot was shown";
+    if (c.caller) {
+      EXPECT_EQ(door.caller().Received().find(" No "), std::string::npos) << "the ballot was shown";
+    }
     const std::string& line = door.Stderr();
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "not one line: " << Printable(line);
     EXPECT_NE(line.find(c.says), std::string::npos) << line;

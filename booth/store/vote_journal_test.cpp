@@ -241,7 +241,7 @@ TEST_F(JournalDir, JournalReachingPastTheFilesIsTornAndNothingIsWrittenPastThem)
   const std::string voters = EncodeVoterRecord(MakeVoterRecord("Someone", "01-01-1999", 1));
   const std::string tally("\x01\x00\x00\x00", 4);
   constexpr std::int64_t kFar = std::int64_t{5} << 30;
-  const auto vote = [](auto change) {
+  const auto vote = [](auto edit) {
     VoteJournal journal;
     journal.tally_existed = true;
     journal.tally_length = 4;
@@ -249,17 +249,17 @@ TEST_F(JournalDir, JournalReachingPastTheFilesIsTornAndNothingIsWrittenPastThem)
     journal.voter_length = 52;
     journal.record_offset = 52;
     journal.new_record = EncodeVoterRecord(MakeVoterRecord("Planted", "01-01-1999", 2));
-    change(journal);
+    edit(journal);
     return EncodeVoteJournal(journal);
   };
-  const auto change = [](auto change) {
+  const auto change = [](auto edit) {
     ChangeJournal journal;
     journal.tally_length = 4;
     journal.tally_before = std::string("\x01\x00\x00\x00", 4);
     journal.record_offset = 0;
     journal.old_record = EncodeVoterRecord(MakeVoterRecord("Someone", "09-09-1999", 2));
     journal.new_record = journal.old_record;
-    change(journal);
+    edit(journal);
     return EncodeChangeJournal(journal);
   };
   const struct {
