@@ -441,7 +441,8 @@ TEST(PollCheckTrace, OpensNothingForWritingAndCreatesNothing) {
       dir, {.args = {"-f", "-qq", "-e", "trace=openat,open,creat", "-o", trace, kDoorBinary, "--check", "poll.cfg"},
             .program = "/usr/bin/strace",
             .caller = CallerLine::kPty,
-            .environment = {"POLLWICK_WEB=" + dir.PathOf("web")}});
+            // The leak checker of a sanitizer build cannot run under a tracer.
+            .environment = {"POLLWICK_WEB=" + dir.PathOf("web"), "LSAN_OPTIONS=detect_leaks=0"}});
   const int exit_code = check.WaitExit();
   const std::string calls = test_support::ReadBytes(trace).value_or("");
   if (calls.find("open") == std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << check.Stderr();
