@@ -11,6 +11,8 @@
 // The first three bytes are the journal's mark, the fourth its kind.
 #include "booth/store/vote_journal.h"
 
+#include <algorithm>
+
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/store/voter_records.h"
@@ -261,7 +263,9 @@ void RemoveVoteJournal(const std::string& base_name) {
 namespace {
 
 // What a journal may reach: the file's length and one record more (the
-// record a vote appends).
+// record a vote appends). A short last record the voter check counts is
+// filled out to a whole one first, so the voter file's length counts as its
+// counted records' then.
 struct JournalReach {
   std::int64_t voter = 0;
   std::int64_t tally = 0;
@@ -269,8 +273,9 @@ struct JournalReach {
 
 JournalReach ReachOf(const std::string& base_name) {
   constexpr std::int64_t kOneRecord = kVoterRecordSize;
-  return {RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0) + kOneRecord,
-          RegularFileSize(ResolvePath(TallyFileName(base_name))).value_or(0) + kOneRecord};
+  const std::int64_t voters = RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0);
+  const std::int64_t tally = RegularFileSize(ResolvePath(TallyFileName(base_name))).value_or(0);
+  return {std::max(voters, VoterRecordCount(voters) * kOneRecord) + kOneRecord, tally + kOneRecord};
 }
 
 bool Within(std::int64_t offset, std::size_t size, std::int64_t reach) {

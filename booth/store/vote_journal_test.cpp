@@ -283,13 +283,27 @@ TEST_F(JournalDir, JournalReachingPastTheFilesIsTornAndNothingIsWrittenPastThem)
     EXPECT_EQ(Read(Path(".log")), voters);
     EXPECT_EQ(Read(Path(".tab")), tally);
   }
-  // Within the files and one record: the vote a dead run began is undone as ever.
-  Write(Path(".log"), voters + std::string(20, 'p'));
-  Write(Path(".tab"), std::string("\x01\x00\x01\x00", 4));
-  Write(Path(".jnl"), vote([](VoteJournal&) {}));
-  EXPECT_TRUE(RecoverFromVoteJournal(base()));
-  EXPECT_EQ(Read(Path(".log")), voters);
-  EXPECT_EQ(Read(Path(".tab")), tally);
+  // Within the files and one record: the vote a dead run began is undone as
+  // ever, also where it filled out a short last record the check counts.
+  const std::string short_record = voters.substr(0, 50);
+  const struct {
+    const char* name;
+    std::string voters_before;
+    std::string voters_left;
+    std::string journal;
+  } within[] = {
+      {"after whole records", voters, voters + std::string(20, 'p'), vote([](VoteJournal&) {})},
+      {"after a short record", short_record, short_record, vote([](VoteJournal& j) { j.voter_length = 50; })},
+  };
+  for (const auto& c : within) {
+    SCOPED_TRACE(c.name);
+    Write(Path(".log"), c.voters_left);
+    Write(Path(".tab"), std::string("\x01\x00\x01\x00", 4));
+    Write(Path(".jnl"), c.journal);
+    EXPECT_TRUE(RecoverFromVoteJournal(base()));
+    EXPECT_EQ(Read(Path(".log")), c.voters_before);
+    EXPECT_EQ(Read(Path(".tab")), tally);
+  }
 }
 
 }  // namespace
