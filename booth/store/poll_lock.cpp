@@ -2,37 +2,40 @@
 // removed only by the run that holds the lock, so no two nodes undo one vote.
 #include "booth/store/poll_lock.h"
 
+#include <utility>
+
 #include "booth/store/poll_file_names.h"
 #include "booth/store/vote_journal.h"
 #include "platform/files/files.h"
-#include "platform/os/sysop_channel.h"
 
 namespace pollwick {
+
+LockWaitUntilSignal::LockWaitUntilSignal(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
+
+bool LockWaitUntilSignal::WaitForLock(const PlatformFile& file) {
+  return file.LockExclusive(PlatformFile::LockWait::kUntilSignal);
+}
+
+void LockWaitUntilSignal::NoteForSysop(const std::string& text) {
+  if (note_) note_(text);
+}
 
 namespace {
 
 // The lock file, which nobody but the door's user (and group, where nodes
 // share one) may open: a read lock of anybody else's would hold every node.
-PlatformFile OpenLockFile(const std::string& base_name) {
+PlatformFile OpenLockFile(const std::string& base_name, LockWaiter& waiter) {
   return PlatformFile("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::LockFile::kWithheldFromOthers,
-                      [](const std::string& note) { TellSysop(note); });
+                      [&waiter](const std::string& note) { waiter.NoteForSysop(note); });
 }
 
 }  // namespace
 
-PollLock::PollLock(const std::string& base_name, PlatformFile::LockWait wait) : file_(OpenLockFile(base_name)) {
-  held_ = file_.LockExclusive(wait);
-  if (held_) Recover(base_name);
+PollLock::PollLock(const std::string& base_name, LockWaiter& waiter) : file_(OpenLockFile(base_name, waiter)) {
+  held_ = file_.TryLockExclusive() || waiter.WaitForLock(file_);
+  if (!held_) return;
+  const JournalRecovery recovery = RecoverFromVoteJournal(base_name);
+  if (!recovery.note.empty()) waiter.NoteForSysop(recovery.note);
 }
-
-PollLock::PollLock(const std::string& base_name, LockWaiter& waiter) : file_(OpenLockFile(base_name)) {
-  bool waited = false;
-  for (; !file_.TryLockExclusive(); waited = true) waiter.BetweenAttempts();
-  if (waited) waiter.AfterWait();
-  held_ = true;
-  Recover(base_name);
-}
-
-void PollLock::Recover(const std::string& base_name) { RecoverFromVoteJournal(base_name); }
 
 }  // namespace pollwick
