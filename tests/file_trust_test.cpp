@@ -172,9 +172,9 @@ TEST_F(FileTrustTest, LinksOfTheDoorsUserAreWrittenThroughAndOthersTargetsMustBe
 
 // What another user may plant: a link in a directory of that user's on a
 // report's or the web JSON's path, the poll's own files or journals (with
-// offsets far past the files), the configuration or the drop file, or a link
-// at the drop file. Each ends the run before the ballot with a line naming
-// the file and its owner; no file is changed or grown.
+// offsets far past the files), a second name of another file at a poll file,
+// the configuration or the drop file, or a link at the drop file. Each ends the run before the ballot with a line
+// naming the file and its owner; no file is changed or grown.
 TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing) {
   const std::string record = VoterRecord({"SOMEONE", "01-01-2027", 1});
   const std::string far_vote = [&] {
@@ -250,6 +250,11 @@ TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing
          GiveTo("poll.jnl", kNobody);
        },
        "journal file poll.jnl belongs to nobody (uid 65534)", false, ""},
+      // Where hard links to others' files are not protected, a name planted
+      // beside the poll's may be any file of its owner's.
+      {"HardLinkedTallyFile",
+       [&] { ASSERT_EQ(::link(vault_.PathOf("victim").c_str(), dir_.PathOf("poll.tab").c_str()), 0); },
+       "tally file poll.tab has 2 names (hard links)", false, ""},
       {"PlantedConfiguration", [&] { GiveTo("poll.cfg", kNobody); },
        "config file poll.cfg belongs to nobody (uid 65534)", false, ""},
       {"PlantedDropFile",
