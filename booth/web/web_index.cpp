@@ -2,8 +2,13 @@
 // its own lock, so listing many polls never waits on a vote in progress.
 #include "booth/web/web_index.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "booth/web/web_json_reader.h"
 #include "booth/web/web_text.h"
+#include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
 
@@ -25,25 +30,24 @@ li{margin:0 0 8px;overflow-wrap:anywhere}
 a{color:#1f4f8a}
 )";
 
-std::string BaseNameOf(const std::string& json_file) {
-  const std::size_t slash = json_file.rfind('/');
-  std::string name = slash == std::string::npos ? json_file : json_file.substr(slash + 1);
-  if (name.size() > kJsonExtension.size() && name.ends_with(kJsonExtension)) {
-    name.resize(name.size() - kJsonExtension.size());
+// The base names of the results JSON files in the directory, sorted. A
+// name starting with '.' is a temporary of a file being replaced, not a poll.
+std::vector<std::string> PublishedBaseNames(const std::string& web_directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(web_directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kJsonExtension.size() || !name.ends_with(kJsonExtension) || name.starts_with('.')) continue;
+    names.push_back(name.substr(0, name.size() - kJsonExtension.size()));
   }
-  return name;
+  if (error) throw DoorFailure("web directory " + web_directory + ": cannot be listed: " + error.message());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-std::optional<PollSummary> ReadSummary(const std::string& json_file, const IndexNote& note) {
+std::optional<PollSummary> ReadSummary(const std::string& json_file) {
   const std::optional<std::int64_t> size = ReadableRegularFileSize(json_file);
   if (!size || *size > kLargestJson) return std::nullopt;
-  if (const std::optional<std::string> owner = OwnerOutsideTheDoor(json_file)) {
-    if (note) {
-      note("web JSON " + json_file + " belongs to " + *owner +
-           ", not to the door's user or root: the index lists its poll without reading it");
-    }
-    return std::nullopt;
-  }
   const PlatformFile file("poll's web JSON", json_file, PlatformFile::Mode::kReadIfPresent);
   if (!file.IsOpen()) return std::nullopt;
   return ReadPollSummary(file.ReadAt(0, static_cast<std::size_t>(*size)));
@@ -67,8 +71,7 @@ std::string WebIndexPage(const std::vector<WebIndexEntry>& entries) {
   return out + "</ul>\n</main>\n</body>\n</html>\n";
 }
 
-bool WriteWebIndex(const std::string& web_directory, const std::vector<std::string>& json_files,
-                   const IndexLockWait& wait, const IndexNote& note) {
+bool WriteWebIndex(const std::string& web_directory, const IndexLockWait& wait, const IndexNote& note) {
   const std::string slash = web_directory.ends_with('/') ? "" : "/";
   const PlatformFile lock("web index lock", web_directory + slash + kWebIndexLockName,
                           PlatformFile::LockFile::kWithheldFromOthers, note);
@@ -80,10 +83,18 @@ bool WriteWebIndex(const std::string& web_directory, const std::vector<std::stri
     }
   }
   std::vector<WebIndexEntry> entries;
-  for (const std::string& json_file : json_files) {
+  for (const std::string& base_name : PublishedBaseNames(web_directory)) {
+    const std::string json_file = web_directory + slash + base_name + std::string(kJsonExtension);
     WebIndexEntry entry;
-    entry.base_name = BaseNameOf(json_file);
-    if (const std::optional<PollSummary> summary = ReadSummary(json_file, note)) {
+    entry.base_name = base_name;
+    if (const std::optional<std::string> owner = OwnerOutsideTheDoor(json_file)) {
+      if (note) {
+        note("web JSON " + json_file + " belongs to " + *owner +
+             ", not to the door's user or root: the index leaves it out");
+      }
+      continue;
+    }
+    if (const std::optional<PollSummary> summary = ReadSummary(json_file)) {
       entry.has_results = true;
       entry.title = summary->title;
       entry.total = summary->total;

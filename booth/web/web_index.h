@@ -1,5 +1,5 @@
-// DIR/index.html for a booth of several polls: a link to each poll's page
-// with its title and total of votes, taken from each poll's results JSON.
+// DIR/index.html: a link to the page of each poll published in DIR, with its
+// title and total of votes, taken from the poll's results JSON.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +23,19 @@ using IndexLockWait = std::function<bool()>;
 // mended).
 using IndexNote = std::function<void(const std::string&)>;
 
-// Rewrites web_directory/index.html, one entry per JSON file in the order
-// given (DIR/<base name>.json, as PublishWebResults writes them), linking to
-// the page beside it. Runs under web_directory/.index.lck, so two nodes
-// finishing at once leave the later index whole; it takes no poll's lock, so
-// call it after the poll's lock is released. A JSON file that is missing or
-// unreadable (a poll without a vote yet) is listed by its base name without a
-// link; one that belongs to anybody but the door's user or root is not read
-// (anybody may put a file in a shared directory) and is listed so, with a
-// note. The index is replaced whole; a failure is a DoorFailure naming the
-// file. Without wait the lock is waited for through signals; with it, false
-// when wait gave up before the lock was had: the index is left as it was.
-bool WriteWebIndex(const std::string& web_directory, const std::vector<std::string>& json_files,
-                   const IndexLockWait& wait = {}, const IndexNote& note = {});
+// Rewrites web_directory/index.html with one entry per poll whose results
+// JSON (<base name>.json, as PublishWebResults writes it) is in the
+// directory, whichever run or node wrote it, sorted by base name, each
+// linking to the page beside it. Runs under web_directory/.index.lck, so two
+// nodes finishing at once leave the later index whole; it takes no poll's
+// lock, so call it after the poll's lock is released. A JSON file that cannot
+// be read as a poll's results is listed by its base name without a link; one
+// that belongs to anybody but the door's user or root is left out (anybody
+// may put a file in a shared directory), with a note. The index is replaced
+// whole; a failure is a DoorFailure naming the file. Without wait the lock is
+// waited for through signals; with it, false when wait gave up before the
+// lock was had: the index is left as it was.
+bool WriteWebIndex(const std::string& web_directory, const IndexLockWait& wait = {}, const IndexNote& note = {});
 
 // The page's bytes for entries read already, for tests and WriteWebIndex.
 struct WebIndexEntry {

@@ -28,7 +28,7 @@ PollConfig Config(std::string base_name, std::string title) {
   return config;
 }
 
-TEST(WebIndexTest, ListsEachPollFromItsJsonWithAnEncodedLink) {
+TEST(WebIndexTest, ListsEachPollWhoseJsonIsInTheDirectorySortedWithAnEncodedLink) {
   ScratchDir dir;
   PublishWebResults(dir.path().string(), Config("best bbs", "Best <BBS>"), {" A ", " B "}, {2, 1},
                     "2026-12-24T20:03:44+00:00");
@@ -38,16 +38,20 @@ TEST(WebIndexTest, ListsEachPollFromItsJsonWithAnEncodedLink) {
   EXPECT_TRUE(dir.Exists("one.json"));
   dir.Write("damaged.json", "{\"title\": \"Broken");
 
-  WriteWebIndex(dir.path().string(), {dir.PathOf("best bbs.json"), dir.PathOf("one.json"), dir.PathOf("damaged.json"),
-                                      dir.PathOf("fresh.json")});
+  // Neither a temporary nor another kind of file is a poll; a poll without
+  // its JSON yet is not listed.
+  dir.Write(".one.json.pollwick-a1b2c3", "{}");
+  dir.Write("notes.txt", "x");
+  dir.Write("fresh.html", "");
+
+  WriteWebIndex(dir.path().string());
   const std::optional<std::string> index = dir.Read("index.html");
   ASSERT_TRUE(index.has_value());
   const std::string expected_list =
       "<ul>\n"
       "<li><a href=\"best%20bbs.html\">Best &lt;BBS&gt;</a>: 3 votes</li>\n"
-      "<li><a href=\"one.html\">Only one</a>: 1 vote</li>\n"
       "<li>damaged: no results yet</li>\n"
-      "<li>fresh: no results yet</li>\n"
+      "<li><a href=\"one.html\">Only one</a>: 1 vote</li>\n"
       "</ul>\n";
   EXPECT_NE(index->find(expected_list), std::string::npos) << *index;
   EXPECT_TRUE(dir.Exists(kWebIndexLockName));
@@ -77,7 +81,7 @@ TEST(WebIndexTest, AHeldLockLeavesTheIndexOnceTheWaitGivesUp) {
   ScratchDir dir;
   const std::string web = dir.path().string();
   PublishWebResults(web, Config("one", "Only one"), {" A ", " B "}, {1, 0}, "2026-12-24T20:03:44+00:00");
-  ASSERT_TRUE(WriteWebIndex(web, {dir.PathOf("one.json")}));
+  ASSERT_TRUE(WriteWebIndex(web));
   struct stat info {};
   ASSERT_EQ(::stat(dir.PathOf(kWebIndexLockName).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << info.st_mode;
@@ -104,32 +108,32 @@ TEST(WebIndexTest, AHeldLockLeavesTheIndexOnceTheWaitGivesUp) {
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'y');
   int waits = 0;
-  EXPECT_FALSE(WriteWebIndex(web, {dir.PathOf("one.json")}, [&waits] { return ++waits < 3; }));
+  EXPECT_FALSE(WriteWebIndex(web, [&waits] { return ++waits < 3; }));
   EXPECT_EQ(waits, 3);
   EXPECT_EQ(dir.Read("index.html"), "as it was");
   (void)!::write(done[1], "x", 1);
   int status = 0;
   ::waitpid(holder, &status, 0);
   for (const int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
-  EXPECT_TRUE(WriteWebIndex(web, {dir.PathOf("one.json")}, [] { return false; }));
+  EXPECT_TRUE(WriteWebIndex(web, [] { return false; }));
   EXPECT_NE(dir.Read("index.html")->find("Only one"), std::string::npos);
 }
 
 // Anybody may put a file into a web directory open to all: a JSON of anybody
-// but the door's user or root is listed without being read.
-TEST(WebIndexTest, AJsonOfAnotherUserIsNotRead) {
+// but the door's user or root is left out of the index.
+TEST(WebIndexTest, AJsonOfAnotherUserIsLeftOut) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   ScratchDir dir;
   const std::string web = dir.path().string();
   ASSERT_EQ(::chmod(web.c_str(), 01777), 0);
   PublishWebResults(web, Config("fake", "Fake poll"), {" A ", " B "}, {32767, 32767}, "2026-12-24T20:03:44+00:00");
+  PublishWebResults(web, Config("real", "Real poll"), {" A ", " B "}, {1, 0}, "2026-12-24T20:03:44+00:00");
   ASSERT_EQ(::chown(dir.PathOf("fake.json").c_str(), 65534, 65534), 0);
   std::vector<std::string> notes;
-  ASSERT_TRUE(
-      WriteWebIndex(web, {dir.PathOf("fake.json")}, {}, [&notes](const std::string& note) { notes.push_back(note); }));
+  ASSERT_TRUE(WriteWebIndex(web, {}, [&notes](const std::string& note) { notes.push_back(note); }));
   const std::string index = dir.Read("index.html").value_or("");
-  EXPECT_EQ(index.find("Fake poll"), std::string::npos) << index;
-  EXPECT_NE(index.find("<li>fake: no results yet</li>"), std::string::npos) << index;
+  EXPECT_EQ(index.find("fake"), std::string::npos) << index;
+  EXPECT_NE(index.find("<li><a href=\"real.html\">Real poll</a>: 1 vote</li>"), std::string::npos) << index;
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("fake.json belongs to nobody (uid 65534)"), std::string::npos) << notes[0];
 }

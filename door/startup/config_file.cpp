@@ -4,6 +4,8 @@
 #include "door/startup/config_file.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/base/fatal_error.h"
 
@@ -22,8 +24,17 @@ bool ConfigFile::Open(const std::string& path) {
   path_ = path;
   lines_read_ = 0;
   if (!reader_.Open(path, "config file")) return false;
-  form_ = TextFormOf(reader_.ReadWhole());
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path, "config file");
+  form_ = lines ? TakeTextFileForm(*lines) : TextFileForm{};
   return true;
+}
+
+std::string ConfigFile::Taken(std::string line) {
+  ++lines_read_;
+  if (lines_read_ == 1 && form_.byte_order_mark && line.starts_with(kUtf8ByteOrderMark)) {
+    line.erase(0, kUtf8ByteOrderMark.size());
+  }
+  return line;
 }
 
 std::string ConfigFile::RequireLine() {
@@ -34,14 +45,12 @@ std::string ConfigFile::RequireLine() {
                       LineCount(lines_read_) + ", the door needs at least " +
                       std::to_string(std::max(kKitLines, wanted)) + ")");
   }
-  ++lines_read_;
-  return reader_.ReadLine();
+  return Taken(reader_.ReadLine());
 }
 
 std::string ConfigFile::NextLine() {
   if (reader_.AtEnd()) return {};
-  ++lines_read_;
-  return reader_.ReadLine();
+  return Taken(reader_.ReadLine());
 }
 
 }  // namespace pollwick

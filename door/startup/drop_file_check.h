@@ -14,6 +14,7 @@ namespace pollwick {
 // the file: "config file") is a FileSafetyFault, not a problem.
 std::string FileProblem(const std::string& name, const std::string& what = "config file");
 inline constexpr char kEmptyFileProblem[] = "is empty";
+inline constexpr char kNoSuchFileProblem[] = "no such file";
 // What IsValidFile answers, given the file's problem: true when there is
 // none; an empty file is deleted on the way.
 // In read-only mode nothing is deleted.

@@ -99,20 +99,6 @@ bool TextFileReader::Open(const std::string& dos_name, const std::string& what) 
   return true;
 }
 
-std::string TextFileReader::ReadWhole() {
-  std::string whole;
-  if (file_ == nullptr) return whole;
-  char block[65536];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, file_);
-    whole.append(block, got);
-    if (got < sizeof block) break;
-  }
-  if (std::ferror(file_)) throw DoorFailure("cannot read " + path_ + ": " + std::strerror(errno));
-  std::rewind(file_);
-  return whole;
-}
-
 int TextFileReader::Peek() {
   const int byte = GetByte(file_, path_);
   if (byte != EOF) std::ungetc(byte, file_);

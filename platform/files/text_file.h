@@ -22,8 +22,6 @@ class TextFileReader {
   // (trusted_path.h): false when it cannot, a FileSafetyFault naming it as
   // what ("drop file") when a link on the way or its owner is refused.
   bool Open(const std::string& dos_name, const std::string& what = "file");
-  // Every byte of the file, from its start; the next read starts there again.
-  std::string ReadWhole();
   bool IsOpen() const { return file_ != nullptr; }
   bool AtEnd();
   // The next line without its ending; "" at the end.

@@ -84,6 +84,10 @@ void TelnetFilter::Command(std::uint8_t byte, std::string& data) {
   } else if (byte == telnet::kSb) {
     state_ = State::kSub;
     sub_bytes_ = 0;
+  } else if (byte == telnet::kAreYouThere) {
+    // The answer is a bell: heard on the caller's side, a data byte to the client.
+    replies_ += control::kBell;
+    state_ = State::kData;
   } else {
     state_ = State::kData;  // NOP, data mark, break, go ahead and the like: nothing to do
   }

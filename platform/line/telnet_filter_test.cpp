@@ -57,7 +57,8 @@ const std::vector<FilterCase>& Cases() {
        IAC + SB + kTerminalType + std::string(511, 'x') + IAC + SE + "k", "k", ""},
       {"IAC IAC in a subnegotiation counts as one byte",
        IAC + SB + kTerminalType + std::string(1020, IAC[0]) + IAC + SE + "k", "k", ""},
-      {"two-byte commands", IAC + "\xF1" + "1" + IAC + "\xF6" + "2" + IAC + "\xF9", "12", ""},  // NOP, AYT, GA
+      {"two-byte commands", IAC + "\xF1" + "1" + IAC + "\xF9" + "2" + IAC + "\xF3", "12", ""},  // NOP, GA, break
+      {"Are You There gets a bell", "1" + IAC + "\xF6" + "2", "12", "\a"},
       {"CR NUL is Enter", "5\r" + NUL, "5\r", ""},
       {"CR LF stays", "5\r\n", "5\r\n", ""},
       {"CR CR NUL", "\r\r" + NUL + "a", "\r\ra", ""},
