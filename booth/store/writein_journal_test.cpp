@@ -5,6 +5,7 @@
 #include <string>
 
 #include "booth/store/voter_records.h"
+#include "tests/support/sim_door.h"
 
 namespace pollwick {
 namespace {
@@ -78,6 +79,30 @@ TEST(WriteInJournal, ReadByItsCheck) {
   for (std::size_t cut = 5; cut < bytes.size(); ++cut) {
     EXPECT_EQ(ReadJournal(bytes.substr(0, cut)).kind, JournalReading::Kind::kTorn) << "cut at " << cut;
   }
+}
+
+// A journal that says the vote made the answer file, beside an answer file
+// that holds more than its one line, was not written by a vote on these
+// files: it is removed as torn, and the answers stay.
+class WriteInJournalFiles : public test_support::SimDoorTest {};
+
+TEST_F(WriteInJournalFiles, OneThatDoesNotFitTheAnswerFileIsTorn) {
+  const std::string answers = "3\t12-24-2026\tAnn\tTea\r\n4\t12-24-2026\tBob\tCoffee\r\n";
+  test_support::WriteFile("POLL.ADD", answers);
+  test_support::WriteFile("POLL.LOG", EncodeVoterRecord(MakeVoterRecord("Ann", "12-24-2026", 3)) +
+                                          EncodeVoterRecord(MakeVoterRecord("Bob", "12-24-2026", 4)));
+  test_support::WriteFile("POLL.TAB", std::string("\x00\x00\x00\x00\x01\x00\x01\x00", 8));
+  WriteInJournal planted = Sample();
+  planted.vote.voter_length = 52;
+  planted.vote.record_offset = 52;
+  planted.vote.tally_length = 8;
+  planted.vote.tally_before = std::string(8, '\0');
+  test_support::WriteFile("POLL.JNL", EncodeWriteInJournal(planted));
+  const JournalRecovery recovery = RecoverFromVoteJournal("POLL");
+  EXPECT_TRUE(recovery.found);
+  EXPECT_NE(recovery.note.find("removed as torn"), std::string::npos) << recovery.note;
+  EXPECT_EQ(test_support::ReadFile("POLL.ADD"), answers);
+  EXPECT_EQ(test_support::ReadFile("POLL.TAB").size(), 8u);
 }
 
 }  // namespace
