@@ -1,38 +1,18 @@
-// Output to the caller and the console. The console sees every byte before the
-// caller does; the carrier is tested once per call, before the first byte.
+// Output to the caller and the console, with the time limit kept while the
+// line takes the bytes.
 #include "door/session/output.h"
 
 #include <string>
 
-#include "door/session/door.h"
-#include "door/session/exit_door.h"
+#include "door/session/send_text.h"
 #include "door/session/session_time.h"
 
 namespace pollwick {
 
 namespace {
 
-enum class Sending { kEveryByte, kWhatFitsNow };
-
-void Send(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
-  if (!door.line.IsOpen()) {
-    LocalWrite(door.local, LineEnd::kNone, text);
-    return;
-  }
-  EndOnSignal(door);
-  if (!door.line.CarrierPresent()) CarrierLost(door);
-  // The bytes go out in one write; the local copy has already seen each one.
-  LocalWrite(door.local, LineEnd::kNone, text);
-  std::string joined;
-  std::string_view bytes = text;
-  if (!caller_only.empty()) {
-    joined.reserve(text.size() + caller_only.size());
-    (joined += text) += caller_only;
-    bytes = joined;
-  }
-  if (sending == Sending::kWhatFitsNow) {
-    door.line.WriteIfRoom(bytes);
-  } else if (door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit) {
+void SendEveryByte(Door& door, std::string_view text, std::string_view caller_only) {
+  if (SendText(door, text, caller_only, Sending::kEveryByte) == SendOutcome::kCutAtTheTimeLimit) {
     CheckTimeLimit(door);
     TimeExpired(door);  // the line stopped because the time is up
   }
@@ -41,17 +21,17 @@ void Send(Door& door, std::string_view text, std::string_view caller_only, Sendi
 }  // namespace
 
 void PrintText(Door& door, LineEnd end, std::string_view text) {
-  if (end == LineEnd::kNone) return Send(door, text, {}, Sending::kEveryByte);
+  if (end == LineEnd::kNone) return SendEveryByte(door, text, {});
   std::string whole;
   whole.reserve(text.size() + CrLf.size());
   (whole += text) += CrLf;
-  Send(door, whole, {}, Sending::kEveryByte);
+  SendEveryByte(door, whole, {});
 }
 
 void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only) {
-  Send(door, text, caller_only, Sending::kEveryByte);
+  SendEveryByte(door, text, caller_only);
 }
 
-void PrintTextWithoutWaiting(Door& door, std::string_view text) { Send(door, text, {}, Sending::kWhatFitsNow); }
+void PrintTextWithoutWaiting(Door& door, std::string_view text) { SendText(door, text, {}, Sending::kWhatFitsNow); }
 
 }  // namespace pollwick

@@ -8,8 +8,9 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
-#include "door/session/output.h"
+#include "door/session/send_text.h"
 #include "door/session/status_line.h"
+#include "door/text/line_end.h"
 #include "platform/clock.h"
 
 namespace pollwick {
@@ -30,7 +31,7 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
 // it past its limit. The words start on a line of their own in the normal
 // colours, whatever the prompt they interrupt left behind.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  PrintTextWithoutWaiting(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown);
+  SendText(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown, {}, Sending::kWhatFitsNow);
   LogError(door, logged);
   door.platform.Flush();
   ExitDoor(door, code);

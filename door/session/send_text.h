@@ -1,0 +1,21 @@
+// The one send to the caller and the console under every PrintText: the
+// console sees each byte before the caller, the carrier is tested once per
+// call, before the first byte. It knows nothing of the time limits, so the
+// time accounting can tell the caller its end through it.
+#pragma once
+
+#include <string_view>
+
+namespace pollwick {
+
+struct Door;
+
+enum class Sending { kEveryByte, kWhatFitsNow };
+enum class SendOutcome { kSent, kCutAtTheTimeLimit };
+
+// Sends `text` and, in the same write, `caller_only` (bytes for the caller's
+// terminal alone). kWhatFitsNow gives the line what it takes at once and is
+// always kSent; kEveryByte waits for the line and stops at the time limit.
+SendOutcome SendText(Door& door, std::string_view text, std::string_view caller_only, Sending sending);
+
+}  // namespace pollwick
