@@ -7,6 +7,7 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
+#include "door/session/key_kind.h"
 #include "door/session/key_names.h"
 #include "door/session/output.h"
 #include "door/session/session_time.h"
@@ -80,7 +81,7 @@ void FlushInput(Door& door) {
   door.line.Flush(door.platform.SystemClock().SteadyMs());
 }
 
-bool IsEnterKey(std::string_view key) { return key == kEnterKey; }
+bool IsEnterKey(std::string_view key) { return ClassifyKey(key) == KeyKind::kEnter; }
 
 void WaitAnyKey(Door& door, std::string_view prompt) {
   PrintText(door, LineEnd::kNone, prompt);
