@@ -5,271 +5,27 @@
 // back a journal, create the lock) the check only says so.
 #include "booth/tools/check_run.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/booth_command.h"
 #include "booth/config/booth_polls.h"
 #include "booth/config/config_checks.h"
-#include "booth/config/door_settings.h"
 #include "booth/config/poll_config.h"
-#include "booth/store/little_endian.h"
-#include "booth/store/poll_damage.h"
 #include "booth/store/poll_file_names.h"
-#include "booth/store/voter_records.h"
+#include "booth/tools/check_caller.h"
+#include "booth/tools/check_config_file.h"
+#include "booth/tools/check_poll_files.h"
 #include "booth/tools/check_printout.h"
+#include "booth/tools/check_screens.h"
 #include "booth/web/web_publish.h"
-#include "door/ansi/local_ansi.h"
-#include "door/session/text_display.h"
-#include "door/startup/comm_device.h"
 #include "door/startup/config_file.h"
-#include "door/startup/door_config.h"
-#include "door/startup/drop_file.h"
-#include "door/startup/drop_file_check.h"
-#include "door/startup/startup_checks.h"
-#include "door/text/utf8_text.h"
-#include "platform/base/ascii.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
-#include "platform/files/platform_file.h"
-#include "platform/files/text_file.h"
-#include "platform/line_check.h"
-#include "platform/screen/console.h"
 
 namespace pollwick {
 
 namespace {
-
-constexpr int kConfigLines = 24;
-constexpr int kListTopRow = 8;
-constexpr int kTitleLine = 13;
-
-const char* LineMeaning(int line) {
-  static const char* const kMeanings[] = {
-      "drop file",
-      "drop-file kind",
-      "serial interrupt line",
-      "serial speed",
-      "reserved",
-      "reserved",
-      "reserved",
-      "base name",
-      "tabulation, ANSI",
-      "tabulation, plain",
-      "voting log, ANSI",
-      "voting log, plain",
-      "title",
-      "footer",
-  };
-  return line <= 14 ? kMeanings[line - 1] : "choice";
-}
-
-// Every line as the door's reader reads it, for the sysop to compare with
-// what was meant; the judgements follow in their sections.
-void ListConfigLines(const std::string& name, Findings& report) {
-  ConfigFile config;
-  if (!config.Open(name)) return;
-  std::vector<std::string> lines(kConfigLines);
-  for (std::string& line : lines) line = config.NextLine();
-  int last = kConfigLines;
-  while (last > kFirstChoiceLine - 1 && lines[last - 1].empty()) --last;
-  for (int line = 1; line <= last; ++line) {
-    std::string label = "line " + std::to_string(line) + " (" + LineMeaning(line);
-    if (line >= kFirstChoiceLine) label += " " + std::to_string(line - kFirstChoiceLine + 1);
-    // Text lines as the door uses them; paths and the base name as bytes.
-    const std::string text = line >= kTitleLine ? TextIn(config.Form(), lines[line - 1]) : lines[line - 1];
-    report.Ok(label + "): " + (text.empty() ? "(empty)" : ShownText(text)));
-  }
-}
-
-bool CheckConfigurationFile(const std::string& name, Findings& report) {
-  report.Section("configuration " + name);
-  const std::string problem = FileProblem(name);
-  if (problem == kEmptyFileProblem) NoteEmptyFile("config file", NamedWithDirectory(name), report);
-  if (!problem.empty()) {
-    report.Fault(ConfigFileFault(name, problem));
-    return false;
-  }
-  report.Ok("config file " + NamedWithDirectory(name));
-  ListConfigLines(name, report);
-  return true;
-}
-
-const char* DropFileKindName(int kind) {
-  static const char* const kNames[] = {"DOOR.SYS", "DORINFO", "CHAIN.TXT", "DOOR32.SYS"};
-  return kind >= 1 && kind <= 4 ? kNames[kind - 1] : "unknown";
-}
-
-void ReportCaller(const CallerInfo& caller, Findings& report) {
-  report.Ok("drop file " + caller.DropFilePath + " found as " + ResolvePath(caller.DropFilePath) + ", kind " +
-            std::to_string(caller.DropFileKind) + " (" + DropFileKindName(caller.DropFileKind) + ")");
-  report.Ok("caller " + ShownText(caller.UserName) + " from " + ShownText(caller.Location) + ", connection " +
-            ShownText(caller.ConnectText) + ", " + (caller.AnsiEnabled ? "ANSI" : "no ANSI"));
-  report.Ok("port " + caller.CommDevice + " at " + caller.CommSpeed + " (device string " + CommDeviceString(caller) +
-            ")");
-}
-
-void ReportTime(const CallerInfo& caller, Findings& report) {
-  const std::int32_t seconds = caller.SecondsLeft;
-  if (seconds < 0) {
-    report.Ok("time: none left; the door puts the caller out at once");
-    return;
-  }
-  report.Ok("time: the caller may stay " + std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) +
-            " s (the drop file's minutes less one, and 59 s)");
-}
-
-// Lines 1-4, then local mode or the drop file, as DoorStartup takes them.
-// False when the door would end before the poll (a fault here).
-bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
-                   CheckReport& report) {
-  report.Section("drop file");
-  const bool local_switch = HasLocalSwitch(tail);
-  const bool caller_on_stdio = !local_switch && AnyCallerOnStandardIo();
-  const int faults_before = report.Faults();
-  try {
-    const std::string reason = ReadDoorConfig(caller, config, name, CheckMode::kReadOnly);
-    if (local_switch) {
-      caller.LocalMode = true;
-      report.Ok("/L: local mode, the sysop is the caller; no drop file is read");
-    } else if (caller.LocalMode) {
-      if (reason == kEmptyFileProblem) NoteEmptyFile("drop file", caller.DropFilePath, report);
-      CheckLocalFallBack(caller, reason, AnyCallerLineNamed(), caller_on_stdio, report);
-    } else {
-      const std::string note = ReadDropFile(caller);
-      ReportCaller(caller, report);
-      if (!note.empty()) report.Note(note);
-      CheckDropFilePort(caller, caller_on_stdio, report);
-    }
-  } catch (const DoorFailure& failure) {
-    report.Fault(failure.what());
-  }
-  DoorSettings settings;
-  FillDoorSettings(settings);
-  SetTimeLimit(caller, settings);
-  if (!caller.LocalMode) ReportTime(caller, report);
-  return report.Faults() == faults_before;
-}
-
-// What the door would open for the caller, looked at without opening it.
-void CheckCallerLine(const CallerInfo& caller, Findings& report) {
-  report.Section("caller's line");
-  if (caller.LocalMode) {
-    report.Ok("none: local mode, the sysop's screen and keyboard");
-  } else if (caller.CommPort <= 0) {
-    report.Ok("none: the drop file names no port (" + caller.CommDevice + ", a logon at the BBS's console)");
-  } else {
-    if (caller.SocketHandle >= 0) {
-      report.Ok("DOOR32.SYS line 2: socket handle " + std::to_string(caller.SocketHandle) +
-                ", taken when the door runs if it is a connected socket of the door's own; otherwise the caller is "
-                "on the port below");
-    }
-    try {
-      const CommDeviceSpec spec = ParseCommDevice(CommDeviceString(caller));
-      report.Ok(CheckCommLine(spec.port, spec.speed));
-    } catch (const DoorFailure& failure) {
-      report.Fault(failure.what());
-    }
-  }
-  CheckWatchLine(report);
-}
-
-// What the door's voter check says of damaged files (read, never mended),
-// under a shared lock when the poll has a lock file.
-void CheckPollDamage(const std::string& base, Findings& report) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return;
-  for (const std::string& damage : FindPollDamage(base)) report.Note(damage);
-}
-
-// The counts and records as they stand (under a shared lock when the poll
-// has a lock file, so no vote is seen half-way), without the rollback the
-// door's voter check would make first.
-void CheckPollFiles(const std::string& base, const std::vector<std::string>& items, Findings& report) {
-  const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return;
-  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  const PlatformFile tally("tally file", ResolvePath(TallyFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  const std::int64_t records = voters.IsOpen() ? VoterRecordCount(voters.Size()) : 0;
-  report.Ok("voter file " + VoterFileName(base) + ": " +
-            (voters.IsOpen() ? std::to_string(records) + " records" : std::string("not there yet")));
-  if (!tally.IsOpen()) {
-    report.Ok("tally file " + TallyFileName(base) + ": not there yet");
-  } else {
-    const std::string bytes = tally.ReadAt(0, items.size() * kInt16Size);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const std::size_t at = i * kInt16Size;
-      const int count = at + kInt16Size <= bytes.size() ? DecodeInt16(std::string_view(bytes).substr(at)) : 0;
-      report.Ok("tally file " + TallyFileName(base) + ", choice " + std::to_string(i + 1) + " (" +
-                ShownText(items[i].substr(1, items[i].size() - 2)) + "): " + std::to_string(count) + " votes");
-    }
-  }
-  if (FindPath(JournalFileName(base)).exists) {
-    report.Note("journal " + JournalFileName(base) +
-                ": a vote a run left half-recorded when it died; the next run's voter check settles it (keeps the "
-                "vote when its record is whole, else puts the counts and records back), and the counts above are "
-                "before that");
-  }
-}
-
-// The rows a screen fills on the 80x25 console, played through the door's
-// own interpreter as ShowTextFile sends it: the last row the cursor reached,
-// less one when the screen ended with a line end at the start of a row.
-int ScreenRows(const std::string& path, const std::string& name, Findings& report) {
-  auto lines = ReadTextLines(path);
-  if (!lines) return -1;
-  // A plain screen may be saved as UTF-8; ANSI art is code page 437.
-  if (name.ends_with(".asc") && ScreenLinesReadAsUtf8(*lines)) report.Note(ScreenReadAsUtf8Note(name));
-  Console console;
-  LocalAnsi local(console);
-  int last_row = 1;
-  for (const std::string& line : *lines) {
-    LocalWrite(local, LineEnd::kCrLf, line);
-    last_row = std::max(last_row, console.CursorRow());
-  }
-  return console.CursorColumn() == 1 ? last_row - 1 : last_row;
-}
-
-// Which screen each kind of caller gets, as ShowBallotScreen chooses: the
-// ANSI one, else the plain one, which is also every other caller's.
-void CheckScreen(const std::string& who, const std::string& name, Findings& report) {
-  const TextFileLookup found = LookUpTextFile(name, CheckMode::kReadOnly);
-  if (found.found == TextFileFound::kEmpty) NoteEmptyFile("ballot screen", found.path, report);
-  if (found.found == TextFileFound::kTooLarge) {
-    report.Note(who + " get " + found.path + ": above " + std::to_string(kLargestTextFile) +
-                " bytes, so the door shows a cleared screen instead");
-    return;
-  }
-  const int rows = ScreenRows(found.path, name, report);
-  if (rows < 0) {
-    report.Note(who + " get " + found.path + ": cannot be read, so the door shows no screen");
-    return;
-  }
-  const std::string says = who + " get " + found.path + ", " + std::to_string(rows) + " rows";
-  if (rows >= kListTopRow) {
-    report.Note(says + ": the list of choices from row 8 overlaps it");
-  } else {
-    report.Ok(says + ", above the list from row 8");
-  }
-}
-
-void CheckBallotScreens(const std::string& base, Findings& report) {
-  report.Section("ballot screens");
-  const std::string ansi_screen = base + ".ans";
-  const std::string plain_screen = base + ".asc";
-  const bool ansi_there = LookUpTextFile(ansi_screen, CheckMode::kReadOnly).found == TextFileFound::kThere;
-  const bool plain_there = LookUpTextFile(plain_screen, CheckMode::kReadOnly).found == TextFileFound::kThere;
-  if (ansi_there) CheckScreen("callers with ANSI", ansi_screen, report);
-  if (plain_there) CheckScreen(ansi_there ? "callers without ANSI" : "all callers", plain_screen, report);
-  if (!plain_there) {
-    for (const std::string& name : {ansi_screen, plain_screen}) {
-      const TextFileLookup found = LookUpTextFile(name, CheckMode::kReadOnly);
-      if (found.found == TextFileFound::kEmpty) NoteEmptyFile("ballot screen", found.path, report);
-    }
-    report.Note(NoBallotScreenNote(plain_screen) + (ansi_there ? " (for callers without ANSI)" : ""));
-  }
-}
 
 // Lines 5-24 and the poll's files, as RunPoll judges them.
 void ReportPollLines(const PollConfig& poll, Findings& report) {
