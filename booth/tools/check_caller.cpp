@@ -68,11 +68,14 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
   } catch (const DoorFailure& failure) {
     report.Fault(failure.what());
   }
+  return report.Faults() == faults_before;
+}
+
+void ReportTimeLimit(CallerInfo& caller, Findings& report) {
   DoorSettings settings;
   FillDoorSettings(settings);
   SetTimeLimit(caller, settings);
   if (!caller.LocalMode) ReportTime(caller, report);
-  return report.Faults() == faults_before;
 }
 
 // What the door would open for the caller, looked at without opening it.

@@ -16,6 +16,9 @@ class CheckReport;
 // False when the door would end before the poll (a fault here).
 bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
                    CheckReport& report);
+// The caller's time as the door sets it from the drop file, said unless the
+// sysop is the caller.
+void ReportTimeLimit(CallerInfo& caller, Findings& report);
 // What the door would open for the caller, looked at without opening it.
 void CheckCallerLine(const CallerInfo& caller, Findings& report);
 

@@ -1,7 +1,8 @@
-// The check walks the start-up in the door's own order (configuration file,
-// lines 1-4, local mode or the drop file, the caller's line, then the poll's
-// lines, files and screens), calling the door's checks with a report as
-// their sink. Where the door would change a file (delete an empty one, roll
+// The check walks the start-up in the door's own order, the very lists of
+// steps the run walks (booth_steps.h, startup_steps.h: configuration file,
+// lines 1-4, local mode or the drop file, the time, the caller's line, then
+// the poll's lines, files and screens), calling the door's checks with a
+// report as their sink. Where the door would change a file (delete an empty one, roll
 // back a journal, create the lock) the check only says so.
 #include "booth/tools/check_run.h"
 
@@ -10,6 +11,7 @@
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/booth_command.h"
 #include "booth/config/booth_polls.h"
+#include "booth/config/booth_steps.h"
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/store/poll_file_names.h"
@@ -19,6 +21,7 @@
 #include "booth/tools/check_printout.h"
 #include "booth/tools/check_screens.h"
 #include "booth/web/web_publish.h"
+#include "door/session/startup_steps.h"
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -69,37 +72,61 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   CheckPollFilesAndScreens(poll, ChoiceItemsFrom(lines), report);
 }
 
-// After the start-up, as the door says them.
-void NoteIgnoredWords(const BoothCommand& command, Findings& report) {
-  for (const std::string& word : command.ignored_words) report.Note(IgnoredWordNote(word));
+// The kit's start-up from the configuration file, step by step in the
+// door's order; false when the door would end there. config is left where
+// the poll's lines begin.
+bool CheckStartup(const std::string& name, const std::string& tail, ConfigFile& config, CheckReport& report) {
+  CallerInfo caller;
+  bool drop_file_read = true;
+  for (const StartupStep step : kStartupSteps) {
+    switch (step) {
+      case StartupStep::kConfigFile:
+        if (!CheckConfigurationFile(name, report)) return false;
+        break;
+      case StartupStep::kDropFile:
+        drop_file_read = CheckDropFile(name, tail, caller, config, report);
+        break;
+      case StartupStep::kTimeLimit:
+        // Said after a fault in the drop file too: the time it grants helps
+        // to read the fault.
+        ReportTimeLimit(caller, report);
+        if (!drop_file_read) return false;
+        break;
+      case StartupStep::kCallerLine:
+        CheckCallerLine(caller, report);
+        break;
+      case StartupStep::kFirstScreen:
+        break;  // nothing to look at: the door resets the colours and clears the screen
+    }
+  }
+  return true;
 }
 
-// A booth, as RunPollwick takes it: every poll read first (too many, or two
-// sharing their files, ends the run), the start-up from the first file, the
-// booth's notes, then each open poll's files and screens.
-void CheckBooth(const BoothCommand& command, const std::string& tail, CheckReport& report) {
-  report.StartConfiguration();
+// Too many polls, or two sharing their files, end the run before its start-up.
+bool ReadBoothPolls(const BoothCommand& command, std::vector<BoothPoll>& polls, CheckReport& report) {
   report.Section("booth of " + std::to_string(command.config_files.size()) + " polls");
-  std::vector<BoothPoll> polls;
   try {
     polls = LoadBoothPolls(command.config_files);
   } catch (const DoorFailure& failure) {
     report.Fault(failure.what());
-    return;
+    return false;
   }
-  const std::string& first = command.config_files.front();
-  if (!CheckConfigurationFile(first, report)) return;
-  CallerInfo caller;
-  ConfigFile config;
-  if (!CheckDropFile(first, tail, caller, config, report)) return;
-  CheckCallerLine(caller, report);
-  NoteIgnoredWords(command, report);
+  return true;
+}
+
+// After the start-up, as the door says them.
+void NoteSetUp(const BoothCommand& command, const std::vector<BoothPoll>& polls, Findings& report) {
+  for (const std::string& word : command.ignored_words) report.Note(IgnoredWordNote(word));
   for (const BoothPoll& poll : polls) {
     for (const std::string& note : poll.notes) report.Note(note);
   }
   for (std::size_t i = 0; i < polls.size(); ++i) {
     if (IsClosedPollToNote(polls, i)) report.Note(ClosedPollNote(polls[i]));
   }
+}
+
+// Each open poll of a booth: its lines were read with the booth's.
+void CheckBoothPolls(const std::vector<BoothPoll>& polls, CheckReport& report) {
   for (const BoothPoll& poll : polls) {
     if (!poll.IsOpen()) continue;
     report.Section("poll " + poll.config_path);
@@ -111,16 +138,33 @@ void CheckBooth(const BoothCommand& command, const std::string& tail, CheckRepor
   }
 }
 
-void CheckOneConfiguration(const BoothCommand& command, const std::string& tail, CheckReport& report) {
-  const std::string& name = command.config_files.front();
+// One configuration or a booth of several, in the steps RunPollwick takes.
+void CheckConfigurations(const BoothCommand& command, const std::string& tail, CheckReport& report) {
   report.StartConfiguration();
-  if (!CheckConfigurationFile(name, report)) return;
-  CallerInfo caller;
+  const bool booth = command.config_files.size() > 1;
+  const std::string& first = command.config_files.front();
+  std::vector<BoothPoll> polls;
   ConfigFile config;
-  if (!CheckDropFile(name, tail, caller, config, report)) return;
-  CheckCallerLine(caller, report);
-  NoteIgnoredWords(command, report);
-  if (!report.Stopped()) CheckPoll(name, config, report);
+  for (const BoothStep step : kBoothSteps) {
+    switch (step) {
+      case BoothStep::kReadPolls:
+        if (booth && !ReadBoothPolls(command, polls, report)) return;
+        break;
+      case BoothStep::kDoorStartup:
+        if (!CheckStartup(first, tail, config, report)) return;
+        break;
+      case BoothStep::kSetUpNotes:
+        NoteSetUp(command, polls, report);
+        break;
+      case BoothStep::kBallot:
+        if (booth) {
+          CheckBoothPolls(polls, report);
+        } else if (!report.Stopped()) {
+          CheckPoll(first, config, report);
+        }
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -134,11 +178,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
     report.Section("pollwick --check <config> [<config> ...] [/L] [/U] [/S] [/R] [/C]");
     report.Fault("no config file named");
   } else {
-    if (command.config_files.size() == 1) {
-      CheckOneConfiguration(command, tail, report);
-    } else {
-      CheckBooth(command, tail, report);
-    }
+    CheckConfigurations(command, tail, report);
   }
   report.Close();
   return report.Faults() > 0 ? kFailureExitCode : 0;
