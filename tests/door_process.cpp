@@ -54,12 +54,6 @@ std::vector<Stream*>& LiveStreams() {
   return streams;
 }
 
-std::string Fit(std::string_view text, std::size_t width) {
-  std::string fitted(text.substr(0, std::min(text.size(), width)));
-  fitted.resize(width, ' ');
-  return fitted;
-}
-
 // The last `most` bytes, for messages.
 std::string Tail(const std::string& bytes, std::size_t most) {
   if (bytes.size() <= most) return Printable(bytes);
@@ -558,43 +552,6 @@ std::vector<std::string> ChainTxtLines(const std::string& name, bool ansi, int s
       "1",                           // 32 node
   };
   return lines;
-}
-
-std::string VoterRecord(const Vote& vote) {
-  std::string record = Fit(vote.name, 40) + Fit(vote.date, 10);
-  const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(vote.choice));
-  record.push_back(static_cast<char>(bits & 0xFF));
-  record.push_back(static_cast<char>(bits >> 8));
-  return record;
-}
-
-std::string VoterFileBytes(const std::vector<Vote>& votes) {
-  std::string bytes;
-  for (const Vote& vote : votes) bytes += VoterRecord(vote);
-  return bytes;
-}
-
-std::string TallyBytes(const std::vector<int>& counts) {
-  std::string bytes;
-  for (const int count : counts) {
-    const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(count));
-    bytes.push_back(static_cast<char>(bits & 0xFF));
-    bytes.push_back(static_cast<char>(bits >> 8));
-  }
-  return bytes;
-}
-
-std::vector<Vote> ParseVoterFile(std::string_view bytes) {
-  std::vector<Vote> votes;
-  for (std::size_t at = 0; at + 52 <= bytes.size(); at += 52) {
-    std::string name(bytes.substr(at, 40));
-    name.erase(name.find_last_not_of(' ') + 1);
-    const auto low = static_cast<unsigned char>(bytes[at + 50]);
-    const auto high = static_cast<unsigned char>(bytes[at + 51]);
-    votes.push_back({name, std::string(bytes.substr(at + 40, 10)),
-                     static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)))});
-  }
-  return votes;
 }
 
 std::string Color(int foreground, int background) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/poll_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/vterm/emulator.h"
 
@@ -233,20 +234,11 @@ std::vector<std::string> DorInfoLines(const std::string& first_name, const std::
 std::vector<std::string> ChainTxtLines(const std::string& name, bool ansi, int seconds_left = 3600,
                                        const std::string& port_line = "1");
 
-// One vote as the voter file holds it.
-struct Vote {
-  std::string name;
-  std::string date;
-  int choice;
-};
-
-// 52 bytes: name blank-filled to 40, the date, the choice as 16 bits little-endian.
-std::string VoterRecord(const Vote& vote);
-std::string VoterFileBytes(const std::vector<Vote>& votes);
-// 16-bit little-endian counts.
-std::string TallyBytes(const std::vector<int>& counts);
-// Reads the records back from a voter file's bytes.
-std::vector<Vote> ParseVoterFile(std::string_view bytes);
+// The poll's bytes, from the one encoder of the tests.
+using test_support::ParseVoterFile;
+using test_support::TallyBytes;
+using test_support::Vote;
+using test_support::VoterFileBytes;
 
 // The clear screen an ANSI caller receives: the form feed, then the erase and
 // home that terminals which take the form feed for a line feed need.

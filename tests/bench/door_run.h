@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "tests/support/exec_vectors.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace pollwick::bench {
@@ -161,15 +162,9 @@ inline std::string DoorSys(const std::string& name) {
   return CrLfLines(lines);
 }
 
-// One 52-byte voter record: name blank-filled to 40, date, choice 16-bit LE.
+// One 52-byte voter record, from the tests' one encoder of the poll's bytes.
 inline std::string VoterRecord(const std::string& name, const std::string& date, int choice) {
-  std::string record = name.substr(0, 40);
-  record.resize(40, ' ');
-  record += date.substr(0, 10);
-  record.resize(50, ' ');
-  record.push_back(static_cast<char>(choice & 0xFF));
-  record.push_back(static_cast<char>((choice >> 8) & 0xFF));
-  return record;
+  return test_support::VoterRecordBytes({name, date, choice});
 }
 
 // k earlier voters with distinct names (none is kCallerName), written through
@@ -196,14 +191,7 @@ inline std::vector<int> WriteVoterFile(const std::string& path, int k) {
   return counts;
 }
 
-inline std::string TallyBytes(const std::vector<int>& counts) {
-  std::string bytes;
-  for (int count : counts) {
-    bytes.push_back(static_cast<char>(count & 0xFF));
-    bytes.push_back(static_cast<char>((count >> 8) & 0xFF));
-  }
-  return bytes;
-}
+using test_support::TallyBytes;
 
 // ---- Colour art ------------------------------------------------------------------
 

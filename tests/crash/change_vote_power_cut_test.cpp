@@ -16,6 +16,7 @@
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "tests/support/disk_history.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
 
@@ -47,7 +48,7 @@ struct Voter {
 const std::vector<Voter> kVotersBefore{{"Alice", 1}, {"Bob", 2}, {kChanger, kOldChoice}, {"Dave", 3}};
 
 std::string RecordOf(const std::string& name, const char* date, int choice) {
-  return EncodeVoterRecord(MakeVoterRecord(name, date, static_cast<std::int16_t>(choice)));
+  return test_support::VoterRecordBytes({name, date, choice});
 }
 
 std::string VotersWith(int changer_choice, const char* changer_date) {
@@ -62,21 +63,6 @@ std::string VotersWith(int changer_choice, const char* changer_date) {
 std::string Bytes(const DiskImage& disk, const std::string& name) {
   const auto found = disk.find(name);
   return found == disk.end() ? std::string() : found->second;
-}
-
-std::vector<int> CountsIn(const std::string& tally) {
-  std::vector<int> counts;
-  for (std::size_t at = 0; at + 1 < tally.size(); at += 2) {
-    counts.push_back(static_cast<unsigned char>(tally[at]) | (static_cast<unsigned char>(tally[at + 1]) << 8));
-  }
-  counts.resize(kChoices, 0);
-  return counts;
-}
-
-std::string TallyOf(const std::vector<int>& counts) {
-  std::string bytes;
-  for (const int count : counts) bytes += {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
-  return bytes;
 }
 
 std::string ReportOf(const std::vector<int>& counts) {
@@ -137,7 +123,7 @@ void CheckNextStart(const DiskImage& disk, Findings& findings, const std::string
     const DiskImage after = test_support::ReadDiskImage(dir.path());
     if (after.count(kJournal) != 0) Broken(findings, "no journal left", where);
     const std::string voters = Bytes(after, kVoters);
-    const std::vector<int> counts = CountsIn(Bytes(after, kTally));
+    const std::vector<int> counts = test_support::CountsIn(Bytes(after, kTally), kChoices);
     const bool old_vote = voters == VotersWith(kOldChoice, kOldDate) && counts == kCountsBefore;
     const bool new_vote = voters == VotersWith(kNewChoice, kDate) && counts == kCountsAfter;
     if (!old_vote && !new_vote) Broken(findings, "the old vote or the new one, whole", where);
@@ -162,7 +148,7 @@ TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
   for (int kill_at = 0; kill_at < kMostKills; ++kill_at) {
     const ScratchDir run_dir;
     run_dir.Write(kVoters, VotersWith(kOldChoice, kOldDate));
-    run_dir.Write(kTally, TallyOf(kCountsBefore));
+    run_dir.Write(kTally, test_support::TallyBytes(kCountsBefore));
     run_dir.Write(kReport, ReportOf(kCountsBefore));
     DiskRecorder recorder(run_dir.path());
     const bool killed = RecordChange(recorder, run_dir, kill_at);

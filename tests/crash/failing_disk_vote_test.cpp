@@ -24,6 +24,7 @@
 #include "door/session/exit_door.h"
 #include "platform/base/fatal_error.h"
 #include "tests/support/disk_history.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_platform.h"
@@ -70,8 +71,7 @@ void SetUpPoll(PollKind kind) {
   if (kind == PollKind::kNew) return;
   std::string voters;
   for (int i = 0; i < kManyVoters; ++i) {
-    voters += EncodeVoterRecord(
-        MakeVoterRecord("Voter " + std::to_string(i), "01-01-1999", static_cast<std::int16_t>(1 + i % 2)));
+    voters += test_support::VoterRecordBytes({"Voter " + std::to_string(i), "01-01-1999", 1 + i % 2});
   }
   WriteBytes(kVoters, voters);
   WriteBytes(kTally, std::string("\xF4\x01\xF4\x01", 4));  // 500 and 500

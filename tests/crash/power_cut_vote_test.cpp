@@ -23,6 +23,7 @@
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "tests/support/disk_history.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
 
@@ -36,6 +37,7 @@ using test_support::DiskRecorder;
 using test_support::PowerCut;
 using test_support::PowerCutState;
 using test_support::ScratchDir;
+using test_support::TallyBytes;
 
 constexpr int kChoices = 2;
 constexpr char kDate[] = "12-24-2026";
@@ -52,26 +54,7 @@ const Voter kCutOff{"Dave Cutoff", 2};
 const Voter kNext{"Next Caller", 1};
 const std::vector<Voter> kEarlier{{"Alice", 1}, {"Bob", 2}, {"Carol", 1}};
 
-std::string RecordOf(const Voter& voter) {
-  return EncodeVoterRecord(MakeVoterRecord(voter.name, kDate, static_cast<std::int16_t>(voter.choice)));
-}
-
-std::string TallyBytes(const std::vector<int>& counts) {
-  std::string bytes;
-  for (const int count : counts) {
-    bytes.push_back(static_cast<char>(count & 0xFF));
-    bytes.push_back(static_cast<char>(count >> 8));
-  }
-  return bytes;
-}
-
-std::vector<int> CountsIn(const std::string& tally) {
-  std::vector<int> counts;
-  for (std::size_t at = 0; at + 1 < tally.size(); at += 2) {
-    counts.push_back(static_cast<unsigned char>(tally[at]) | (static_cast<unsigned char>(tally[at + 1]) << 8));
-  }
-  return counts;
-}
+std::string RecordOf(const Voter& voter) { return test_support::VoterRecordBytes({voter.name, kDate, voter.choice}); }
 
 std::string ReportOf(const std::vector<int>& counts) {
   return "Yes " + std::to_string(counts[0]) + "\r\nNo " + std::to_string(counts[1]) + "\r\n";
@@ -90,9 +73,7 @@ std::string Bytes(const DiskImage& disk, const std::string& name) {
 }
 
 PollState PollOf(const DiskImage& disk) {
-  std::vector<int> counts = CountsIn(Bytes(disk, kTally));
-  counts.resize(kChoices, 0);
-  return {Bytes(disk, kVoters), counts};
+  return {Bytes(disk, kVoters), test_support::CountsIn(Bytes(disk, kTally), kChoices)};
 }
 
 enum class PollKind { kNew, kWithVoters };
@@ -253,7 +234,8 @@ void CheckWholePoll(const DiskImage& disk, const Expected& expected, bool report
                     const std::string& where) {
   if (disk.count(kJournal) != 0) findings.Broken("no journal left", where);
   const std::string voters = Bytes(disk, kVoters);
-  if (SumOf(CountsIn(Bytes(disk, kTally))) != VoterRecordCount(static_cast<std::int64_t>(voters.size()))) {
+  if (SumOf(test_support::CountsIn(Bytes(disk, kTally), Bytes(disk, kTally).size() / 2)) !=
+      VoterRecordCount(static_cast<std::int64_t>(voters.size()))) {
     findings.Broken("counts add up to the records", where);
   }
   std::set<std::string> names;
