@@ -27,9 +27,6 @@ namespace {
 using test_support::NewPollLine;
 using test_support::NoScreenLine;
 
-// The line editor throws away keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
-
 const std::string IAC = "\xFF";
 const std::string WILL = "\xFB";
 const std::string WONT = "\xFC";

@@ -31,6 +31,9 @@ inline constexpr Milliseconds kWaitLimit{10000};
 // After the door has ended, bytes still on their way through a pty arrive
 // within this quiet time.
 inline constexpr Milliseconds kQuietTime{60};
+// Keys typed before a prompt has flushed the input would be thrown away: a
+// test that types at a prompt waits this long after it shows.
+inline constexpr Milliseconds kPromptSettle{150};
 
 // Bytes with controls and bytes from 128 up written as \xNN, for messages.
 std::string Printable(std::string_view bytes);
@@ -242,6 +245,10 @@ using test_support::VoterFileBytes;
 
 // The clear screen an ANSI caller receives: the form feed, then the erase and
 // home that terminals which take the form feed for a line feed need.
+// The ANSI list's highlighted first entry of a Yes/No poll (menu column
+// 37): the caller is at the ballot.
+inline const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
+
 inline constexpr std::string_view kAnsiClear = "\x0c\x1b[2J\x1b[H";
 
 // AnsiColor: ESC "[" + intensity;foreground; + background "m".

@@ -67,7 +67,7 @@ TEST_P(StdioCallerFault, CallerGetsNoByteAndTheSysopIsTold) {
   EXPECT_FALSE(dir.Exists(poll.VoterFile()));
 }
 
-const std::string kSyntax = "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]\n";
+const std::string kSyntaxLine = "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, StdioCallerFault,
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      1,
                                      0,
                                      10,
-                                     "pollwick: config file nosuch.cfg in {DIR}: no such file" + kSyntax},
+                                     "pollwick: config file nosuch.cfg in {DIR}: no such file" + kSyntaxLine},
                       StdioFaultCase{"NoConfigurationNamed",
                                      "DOOR.SYS",
                                      "1",
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      1,
                                      0,
                                      0,
-                                     "pollwick: no config file named on the command line" + kSyntax}),
+                                     "pollwick: no config file named on the command line" + kSyntaxLine}),
     [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace

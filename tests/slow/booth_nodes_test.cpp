@@ -19,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kNodes = 16;
 constexpr int kRounds = 20;
 constexpr int kPolls = 3;
-// The line editor drops keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
 // A key lost all the same is sent again after this long without an answer.
 constexpr Milliseconds kResendAfter{3000};
 constexpr Milliseconds kRoundLimit{60000};

@@ -25,7 +25,7 @@ using vterm_testing::Emulator;
 
 constexpr int kConsoleRows = 25;
 constexpr int kConsoleColumns = 80;
-constexpr char kClearScreen[] = "\x1b[2J";
+constexpr char kEraseScreen[] = "\x1b[2J";
 constexpr char kDownKey[] = "\x1b[B";
 
 // A line wider than 60 columns, and a choice that takes the ballot past them.
@@ -116,7 +116,7 @@ class SysopTerminal {
     door_.sysop().master().Mark();
     door_.sysop().Resize(size.rows, size.columns);
     door_.Signal(SIGWINCH);
-    ASSERT_TRUE(door_.WaitForSysop(kClearScreen));
+    ASSERT_TRUE(door_.WaitForSysop(kEraseScreen));
     CatchUp();
   }
   // The screen must equal what a new terminal of the same size shows after
@@ -126,7 +126,7 @@ class SysopTerminal {
     CatchUp();
     door_.sysop().master().Mark();
     door_.Signal(SIGWINCH);
-    ASSERT_TRUE(door_.WaitForSysop(kClearScreen));
+    ASSERT_TRUE(door_.WaitForSysop(kEraseScreen));
     PumpUntilQuiet();
     const std::string redraw = door_.sysop().Received().substr(played_);
     Emulator fresh(emulator_.Rows(), emulator_.Columns());
