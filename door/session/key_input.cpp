@@ -38,7 +38,7 @@ KeysRead TakeInCallerKeys(Door& door) {
   if (!door.line.IsOpen()) return KeysRead::kNone;
   if (!door.line.CarrierPresent()) CarrierLost(door);
   if (!door.keys.Empty()) return KeysRead::kNone;
-  LineKeys read = door.line.ReadKeys(door.platform.SystemClock().SteadyMs());
+  LineKeys read = door.line.ReadKeys(door.platform.SystemClock().KeyTimingMs());
   door.keys.Add(std::move(read.keys));
   return read.bytes_came ? KeysRead::kSome : KeysRead::kNone;
 }
@@ -78,7 +78,7 @@ void FlushInput(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   while (keyboard.KeyWaiting()) keyboard.ReadKey();
   door.keys.Clear();
-  door.line.Flush(door.platform.SystemClock().SteadyMs());
+  door.line.Flush(door.platform.SystemClock().KeyTimingMs());
 }
 
 bool IsEnterKey(std::string_view key) { return ClassifyKey(key) == KeyKind::kEnter; }
