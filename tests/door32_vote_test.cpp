@@ -412,8 +412,9 @@ std::vector<int> RefusalsPerOption(std::string_view received) {
 
 // A caller with 2 minutes in the drop file (119 s for the door) floods option
 // requests and takes 4 KB every 10 s, less than the ballot screen by the time
-// limit: the door, still sending it, ends at the time limit all the same.
-TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
+// limit: the door, still sending it, ends at the time limit all the same. The
+// door runs on the fast clock, and the caller reads as much faster.
+TEST(Door32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
   using Clock = std::chrono::steady_clock;
   ScratchDir dir;
   PollSetup poll = PlainPoll();
@@ -430,22 +431,24 @@ TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimi
   };
 
   const auto start = Clock::now();
-  DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
-  auto last_read = start;  // reads at 10, 20 ... 110 s: 44 KB by the limit
-  while (!door.Ended() && Clock::now() - start < std::chrono::seconds(140)) {
+  DoorProcess door(
+      dir,
+      {.args = {"poll.cfg"}, .program = kTestDoorBinary, .environment = {kFastClockVariable}, .inherited = line.door});
+  auto last_read = start;  // reads at 10, 20 ... 110 s of the door's: 44 KB by the limit
+  while (!door.Ended() && Clock::now() - start < std::chrono::milliseconds(140000 / kFastClock) + kWaitLimit) {
     ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (Clock::now() - last_read >= std::chrono::seconds(10)) {
+    if (Clock::now() - last_read >= std::chrono::milliseconds(10000 / kFastClock)) {
       read_some(4096);
       last_read = Clock::now();
     }
-    PumpStreams(Milliseconds(100));
+    PumpStreams(Milliseconds(100 / kFastClock));
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_EQ(door.WaitExit(), 1) << door.Stderr();
-  // The limit comes 118 to 119 s after the start (whole seconds of the
-  // clock); the door is out within a second of it.
-  EXPECT_GE(seconds, 118.0);
-  EXPECT_LE(seconds, 120.5);
+  // The limit comes 118 to 119 s after the start on the door's clock (whole
+  // seconds); the door is out within a second and a half of the machine's.
+  EXPECT_GE(seconds, 118.0 / kFastClock);
+  EXPECT_LE(seconds, 119.0 / kFastClock + 1.5);
   std::cout << "the door ended " << seconds << " s after it started\n";
 
   const std::optional<std::string> log = dir.Read("error.log");

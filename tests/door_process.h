@@ -158,6 +158,15 @@ inline constexpr int kInheritedDescriptor = 5;
 inline constexpr int kDidNotEnd = -1000;
 // The door's executable.
 inline constexpr const char* kDoorBinary = POLLWICK_BINARY;
+#ifdef POLLWICK_CRASH_BINARY
+// The door with the test hooks: the crash hook, and a clock that runs
+// kFastClock times as fast as the machine's when its environment holds
+// kFastClockVariable (the time of day, the steady clock and the pauses; the
+// keys' timing stays real), so a limit of a minute takes seconds to test.
+inline constexpr const char* kTestDoorBinary = POLLWICK_CRASH_BINARY;
+inline constexpr int kFastClock = 10;
+inline constexpr const char* kFastClockVariable = "POLLWICK_CLOCK_SCALE=10";
+#endif
 
 class DoorProcess {
  public:

@@ -1,6 +1,8 @@
 // Sixteen nodes run one booth of three polls at once, twenty rounds of them,
 // with every caller on two nodes at the same time: each caller is counted
-// once in each poll, and every poll's counts add up to its records.
+// once in each poll, and every poll's counts add up to its records. The doors
+// run on the fast clock, so the pauses after each vote take a tenth of their
+// time; the keys' timing stays the machine's.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -123,8 +125,10 @@ TEST(BoothNodes, SixteenNodesTwentyRoundsEveryCallerOncePerPoll) {
       dir.WriteLines(node_config.drop_file, DoorSysLines("COM1:", NameOf(caller), "Node " + std::to_string(n), false));
       nodes.push_back(
           {.door = std::make_unique<DoorProcess>(dir, DoorSetup{.args = {config_name, "two.cfg", "three.cfg"},
+                                                                .program = kTestDoorBinary,
                                                                 .caller = CallerLine::kPty,
-                                                                .sysop_pty = false}),
+                                                                .sysop_pty = false,
+                                                                .environment = {kFastClockVariable}}),
            .caller = caller});
     }
     callers += kNodes / 2;
