@@ -18,16 +18,22 @@
 #include "tests/support/disk_history.h"
 #include "tests/support/poll_bytes.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/power_cut_fixture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
 namespace {
 
-using test_support::CutPower;
+using test_support::BrokenInvariants;
+using test_support::BytesOf;
+using test_support::CutTotals;
 using test_support::DiskHistory;
 using test_support::DiskImage;
 using test_support::DiskRecorder;
-using test_support::PowerCut;
+using test_support::ForEveryCut;
+using test_support::KillBeforeChange;
+using test_support::Killed;
+using test_support::PowerCutState;
 using test_support::ScratchDir;
 
 constexpr int kChoices = 3;
@@ -60,11 +66,6 @@ std::string VotersWith(int changer_choice, const char* changer_date) {
   return bytes;
 }
 
-std::string Bytes(const DiskImage& disk, const std::string& name) {
-  const auto found = disk.find(name);
-  return found == disk.end() ? std::string() : found->second;
-}
-
 std::string ReportOf(const std::vector<int>& counts) {
   std::string report;
   for (const int count : counts) report += std::to_string(count) + "\r\n";
@@ -80,19 +81,10 @@ void ChangeWithReport(const ScratchDir& dir) {
   });
 }
 
-struct Killed {};
-
 // The change, killed just before its change kill_at (0: not killed), then
 // the next start. False when the change ended before kill_at.
 bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
-  if (kill_at > 0) {
-    recorder.Refuse(
-        [kill_at, seen = 0](const FileChange&) mutable {
-          if (++seen >= kill_at) throw Killed{};
-          return false;
-        },
-        0);
-  }
+  if (kill_at > 0) KillBeforeChange(recorder, kill_at);
   bool killed = false;
   try {
     ChangeWithReport(dir);
@@ -106,42 +98,34 @@ bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
   return killed;
 }
 
-// The first broken invariant per name, with how often.
-using Findings = std::map<std::string, std::pair<int, std::string>>;
-
-void Broken(Findings& findings, const std::string& invariant, const std::string& where) {
-  auto& [times, first] = findings[invariant];
-  if (times++ == 0) first = where;
-}
-
 // The next start on a disk the cut left: it must see the old vote or the new.
-void CheckNextStart(const DiskImage& disk, Findings& findings, const std::string& where) {
+void CheckNextStart(const DiskImage& disk, BrokenInvariants& findings, const std::string& where) {
   const ScratchDir dir;
   test_support::WriteDiskImage(disk, dir.path());
   try {
     const std::optional<RecordedVote> vote = FindRecordedVote(dir.PathOf("POLL"), kChanger);
     const DiskImage after = test_support::ReadDiskImage(dir.path());
-    if (after.count(kJournal) != 0) Broken(findings, "no journal left", where);
-    const std::string voters = Bytes(after, kVoters);
-    const std::vector<int> counts = test_support::CountsIn(Bytes(after, kTally), kChoices);
+    if (after.count(kJournal) != 0) findings.Broken("no journal left", where);
+    const std::string voters = BytesOf(after, kVoters);
+    const std::vector<int> counts = test_support::CountsIn(BytesOf(after, kTally), kChoices);
     const bool old_vote = voters == VotersWith(kOldChoice, kOldDate) && counts == kCountsBefore;
     const bool new_vote = voters == VotersWith(kNewChoice, kDate) && counts == kCountsAfter;
-    if (!old_vote && !new_vote) Broken(findings, "the old vote or the new one, whole", where);
+    if (!old_vote && !new_vote) findings.Broken("the old vote or the new one, whole", where);
     if (!vote || !vote->voted || (vote->choice != kOldChoice && vote->choice != kNewChoice)) {
-      Broken(findings, "the caller still recorded", where);
+      findings.Broken("the caller still recorded", where);
     }
-    const std::string report = Bytes(after, kReport);
+    const std::string report = BytesOf(after, kReport);
     if (report != ReportOf(kCountsBefore) && report != ReportOf(kCountsAfter))
-      Broken(findings, "report old or new", where);
+      findings.Broken("report old or new", where);
   } catch (const DoorFailure& failure) {
-    Broken(findings, "the next start works", where + " (" + failure.what() + ")");
+    findings.Broken("the next start works", where + " (" + failure.what() + ")");
   }
 }
 
 TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
-  Findings findings;
+  BrokenInvariants findings;
   int runs = 0;
-  int disks = 0;
+  CutTotals cuts;
   int killed_runs = 0;
   // kill_at 0 is the change left to finish; reaching the limit means the loop is broken.
   constexpr int kMostKills = 100;
@@ -156,21 +140,15 @@ TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
     ASSERT_EQ(history.problems, std::vector<std::string>{});
     ++runs;
     killed_runs += killed ? 1 : 0;
-    for (int crash_point = kill_at == 0 ? 1 : kill_at + 1; crash_point <= history.changes + 1; ++crash_point) {
-      const PowerCut cut = CutPower(history, crash_point);
-      for (const auto& state : cut.states) {
-        ++disks;
-        CheckNextStart(state.disk, findings,
-                       "kill at " + std::to_string(kill_at) + ", cut before change " + std::to_string(crash_point) +
-                           ", " + state.fates);
-      }
-    }
+    ForEveryCut(history, kill_at == 0 ? 1 : kill_at + 1, cuts, [&](const PowerCutState& state, int crash_point) {
+      CheckNextStart(state.disk, findings,
+                     "kill at " + std::to_string(kill_at) + ", cut before change " + std::to_string(crash_point) +
+                         ", " + state.fates);
+    });
     if (kill_at > 0 && !killed) break;
   }
-  for (const auto& [invariant, seen] : findings) {
-    ADD_FAILURE() << invariant << " broken on " << seen.first << " disks; first: " << seen.second;
-  }
-  std::printf("change vote: %d runs (%d killed), %d disks checked\n", runs, killed_runs, disks);
+  findings.Report("change vote");
+  std::printf("change vote: %d runs (%d killed), %d disks checked\n", runs, killed_runs, cuts.states);
   // The journal, both files with their flushes and the report: many places to die.
   EXPECT_GT(killed_runs, 8);
 }
