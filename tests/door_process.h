@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/drop_file_lines.h"
 #include "tests/support/poll_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/vterm/emulator.h"
@@ -235,16 +236,10 @@ struct PollSetup {
   std::string TallyFile() const { return base_name + ".tab"; }
 };
 
-// The 52-line DOOR.SYS of a caller; port_line is line 1 (e.g. "COM1:").
-std::vector<std::string> DoorSysLines(const std::string& port_line, const std::string& name,
-                                      const std::string& location, bool ansi, int minutes = 60);
-// The DORINFO of a caller: 12 lines, port line 4 without its colon.
-std::vector<std::string> DorInfoLines(const std::string& first_name, const std::string& last_name,
-                                      const std::string& location, bool ansi, int minutes = 60,
-                                      const std::string& port_line = "COM1");
-// The 32-line CHAIN.TXT of a caller; port_line is line 21 (the port number).
-std::vector<std::string> ChainTxtLines(const std::string& name, bool ansi, int seconds_left = 3600,
-                                       const std::string& port_line = "1");
+// The drop files, from tests/support.
+using test_support::ChainTxtLines;
+using test_support::DoorSysLines;
+using test_support::DorInfoLines;
 
 // The poll's bytes, from the one encoder of the tests.
 using test_support::ParseVoterFile;

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/drop_file_lines.h"
 #include "tests/support/exec_vectors.h"
 #include "tests/support/poll_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -105,61 +106,9 @@ inline std::string PollConfig() {
   return CrLfLines(lines);
 }
 
-// A 52-line DOOR.SYS for an ANSI caller on COM1 with an hour left.
+// The DOOR.SYS of an ANSI caller on COM1 with an hour left.
 inline std::string DoorSys(const std::string& name) {
-  std::vector<std::string> lines{"COM1:",
-                                 "38400",
-                                 "8",
-                                 "1",
-                                 "38400",
-                                 "Y",
-                                 "N",
-                                 "Y",
-                                 "Y",
-                                 name,
-                                 "Springfield, USA",
-                                 "555-0100",
-                                 "555-0101",
-                                 "SECRET",
-                                 "30",
-                                 "12",
-                                 "12-20-1998",
-                                 "3600",
-                                 "60",
-                                 "GR",
-                                 "23",
-                                 "N",
-                                 "1,2,3",
-                                 "1",
-                                 "12-31-1999",
-                                 "7",
-                                 "Y",
-                                 "0",
-                                 "0",
-                                 "0",
-                                 "9999",
-                                 "01-01-1970",
-                                 "C:\\BBS\\",
-                                 "C:\\BBS\\",
-                                 "Sysop",
-                                 "",
-                                 "00:00",
-                                 "N",
-                                 "N",
-                                 "Y",
-                                 "7",
-                                 "0",
-                                 "12-20-1998",
-                                 "12:00",
-                                 "11:00",
-                                 "32767",
-                                 "0",
-                                 "0",
-                                 "0",
-                                 "",
-                                 "0",
-                                 "0"};
-  return CrLfLines(lines);
+  return CrLfLines(test_support::DoorSysLines("COM1:", name, "Springfield, USA", true));
 }
 
 // One 52-byte voter record, from the tests' one encoder of the poll's bytes.
