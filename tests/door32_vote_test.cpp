@@ -415,7 +415,7 @@ std::vector<int> RefusalsPerOption(std::string_view received) {
 // limit: the door, still sending it, ends at the time limit all the same. The
 // door runs on the fast clock, and the caller reads as much faster.
 TEST(Door32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
-  using Clock = std::chrono::steady_clock;
+  using SteadyClock = std::chrono::steady_clock;
   ScratchDir dir;
   PollSetup poll = PlainPoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
@@ -430,20 +430,20 @@ TEST(Door32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
     if (got > 0) received.append(chunk, 0, static_cast<std::size_t>(got));
   };
 
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   DoorProcess door(
       dir,
       {.args = {"poll.cfg"}, .program = kTestDoorBinary, .environment = {kFastClockVariable}, .inherited = line.door});
   auto last_read = start;  // reads at 10, 20 ... 110 s of the door's: 44 KB by the limit
-  while (!door.Ended() && Clock::now() - start < std::chrono::milliseconds(140000 / kFastClock) + kWaitLimit) {
+  while (!door.Ended() && SteadyClock::now() - start < std::chrono::milliseconds(140000 / kFastClock) + kWaitLimit) {
     ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (Clock::now() - last_read >= std::chrono::milliseconds(10000 / kFastClock)) {
+    if (SteadyClock::now() - last_read >= std::chrono::milliseconds(10000 / kFastClock)) {
       read_some(4096);
-      last_read = Clock::now();
+      last_read = SteadyClock::now();
     }
     PumpStreams(Milliseconds(100 / kFastClock));
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   EXPECT_EQ(door.WaitExit(), 1) << door.Stderr();
   // The limit comes 118 to 119 s after the start on the door's clock (whole
   // seconds); the door is out within a second and a half of the machine's.

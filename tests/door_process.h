@@ -249,6 +249,8 @@ using test_support::VoterFileBytes;
 
 // The clear screen an ANSI caller receives: the form feed, then the erase and
 // home that terminals which take the form feed for a line feed need.
+// The booth's menu prompt, the caller's cue to pick a poll.
+inline const std::string kMenuPrompt = "Select a poll, or press Enter to leave: ";
 // The ANSI list's highlighted first entry of a Yes/No poll (menu column
 // 37): the caller is at the ballot.
 inline const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";

@@ -15,12 +15,8 @@ bool NothingOfThePollYet(const std::string& base_name) {
          !FindPath(JournalFileName(base_name)).exists;
 }
 
-void TakeLock(std::optional<PollLock>& lock, const std::string& base_name, LockWaiter* waiter) {
-  if (waiter != nullptr) {
-    lock.emplace(base_name, *waiter);
-  } else {
-    lock.emplace(base_name, PlatformFile::LockWait::kThroughSignals);
-  }
+void RequireLock(const PollLock& lock) {
+  if (!lock.Held()) throw DoorFailure("the wait for the poll's lock was given up; nothing was recorded");
 }
 
 void CheckChoice(const char* what, int choice, int choice_count) {

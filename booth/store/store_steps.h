@@ -1,10 +1,9 @@
 // The steps the vote store's operations share: whether the poll has any file
-// yet, taking its lock, checking a choice, and the work done under the lock
+// yet, holding its lock, checking a choice, and the work done under the lock
 // once a vote stands.
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "booth/store/poll_lock.h"
@@ -15,8 +14,9 @@ namespace pollwick {
 // Nothing of the poll yet: no voter, and no other node at work (its lock
 // file would be there), so nothing is made before the later checks pass.
 bool NothingOfThePollYet(const std::string& base_name);
-// The poll's lock, waited for with waiter, or through signals without one.
-void TakeLock(std::optional<PollLock>& lock, const std::string& base_name, LockWaiter* waiter);
+// The lock for recording: nothing is written without it (a DoorFailure when
+// the waiter gave the wait up).
+void RequireLock(const PollLock& lock);
 // Throws std::invalid_argument, naming what, for a choice outside 1 to
 // choice_count or a choice_count outside the tally's limit.
 void CheckChoice(const char* what, int choice, int choice_count);

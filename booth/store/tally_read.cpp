@@ -12,17 +12,17 @@
 
 namespace pollwick {
 
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter) {
-  std::optional<PollLock> lock;
-  TakeLock(lock, base_name, waiter);
+std::optional<std::vector<std::int16_t>> ReadTally(LockWaiter& waiter, const std::string& base_name, int choice_count) {
+  const PollLock lock(base_name, waiter);
+  if (!lock.Held()) return std::nullopt;
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   return ReadCounts(tally_file, choice_count);
 }
 
-bool ReadPollUnderLock(const std::string& base_name, int choice_count,
+bool ReadPollUnderLock(LockWaiter& waiter, const std::string& base_name, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {
-  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  const PollLock lock(base_name, waiter);
   if (!lock.Held()) return false;
   VoteOutcome outcome;
   auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),

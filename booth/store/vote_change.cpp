@@ -23,33 +23,49 @@ namespace {
 void CommitChange(const std::string& base_name, const ChangeJournal& journal, const PlatformFile& tally_file,
                   std::string_view tally, const PlatformFile& voter_file) {
   WriteChangeJournal(base_name, journal);
+  const std::string journal_path = ResolvePath(JournalFileName(base_name));
   try {
     tally_file.WriteAt(0, tally);
     tally_file.Sync();
     voter_file.WriteAt(journal.record_offset, journal.new_record);
     voter_file.Sync();
-    const std::string journal_path = ResolvePath(JournalFileName(base_name));
     RemoveVoteJournal(base_name);
-    SyncDirectoryOf(journal_path);
   } catch (const DoorFailure& failure) {
     try {
-      RollBackChange(base_name, journal);
+      UndoChange(base_name, journal);
     } catch (const DoorFailure& undo) {
       throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() +
-                        "): " + ResolvePath(JournalFileName(base_name)) + " stays for the next run to undo it");
+                        "): " + journal_path + " stays for the next run to put the old vote back");
+    }
+    try {
+      RemoveVoteJournal(base_name);
+    } catch (const DoorFailure& remove) {
+      throw DoorFailure(std::string(failure.what()) + "; the old vote was put back, but its journal was not removed (" +
+                        remove.what() + "): the next run removes " + journal_path);
     }
     throw;
+  }
+  try {
+    SyncDirectoryOf(journal_path);
+  } catch (const DoorFailure& failure) {
+    // The journal is gone, but the disk may not have its going: a power
+    // loss now would bring it back, and the change would be undone.
+    throw VoteMayStand(
+        std::string("the change was written and its journal removed, but the removal was not flushed (") +
+        failure.what() +
+        "): the next run keeps the new vote, unless a power loss brings the journal back first; then "
+        "it puts the old vote back");
   }
 }
 
 }  // namespace
 
-VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
-                       LockWaiter* waiter) {
+VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
   CheckChoice("ChangeVote", choice, choice_count);
-  std::optional<PollLock> lock;
-  TakeLock(lock, base_name, waiter);
+  const PollLock lock(base_name, waiter);
+  RequireLock(lock);
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                                PlatformFile::Mode::kReadIfPresent);
   const VoterRecords voters = voter_file->IsOpen() ? RecordsOf(voter_file) : VoterRecords();
@@ -68,6 +84,7 @@ VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_nam
 
   journal.tally_length = tally_file.Size();
   journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
+  journal.voter_length = voter_writer.Size();
   journal.new_record =
       EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
   outcome.counts = MoveVote(journal.tally_before, old_choice, choice, choice_count);

@@ -39,20 +39,27 @@ VoteJournal JournalVote(const std::string& tally_path, const PlatformFile& voter
 // A vote that failed before its commit is undone at once, so the caller can
 // be told it was not recorded. When the undoing fails too, the journal stays
 // for the next run, marked so that a record read back from the cache of a
-// failing disk does not pass for a committed vote.
+// failing disk does not pass for a committed vote; when even the mark fails,
+// no one can say whether the next run keeps the vote.
 [[noreturn]] void UndoFailedVote(const std::string& base_name, const VoteJournal& journal, const DoorFailure& failure) {
+  const std::string journal_name = ResolvePath(JournalFileName(base_name));
   try {
     UndoVote(base_name, journal);
-    RemoveVoteJournal(base_name);
   } catch (const DoorFailure& undo) {
-    const std::string journal_name = ResolvePath(JournalFileName(base_name));
-    std::string left = journal_name + " stays for the next run to undo it";
+    const std::string not_put_back = std::string(failure.what()) + "; the poll could not be put back (" + undo.what();
     try {
       MarkVoteRefused(base_name, journal);
-    } catch (const DoorFailure&) {
-      left = journal_name + " stays, and the next run keeps the vote only if its record reached the disk";
+    } catch (const DoorFailure& mark) {
+      throw VoteMayStand(not_put_back + "), nor its journal marked (" + mark.what() + "): " + journal_name +
+                         " stays, and the next run keeps the vote if its record reached the disk, else undoes it");
     }
-    throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() + "): " + left);
+    throw DoorFailure(not_put_back + "): " + journal_name + " stays, marked for the next run to undo the vote");
+  }
+  try {
+    RemoveVoteJournal(base_name);
+  } catch (const DoorFailure& remove) {
+    throw DoorFailure(std::string(failure.what()) + "; the poll was put back, but its journal was not removed (" +
+                      remove.what() + "): the next run finds the vote undone and removes " + journal_name);
   }
   throw failure;
 }
@@ -124,18 +131,19 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
   try {
     RemoveVoteJournal(base_name);
   } catch (const DoorFailure& failure) {
-    outcome.fault_after_commit = std::string("its journal was not removed: ") + failure.what();
+    outcome.fault_after_commit = std::string("its journal was not removed (") + failure.what() +
+                                 "): the next run finds the vote's record and removes it";
   }
   RunWhileLocked(outcome, while_locked);
   return outcome;
 }
 
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
-                       LockWaiter* waiter) {
+VoteOutcome RecordVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
   CheckChoice("RecordVote", choice, choice_count);
-  std::optional<PollLock> lock;
-  TakeLock(lock, base_name, waiter);
+  const PollLock lock(base_name, waiter);
+  RequireLock(lock);
   return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
 }
 

@@ -28,34 +28,28 @@ bool HasVoted(const std::string& base_name, const std::string& user_name) {
 
 namespace {
 
-void NoteDamage(const std::string& base_name, const std::function<void(const std::string&)>& note) {
-  for (const std::string& damage : FindPollDamage(base_name)) note(damage);
+void NoteDamage(const std::string& base_name, LockWaiter& waiter) {
+  for (const std::string& damage : FindPollDamage(base_name)) waiter.NoteForSysop(damage);
 }
 
 }  // namespace
 
-VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
-  if (NothingOfThePollYet(base_name)) return VoterCheck::kMayVote;
-  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
-  if (!lock.Held()) return VoterCheck::kInterrupted;
-  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
-}
-
-VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
-                      const std::function<void(const std::string&)>& note) {
+VoterCheck CheckVoter(LockWaiter& waiter, const std::string& base_name, const std::string& user_name) {
   if (NothingOfThePollYet(base_name)) {
     // A tally without any voter file is still worth a word.
-    NoteDamage(base_name, note);
+    NoteDamage(base_name, waiter);
     return VoterCheck::kMayVote;
   }
   const PollLock lock(base_name, waiter);
-  NoteDamage(base_name, note);
+  if (!lock.Held()) return VoterCheck::kInterrupted;
+  NoteDamage(base_name, waiter);
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
-std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name) {
+std::optional<RecordedVote> FindRecordedVote(LockWaiter& waiter, const std::string& base_name,
+                                             const std::string& user_name) {
   if (NothingOfThePollYet(base_name)) return RecordedVote{};
-  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  const PollLock lock(base_name, waiter);
   if (!lock.Held()) return std::nullopt;
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                                PlatformFile::Mode::kReadIfPresent);

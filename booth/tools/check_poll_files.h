@@ -9,9 +9,13 @@
 
 namespace pollwick {
 
-// What the door's voter check says of damaged files (read, never mended),
-// under a shared lock when the poll has a lock file.
-void CheckPollDamage(const std::string& base, Findings& report);
+struct BoothPoll;
+
+// The journal as the door's voter check reads it (read, never settled), then
+// what the voter check says of damaged files, under a shared lock when the
+// poll has a lock file. False when the journal stops the poll: a fault of a
+// single poll; in a booth (booth_poll) the poll is closed, as the door says.
+bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll* booth_poll = nullptr);
 // The counts and records as they stand (under a shared lock when the poll
 // has a lock file, so no vote is seen half-way), without the rollback the
 // door's voter check would make first.

@@ -62,7 +62,8 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   }
   CheckPollPathsAreSafe(poll, WebDirectoryFromEnvironment(), report);
   if (report.Stopped()) return;
-  CheckPollDamage(poll.BaseName, report);
+  // A journal the door will not settle ends the run there.
+  if (!CheckPollDamage(poll.BaseName, report)) return;
   const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
   if (const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
@@ -132,7 +133,8 @@ void CheckBoothPolls(const std::vector<BoothPoll>& polls, CheckReport& report) {
     report.Section("poll " + poll.config_path);
     CheckPollPathsAreSafe(poll.config, WebDirectoryFromEnvironment(), report);
     if (report.Stopped()) return;
-    CheckPollDamage(poll.config.BaseName, report);
+    // A journal the door will not settle closes its poll alone.
+    if (!CheckPollDamage(poll.config.BaseName, report, &poll)) continue;
     ReportPollLines(poll.config, report);
     CheckPollFilesAndScreens(poll.config, poll.items, report);
   }

@@ -19,12 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNodes = 16;
-constexpr int kRounds = 20;
+constexpr int kBoothRounds = 20;
 constexpr int kPolls = 3;
 // A key lost all the same is sent again after this long without an answer.
 constexpr Milliseconds kResendAfter{3000};
 constexpr Milliseconds kRoundLimit{60000};
-const std::string kMenuPrompt = "Select a poll, or press Enter to leave: ";
 const std::vector<std::string> kBases{"one", "two", "three"};
 
 PollSetup Poll(int index) {
@@ -114,7 +113,7 @@ TEST(BoothNodes, SixteenNodesTwentyRoundsEveryCallerOncePerPoll) {
   ScratchDir dir;
   for (int poll = 1; poll < kPolls; ++poll) dir.WriteLines(kBases[poll] + ".cfg", Poll(poll).ConfigLines());
   int callers = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kBoothRounds; ++round) {
     std::vector<Node> nodes;
     for (int n = 0; n < kNodes; ++n) {
       PollSetup node_config = Poll(0);
