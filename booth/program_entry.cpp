@@ -51,8 +51,7 @@ void RunPollwick(Door& door, std::string_view command_tail) {
   const BoothCommand command = ParseBoothCommand(command_tail);
   const PollOptions options{.ShowResults = HasShowResultsSwitch(command_tail),
                             .MayChangeVote = HasChangeVoteSwitch(command_tail),
-                            .WebDirectory = WebDirectoryFromEnvironment(),
-                            .WebIndexPolls = {}};
+                            .WebDirectory = WebDirectoryFromEnvironment()};
   std::vector<BoothPoll> polls;
   for (const BoothStep step : kBoothSteps) {
     switch (step) {

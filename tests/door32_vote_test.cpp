@@ -410,11 +410,11 @@ std::vector<int> RefusalsPerOption(std::string_view received) {
   return refusals;
 }
 
-// A caller with 2 minutes in the drop file (119 s for the door) floods option
+// A caller with 2 minutes in the drop file (60 s for the door) floods option
 // requests and takes 4 KB every 10 s, less than the ballot screen by the time
-// limit: the door, still sending it, ends at the time limit all the same. The
-// door runs on the fast clock, and the caller reads as much faster.
-TEST(Door32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
+// limit: the door, still sending it, ends at the time limit all the same, and
+// at once: the line is stalled, so there is no pause after the message.
+TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
   using SteadyClock = std::chrono::steady_clock;
   ScratchDir dir;
   PollSetup poll = PlainPoll();
@@ -431,24 +431,22 @@ TEST(Door32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
   };
 
   const auto start = SteadyClock::now();
-  DoorProcess door(
-      dir,
-      {.args = {"poll.cfg"}, .program = kTestDoorBinary, .environment = {kFastClockVariable}, .inherited = line.door});
-  auto last_read = start;  // reads at 10, 20 ... 110 s of the door's: 44 KB by the limit
-  while (!door.Ended() && SteadyClock::now() - start < std::chrono::milliseconds(140000 / kFastClock) + kWaitLimit) {
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
+  auto last_read = start;  // reads at 10, 20 ... 50 s: 20 KB by the limit
+  while (!door.Ended() && SteadyClock::now() - start < std::chrono::seconds(80)) {
     ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (SteadyClock::now() - last_read >= std::chrono::milliseconds(10000 / kFastClock)) {
+    if (SteadyClock::now() - last_read >= std::chrono::seconds(10)) {
       read_some(4096);
       last_read = SteadyClock::now();
     }
-    PumpStreams(Milliseconds(100 / kFastClock));
+    PumpStreams(Milliseconds(100));
   }
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   EXPECT_EQ(door.WaitExit(), 1) << door.Stderr();
-  // The limit comes 118 to 119 s after the start on the door's clock (whole
-  // seconds); the door is out within a second and a half of the machine's.
-  EXPECT_GE(seconds, 118.0 / kFastClock);
-  EXPECT_LE(seconds, 119.0 / kFastClock + 1.5);
+  // The limit comes 59 to 60 s after the start (whole seconds of the
+  // clock); the door is out within a second of it, with no 2 s pause.
+  EXPECT_GE(seconds, 59.0);
+  EXPECT_LE(seconds, 61.0);
   std::cout << "the door ended " << seconds << " s after it started\n";
 
   const std::optional<std::string> log = dir.Read("error.log");

@@ -4,6 +4,7 @@
 
 #include "booth/config/door_settings.h"
 #include "booth/tools/check_printout.h"
+#include "door/session/session_time.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
@@ -32,21 +33,45 @@ void ReportCaller(const CallerInfo& caller, Findings& report) {
 }
 
 void ReportTime(const CallerInfo& caller, Findings& report) {
-  const std::int32_t seconds = caller.SecondsLeft;
-  if (seconds < 0) {
+  const std::int32_t seconds = TimeLimitSeconds(caller);
+  if (seconds <= 0) {
     report.Ok("time: none left; the door puts the caller out at once");
     return;
   }
+  const char* why = caller.MinutesLeft == 0 ? " (the drop file's minutes less one are 0: 59 s)"
+                                            : " (the drop file's minutes less one)";
   report.Ok("time: the caller may stay " + std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) +
-            " s (the drop file's minutes less one, and 59 s)");
+            " s" + why);
+}
+
+// The port the drop file names, looked at without opening it.
+void CheckCallerPort(const CallerInfo& caller, Findings& report) {
+  if (caller.LocalMode) {
+    report.Ok("none: local mode, the sysop's screen and keyboard");
+    return;
+  }
+  if (caller.CommPort <= 0) {
+    report.Ok("none: the drop file names no port (" + caller.CommDevice + ", a logon at the BBS's console)");
+    return;
+  }
+  if (caller.SocketHandle >= 0) {
+    report.Ok("DOOR32.SYS line 2: socket handle " + std::to_string(caller.SocketHandle) +
+              ", taken when the door runs if it is a connected socket of the door's own; otherwise the caller is "
+              "on the port below");
+  }
+  try {
+    const CommDeviceSpec spec = ParseCommDevice(CommDeviceString(caller));
+    report.Ok(CheckCommLine(spec.port, spec.speed));
+  } catch (const DoorFailure& failure) {
+    report.Fault(failure.what());
+  }
 }
 
 }  // namespace
 
 // Lines 1-4, then local mode or the drop file, as DoorStartup takes them.
-// False when the door would end before the poll (a fault here).
-bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
-                   CheckReport& report) {
+DropFileChecked CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
+                              CheckReport& report) {
   report.Section("drop file");
   const bool local_switch = HasLocalSwitch(tail);
   const bool caller_on_stdio = !local_switch && AnyCallerOnStandardIo();
@@ -56,6 +81,11 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
     if (local_switch) {
       caller.LocalMode = true;
       report.Ok("/L: local mode, the sysop is the caller; no drop file is read");
+    } else if (caller.LocalMode && reason == kNoSuchFileProblem) {
+      report.Note("drop file " + caller.DropFilePath +
+                  ": not there yet (the BBS writes it at each call); the caller, "
+                  "the port and the time it gives are not checked");
+      return DropFileChecked::kNotThereYet;
     } else if (caller.LocalMode) {
       if (reason == kEmptyFileProblem) NoteEmptyFile("drop file", caller.DropFilePath, report);
       CheckLocalFallBack(caller, reason, AnyCallerLineNamed(), caller_on_stdio, report);
@@ -68,36 +98,22 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
   } catch (const DoorFailure& failure) {
     report.Fault(failure.what());
   }
-  return report.Faults() == faults_before;
+  return report.Faults() == faults_before ? DropFileChecked::kRead : DropFileChecked::kStopped;
 }
 
-void ReportTimeLimit(CallerInfo& caller, Findings& report) {
+void ReportTimeLimit(CallerInfo& caller, DropFileChecked drop_file, Findings& report) {
+  if (drop_file == DropFileChecked::kNotThereYet) return;
   DoorSettings settings;
   FillDoorSettings(settings);
   SetTimeLimit(caller, settings);
   if (!caller.LocalMode) ReportTime(caller, report);
 }
 
-// What the door would open for the caller, looked at without opening it.
-void CheckCallerLine(const CallerInfo& caller, Findings& report) {
+// What the door would open for the caller; without the drop file, only the
+// watch view.
+void CheckCallerLine(const CallerInfo& caller, DropFileChecked drop_file, Findings& report) {
   report.Section("caller's line");
-  if (caller.LocalMode) {
-    report.Ok("none: local mode, the sysop's screen and keyboard");
-  } else if (caller.CommPort <= 0) {
-    report.Ok("none: the drop file names no port (" + caller.CommDevice + ", a logon at the BBS's console)");
-  } else {
-    if (caller.SocketHandle >= 0) {
-      report.Ok("DOOR32.SYS line 2: socket handle " + std::to_string(caller.SocketHandle) +
-                ", taken when the door runs if it is a connected socket of the door's own; otherwise the caller is "
-                "on the port below");
-    }
-    try {
-      const CommDeviceSpec spec = ParseCommDevice(CommDeviceString(caller));
-      report.Ok(CheckCommLine(spec.port, spec.speed));
-    } catch (const DoorFailure& failure) {
-      report.Fault(failure.what());
-    }
-  }
+  if (drop_file == DropFileChecked::kRead) CheckCallerPort(caller, report);
   CheckWatchLine(report);
 }
 

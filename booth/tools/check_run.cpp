@@ -55,7 +55,7 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   report.Section("poll");
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
   const PollConfig poll = ReadPollConfig(next_line, config.Form());
-  CheckConfigTextForm(name, config.Form(), report);
+  CheckConfigTextForm(name, config.FileForm(), report);
   if (const auto fault = CheckBaseName(name, poll, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
@@ -78,23 +78,23 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
 // the poll's lines begin.
 bool CheckStartup(const std::string& name, const std::string& tail, ConfigFile& config, CheckReport& report) {
   CallerInfo caller;
-  bool drop_file_read = true;
+  DropFileChecked drop_file = DropFileChecked::kRead;
   for (const StartupStep step : kStartupSteps) {
     switch (step) {
       case StartupStep::kConfigFile:
         if (!CheckConfigurationFile(name, report)) return false;
         break;
       case StartupStep::kDropFile:
-        drop_file_read = CheckDropFile(name, tail, caller, config, report);
+        drop_file = CheckDropFile(name, tail, caller, config, report);
         break;
       case StartupStep::kTimeLimit:
         // Said after a fault in the drop file too: the time it grants helps
         // to read the fault.
-        ReportTimeLimit(caller, report);
-        if (!drop_file_read) return false;
+        ReportTimeLimit(caller, drop_file, report);
+        if (drop_file == DropFileChecked::kStopped) return false;
         break;
       case StartupStep::kCallerLine:
-        CheckCallerLine(caller, report);
+        CheckCallerLine(caller, drop_file, report);
         break;
       case StartupStep::kFirstScreen:
         break;  // nothing to look at: the door resets the colours and clears the screen

@@ -24,7 +24,9 @@ int ScreenRows(const std::string& path, const std::string& name, Findings& repor
   auto lines = ReadTextLines(path);
   if (!lines) return -1;
   // A plain screen may be saved as UTF-8; ANSI art is code page 437.
-  if (name.ends_with(".asc") && ScreenLinesReadAsUtf8(*lines)) report.Note(ScreenReadAsUtf8Note(name));
+  if (name.ends_with(".asc")) {
+    for (const std::string& note : TakeScreenText(*lines, name)) report.Note(note);
+  }
   Console console;
   LocalAnsi local(console);
   int last_row = 1;

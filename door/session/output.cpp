@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "door/session/send_text.h"
 #include "door/session/session_time.h"
 
 namespace pollwick {
@@ -12,7 +11,7 @@ namespace pollwick {
 namespace {
 
 void SendEveryByte(Door& door, std::string_view text, std::string_view caller_only) {
-  if (SendText(door, text, caller_only, Sending::kEveryByte) == SendOutcome::kCutAtTheTimeLimit) {
+  if (SendText(door, text, caller_only, Sending::kEveryByte) == Taken::kPart) {
     CheckTimeLimit(door);
     TimeExpired(door);  // the line stopped because the time is up
   }
@@ -32,6 +31,8 @@ void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_vie
   SendEveryByte(door, text, caller_only);
 }
 
-void PrintTextWithoutWaiting(Door& door, std::string_view text) { SendText(door, text, {}, Sending::kWhatFitsNow); }
+Taken PrintTextWithoutWaiting(Door& door, std::string_view text) {
+  return SendText(door, text, {}, Sending::kWhatFitsNow);
+}
 
 }  // namespace pollwick

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "door/session/send_text.h"
 #include "door/text/line_end.h"
 
 namespace pollwick {
@@ -20,6 +21,6 @@ void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_vie
 // As PrintText without a line end, for the words that end a call: the
 // caller gets what the line takes at once, so a caller who stopped reading
 // cannot hold up the end.
-void PrintTextWithoutWaiting(Door& door, std::string_view text);
+Taken PrintTextWithoutWaiting(Door& door, std::string_view text);
 
 }  // namespace pollwick

@@ -9,10 +9,10 @@
 
 namespace pollwick {
 
-SendOutcome SendText(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
+Taken SendText(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
   if (!door.line.IsOpen()) {
     LocalWrite(door.local, LineEnd::kNone, text);
-    return SendOutcome::kSent;
+    return Taken::kWhole;
   }
   EndOnSignal(door);
   if (!door.line.CarrierPresent()) CarrierLost(door);
@@ -25,12 +25,8 @@ SendOutcome SendText(Door& door, std::string_view text, std::string_view caller_
     (joined += text) += caller_only;
     bytes = joined;
   }
-  if (sending == Sending::kWhatFitsNow) {
-    door.line.WriteIfRoom(bytes);
-    return SendOutcome::kSent;
-  }
-  if (door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit) return SendOutcome::kCutAtTheTimeLimit;
-  return SendOutcome::kSent;
+  if (sending == Sending::kWhatFitsNow) return door.line.WriteIfRoom(bytes) ? Taken::kWhole : Taken::kPart;
+  return door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit ? Taken::kPart : Taken::kWhole;
 }
 
 }  // namespace pollwick

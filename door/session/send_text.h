@@ -11,11 +11,13 @@ namespace pollwick {
 struct Door;
 
 enum class Sending { kEveryByte, kWhatFitsNow };
-enum class SendOutcome { kSent, kCutAtTheTimeLimit };
+// Whether the line took every byte of a text at once (a local run: always).
+enum class Taken { kWhole, kPart };
 
 // Sends `text` and, in the same write, `caller_only` (bytes for the caller's
-// terminal alone). kWhatFitsNow gives the line what it takes at once and is
-// always kSent; kEveryByte waits for the line and stops at the time limit.
-SendOutcome SendText(Door& door, std::string_view text, std::string_view caller_only, Sending sending);
+// terminal alone). kWhatFitsNow gives the line what it takes at once;
+// kEveryByte waits for the line and is kPart only when it stopped at the
+// time limit.
+Taken SendText(Door& door, std::string_view text, std::string_view caller_only, Sending sending);
 
 }  // namespace pollwick
