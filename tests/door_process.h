@@ -246,6 +246,7 @@ using test_support::ParseVoterFile;
 using test_support::TallyBytes;
 using test_support::Vote;
 using test_support::VoterFileBytes;
+using test_support::VoterRecordBytes;
 
 // The clear screen an ANSI caller receives: the form feed, then the erase and
 // home that terminals which take the form feed for a line feed need.

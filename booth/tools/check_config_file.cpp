@@ -10,6 +10,7 @@
 #include "door/startup/drop_file_check.h"
 #include "door/startup/startup_checks.h"
 #include "door/text/utf8_text.h"
+#include "platform/base/fatal_error.h"
 
 namespace pollwick {
 
@@ -60,7 +61,13 @@ void ListConfigLines(const std::string& name, Findings& report) {
 
 bool CheckConfigurationFile(const std::string& name, Findings& report) {
   report.Section("configuration " + name);
-  const std::string problem = FileProblem(name);
+  std::string problem;
+  try {
+    problem = FileProblem(name);
+  } catch (const DoorFailure& failure) {
+    report.Fault(failure.what());
+    return false;
+  }
   if (problem == kEmptyFileProblem) NoteEmptyFile("config file", NamedWithDirectory(name), report);
   if (!problem.empty()) {
     report.Fault(ConfigFileFault(name, problem));

@@ -1,6 +1,9 @@
 // The poll's voter, tally and journal files as the check reads them.
 #include "booth/tools/check_poll_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "booth/config/booth_polls.h"
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_damage.h"
@@ -14,6 +17,15 @@
 namespace pollwick {
 
 namespace {
+
+// A lock file of the door's user that others may open, as older runs made
+// them: the door's voter check takes their rights away, and says so first.
+void NoteLockOthersMayOpen(const std::string& base, Findings& report) {
+  const std::string path = ResolvePath(LockFileName(base));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & S_IRWXO) == 0) return;
+  report.Note(LockOpenToOthersNote("lock file", path));
+}
 
 // What the run that finds the journal does with it, for the sysop.
 std::string JournalSettlingNote(const std::string& name, const JournalReading& reading) {
@@ -56,6 +68,7 @@ void ReportUnopened(const std::string& what, const std::string& name, const std:
 // poll has a lock file. False when the journal stops the poll: a fault of a
 // single poll; in a booth (booth_poll) the poll is closed, as the door says.
 bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll* booth_poll) {
+  NoteLockOthersMayOpen(base, report);
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
   if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return true;
   const std::string journal_path = ResolvePath(JournalFileName(base));
@@ -71,6 +84,13 @@ bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll*
         report.Note(ClosedPollNote(closed));
       }
       return false;
+    }
+    if (!JournalFitsPollFiles(base, reading)) {
+      report.Note("journal " + journal_path +
+                  ": reaches past the ends of the voter and tally files, so no vote on them wrote it; the next run's "
+                  "voter check removes it as torn and leaves the files as they are");
+      for (const std::string& damage : FindPollDamage(base)) report.Note(damage);
+      return true;
     }
     report.Note(JournalSettlingNote(journal_path, reading));
     if (reading.kind != JournalReading::Kind::kTorn && !reading.kind_byte_agrees) {

@@ -45,7 +45,7 @@ void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::str
   report.Section("files a vote writes");
   const std::string web_directory = WebDirectoryFromEnvironment();
   if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
-  CheckVoteCanBeRecorded(poll, web_directory, report);
+  CheckVoteCanBeRecorded(poll, web_directory, report, WriteProbe::kByRights);
   CheckNewPoll(poll.BaseName, report);
   CheckBallotScreens(poll.BaseName, report);
 }
@@ -57,6 +57,10 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   const PollConfig poll = ReadPollConfig(next_line, config.Form());
   CheckConfigTextForm(name, config.FileForm(), report);
   if (const auto fault = CheckBaseName(name, poll, report)) {
+    report.Fault(SetupFaultLine(name, fault->sysop_note));
+    return;
+  }
+  if (const auto fault = CheckReportLines(poll, {{name, poll.BaseName}})) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }

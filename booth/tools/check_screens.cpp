@@ -21,7 +21,7 @@ constexpr int kListTopRow = 8;
 // own interpreter as ShowTextFile sends it: the last row the cursor reached,
 // less one when the screen ended with a line end at the start of a row.
 int ScreenRows(const std::string& path, const std::string& name, Findings& report) {
-  auto lines = ReadTextLines(path);
+  auto lines = ReadTextLines(path, "screen");
   if (!lines) return -1;
   // A plain screen may be saved as UTF-8; ANSI art is code page 437.
   if (name.ends_with(".asc")) {

@@ -91,12 +91,15 @@ int CreateTemporary(const TrustedTarget& target, std::string& name) {
   return -1;
 }
 
-// Permission bits for the new file: those of the file it replaces, else what
-// a plain create would give under the process's umask.
+// Permission bits for the new file: those of the file it replaces when that
+// was the door's user's, less set-user-ID, set-group-ID, sticky and others'
+// write, which no report needs; else what a plain create would give under
+// the process's umask (a file another user planted lends it nothing).
 mode_t ModeForReplacement(const TrustedTarget& target) {
   struct stat info;
-  if (target.Exists() && ::fstatat(target.Directory(), target.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    return info.st_mode & 07777;
+  if (target.Exists() && ::fstatat(target.Directory(), target.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      info.st_uid == ::geteuid()) {
+    return info.st_mode & 0777 & ~mode_t{S_IWOTH};
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -46,6 +46,11 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+void CheckReadIsTrusted(const std::string& what, const std::string& path) {
+  const TrustedTarget target(what, path, TrustedTarget::Access::kRead);
+  if (target.Error() == 0) target.CheckOwner(FileUse::kRead);
+}
+
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path);
   int error = target.Error();
@@ -69,12 +74,26 @@ void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path
   throw DoorFailure(FileFailureText("cannot create a file for the " + what, path, error));
 }
 
+int WriteAccessError(const std::string& what, const std::string& path) {
+  const TrustedTarget target(what, path);
+  if (target.Error() != 0) return target.Error();
+  const bool there = target.Exists();
+  const char* name = there ? target.Name().c_str() : ".";
+  return ::faccessat(target.Directory(), name, there ? W_OK : W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 void DeleteWrittenFile(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path);
   int error = target.Error() != 0 ? target.Error() : target.Exists() ? 0 : ENOENT;
   if (error == 0) error = BeforeFileChange({.kind = FileChangeKind::kDelete, .path = target.Path()});
   if (error == 0 && ::unlinkat(target.Directory(), target.Name().c_str(), 0) != 0) error = errno;
   if (error != 0) throw DoorFailure(FileFailureText("cannot delete " + what, path, error));
+}
+
+std::optional<std::string> OwnerOutsideTheDoor(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_uid == ::geteuid() || info.st_uid == 0) return std::nullopt;
+  return UserText(info.st_uid);
 }
 
 bool WrittenFileExists(const std::string& what, const std::string& path) { return TrustedTarget(what, path).Exists(); }
