@@ -92,7 +92,7 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
 void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, BoothPoll& poll) {
   const PollEntry entry = JudgeEntry(door, poll.config);
   if (entry == PollEntry::kEnded) {
-    ShowEndedPoll(door, prompts, poll.config, poll.items);
+    ShowEndedPoll(door, prompts.PressKeyPrompt, poll.config, poll.items);
     return;
   }
   const std::optional<RecordedVote> vote = LookUpVote(door, poll);
@@ -103,7 +103,7 @@ void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& optio
     if (entry == PollEntry::kBelowLevel) shown.MayChangeVote = false;
     ShowVotedPoll(door, prompts, shown, poll, vote->choice);
   } else if (entry == PollEntry::kBelowLevel) {
-    ShowLevelBar(door, prompts, poll.config);
+    ShowLevelBar(door, prompts.PressKeyPrompt, poll.config);
   } else {
     // Recorded meanwhile by another node: the menu shows it voted.
     RunBallot(door, prompts, options, poll.config, poll.items);

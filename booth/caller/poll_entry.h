@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "booth/caller/poll_flow.h"
 #include "booth/config/poll_config.h"
 #include "booth/store/vote_store.h"
 
@@ -31,7 +30,7 @@ std::string YourVoteLine(const std::vector<std::string>& items, std::int16_t cho
 // The results page of an ended poll: the closing line above the results,
 // the caller's vote below them when there is one, then the press-a-key
 // prompt.
-void ShowEndedPoll(Door& door, const BoothPrompts& prompts, const PollConfig& config,
+void ShowEndedPoll(Door& door, const std::string& press_key_prompt, const PollConfig& config,
                    const std::vector<std::string>& items);
 
 // The caller's vote in a poll looked at without entering it: no lock, no
@@ -39,6 +38,6 @@ void ShowEndedPoll(Door& door, const BoothPrompts& prompts, const PollConfig& co
 RecordedVote LookAtVote(Door& door, const PollConfig& config);
 
 // The line that the poll is for higher levels, then the press-a-key prompt.
-void ShowLevelBar(Door& door, const BoothPrompts& prompts, const PollConfig& config);
+void ShowLevelBar(Door& door, const std::string& press_key_prompt, const PollConfig& config);
 
 }  // namespace pollwick

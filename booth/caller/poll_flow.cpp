@@ -331,7 +331,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
     // A poll the caller is not asked to vote in is only looked at.
     switch (JudgeEntry(door, config)) {
       case PollEntry::kEnded:
-        ShowEndedPoll(door, prompts, config, ReadChoices(door, prompts, config, findings));
+        ShowEndedPoll(door, prompts.PressKeyPrompt, config, ReadChoices(door, prompts, config, findings));
         ExitDoor(door, exit_code::kBoothEnd);
       case PollEntry::kBelowLevel:
         if (LookAtVote(door, config).voted) {
@@ -339,7 +339,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
               door, prompts, config,
               options.ShowResults ? ReadChoices(door, prompts, config, findings) : std::vector<std::string>{});
         }
-        ShowLevelBar(door, prompts, config);
+        ShowLevelBar(door, prompts.PressKeyPrompt, config);
         ExitDoor(door, exit_code::kBoothEnd);
       case PollEntry::kBallot:
         break;

@@ -1,0 +1,59 @@
+// A vote for the caller's own answer: the answer file read again under the
+// lock, a match with a choice recorded as a vote for it, else the answer
+// appended and its vote recorded in one journaled step, while there is room.
+#include "booth/store/vote_store.h"
+
+#include <utility>
+
+#include "booth/store/answer_file.h"
+#include "booth/store/store_steps.h"
+
+namespace pollwick {
+
+WriteInOutcome RecordWriteIn(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, const std::string& answer,
+                             const std::vector<std::string>& configured_texts,
+                             const std::function<void(const WriteInOutcome&)>& while_locked) {
+  const PollLock lock(base_name, waiter);
+  RequireLock(lock);
+  WriteInOutcome result;
+  const AnswerFile file = ReadAnswerFile(base_name);
+  result.answers = file.answers;
+  std::vector<std::string> texts = configured_texts;
+  for (const AddedAnswer& added : file.answers) texts.push_back(added.text);
+  const auto count = static_cast<int>(texts.size());
+  const auto run = [&](const VoteOutcome& outcome) {
+    result.outcome = outcome;
+    if (while_locked) while_locked(result);
+  };
+  for (int i = 0; i < count; ++i) {
+    if (!SameChoiceText(texts[static_cast<std::size_t>(i)], answer)) continue;
+    result.choice = i + 1;
+    result.outcome = RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count, run);
+    return result;
+  }
+  // The answer takes the next number only while no vote stands for it; an
+  // answer file cut short by hand is mended before another is added.
+  if (count >= kMostChoices || !file.fault.empty() || VotesStandFor(base_name, count + 1)) {
+    result.full = true;
+    return result;
+  }
+  const AddedAnswer added{count + 1, date_mm_dd_yyyy, user_name, TidyAnswer(answer)};
+  WriteInJournal journal;
+  journal.answers_existed = file.exists;
+  journal.answers_length = file.length;
+  journal.answer_line = EncodeAnswerLine(added);
+  result.choice = added.number;
+  result.answers.push_back(added);
+  result.added = true;
+  result.outcome =
+      RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count + 1, run, std::move(journal));
+  // The name was recorded meanwhile: nothing was written.
+  if (!result.outcome.recorded) {
+    result.answers.pop_back();
+    result.added = false;
+  }
+  return result;
+}
+
+}  // namespace pollwick
