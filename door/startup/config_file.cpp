@@ -4,10 +4,9 @@
 #include "door/startup/config_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "platform/base/fatal_error.h"
+#include "platform/files/text_file.h"
 
 namespace pollwick {
 
@@ -23,28 +22,31 @@ std::string LineCount(int count) { return std::to_string(count) + (count == 1 ? 
 bool ConfigFile::Open(const std::string& path) {
   path_ = path;
   lines_read_ = 0;
-  if (!reader_.Open(path)) return false;
-  std::ifstream whole(path, std::ios::binary);
-  form_ = TextFormOf(std::string(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()));
+  lines_.clear();
+  open_ = false;
+  TextFileReader reader;
+  if (!reader.Open(path)) return false;
+  const std::string bytes = reader.ReadRemainingBytes();
+  form_ = TextFormOf(bytes);
+  lines_ = SplitTextLines(bytes);
+  open_ = true;
   return true;
 }
 
 std::string ConfigFile::RequireLine() {
-  if (!reader_.IsOpen()) throw DoorFailure("config file " + path_ + ": not open");
-  if (reader_.AtEnd()) {
+  if (!open_) throw DoorFailure("config file " + path_ + ": not open");
+  if (static_cast<std::size_t>(lines_read_) >= lines_.size()) {
     const int wanted = lines_read_ + 1;
     throw DoorFailure("config file " + path_ + ": line " + std::to_string(wanted) + " is missing (the file has " +
                       LineCount(lines_read_) + ", the door needs at least " +
                       std::to_string(std::max(kKitLines, wanted)) + ")");
   }
-  ++lines_read_;
-  return reader_.ReadLine();
+  return lines_[static_cast<std::size_t>(lines_read_++)];
 }
 
 std::string ConfigFile::NextLine() {
-  if (reader_.AtEnd()) return {};
-  ++lines_read_;
-  return reader_.ReadLine();
+  if (!open_ || static_cast<std::size_t>(lines_read_) >= lines_.size()) return {};
+  return lines_[static_cast<std::size_t>(lines_read_++)];
 }
 
 }  // namespace pollwick

@@ -1,11 +1,12 @@
-// The door's configuration file, open from start-up to the end of the run and
-// read line by line: the kit takes lines 1-4, the voting booth the rest.
+// The door's configuration file, read whole once at start-up (its lines and
+// how its text reads come from the same read) and then taken line by line:
+// the kit takes lines 1-4, the voting booth the rest.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "door/text/utf8_text.h"
-#include "platform/files/text_file.h"
 
 namespace pollwick {
 
@@ -23,11 +24,12 @@ class ConfigFile {
   TextForm Form() const { return form_; }
   // The name it was opened with.
   const std::string& Path() const { return path_; }
-  bool IsOpen() const { return reader_.IsOpen(); }
-  void Close() { reader_.Close(); }
+  bool IsOpen() const { return open_; }
+  void Close() { open_ = false; }
 
  private:
-  TextFileReader reader_;
+  bool open_ = false;
+  std::vector<std::string> lines_;
   std::string path_;
   int lines_read_ = 0;
   TextForm form_ = TextForm::kCp437;
