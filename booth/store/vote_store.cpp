@@ -21,20 +21,13 @@ namespace pollwick {
 
 namespace {
 
-// The 40-byte name field less its trailing blanks equals user_name.
-bool FieldHoldsName(std::string_view field, std::string_view user_name) {
-  if (user_name.size() > field.size() || field.compare(0, user_name.size(), user_name) != 0) return false;
-  if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
-  return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
-}
-
 // Compares each name field where it lies in the blocks read, without
 // building a record.
 bool RecordsHoldName(const VoterRecords& records, const std::string& user_name) {
   bool found = false;
   records.ForEachBlock([&](std::string_view block) {
     for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize) {
-      found = FieldHoldsName(RecordName(block.substr(at, kVoterRecordSize)), user_name);
+      found = RecordHoldsName(block.substr(at, kVoterRecordSize), user_name);
     }
   });
   return found;
@@ -46,7 +39,7 @@ std::optional<std::int64_t> FirstRecordOf(const VoterRecords& records, const std
   std::int64_t index = 0;
   records.ForEachBlock([&](std::string_view block) {
     for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize, ++index) {
-      if (FieldHoldsName(RecordName(block.substr(at, kVoterRecordSize)), user_name)) found = index;
+      if (RecordHoldsName(block.substr(at, kVoterRecordSize), user_name)) found = index;
     }
   });
   return found;
@@ -204,6 +197,14 @@ void NoteDamage(const std::string& base_name, const std::function<void(const std
   for (const std::string& damage : FindPollDamage(base_name)) note(damage);
 }
 
+// The damage noted and the caller looked for in one pass over the voter file.
+VoterCheck NoteDamageAndCheckVoter(const std::string& base_name, const std::string& user_name,
+                                   const std::function<void(const std::string&)>& note) {
+  const PollDamageAndVoter look = FindPollDamageAndVoter(base_name, user_name);
+  for (const std::string& damage : look.damage) note(damage);
+  return look.has_voted ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+}
+
 }  // namespace
 
 VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
@@ -221,8 +222,7 @@ VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name
     return VoterCheck::kMayVote;
   }
   const PollLock lock(base_name, waiter);
-  NoteDamage(base_name, note);
-  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+  return NoteDamageAndCheckVoter(base_name, user_name, note);
 }
 
 std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter) {
