@@ -45,6 +45,8 @@ class AtomicFileWriter {
   void Write(std::string_view bytes);
   // Flushes the temporary to the disk and renames it over the target.
   void Commit();
+  // The file the commit replaces, each link on the way followed.
+  const std::string& TargetPath() const { return target_.Path(); }
 
  private:
   [[noreturn]] void Fail(const char* what, int error);
