@@ -50,6 +50,13 @@ std::string DoorUser() {
 
 bool OthersMayWrite(const struct stat& directory) { return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
+// The walk's directory: a descriptor, or AT_FDCWD for the one the door runs in.
+int StatDirectory(int directory, struct stat& info) { return ::fstatat(directory, "", &info, AT_EMPTY_PATH); }
+
+void CloseDirectory(int directory) {
+  if (directory >= 0) ::close(directory);
+}
+
 // Whoever may change where a link leads must be someone the door trusts.
 bool TrustedLinkOwner(uid_t owner, const struct stat& directory) {
   if (owner == ::geteuid() || owner == 0) return true;
@@ -78,14 +85,12 @@ TrustedTarget::TrustedTarget(std::string what, const std::string& path) : what_(
   try {
     Walk(path);
   } catch (...) {
-    if (directory_ >= 0) ::close(directory_);
+    CloseDirectory(directory_);
     throw;
   }
 }
 
-TrustedTarget::~TrustedTarget() {
-  if (directory_ >= 0) ::close(directory_);
-}
+TrustedTarget::~TrustedTarget() { CloseDirectory(directory_); }
 
 TrustedTarget::TrustedTarget(TrustedTarget&& other) noexcept
     : what_(std::move(other.what_)),
@@ -106,14 +111,16 @@ std::string TrustedTarget::DirectoryPath() const {
 
 bool TrustedTarget::DirectoryOpenToOthers() const {
   struct stat info {};
-  return ::fstat(directory_, &info) == 0 && OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0;
+  return StatDirectory(directory_, info) == 0 && OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0;
 }
 
 void TrustedTarget::Walk(const std::string& path) {
   path_ = path;
   const bool absolute = !path.empty() && path.front() == '/';
-  directory_ = ::open(absolute ? "/" : ".", kPathFlags | O_DIRECTORY);
-  if (directory_ < 0) {
+  // The directory the door runs in is its own, whatever becomes of its name:
+  // it needs no descriptor of its own.
+  directory_ = absolute ? ::open("/", kPathFlags | O_DIRECTORY) : AT_FDCWD;
+  if (directory_ == -1) {
     error_ = errno;
     return;
   }
@@ -169,7 +176,7 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
   const int link = ::openat(directory_, name.c_str(), kPathFlags | O_NOFOLLOW);
   struct stat link_info {};
   struct stat directory_info {};
-  if (link < 0 || ::fstat(link, &link_info) != 0 || ::fstat(directory_, &directory_info) != 0) {
+  if (link < 0 || ::fstat(link, &link_info) != 0 || StatDirectory(directory_, directory_info) != 0) {
     error_ = errno;
     if (link >= 0) ::close(link);
     return;
@@ -199,7 +206,7 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
       error_ = errno;
       return;
     }
-    ::close(directory_);
+    CloseDirectory(directory_);
     directory_ = root;
     directory_path_ = "/";
   }
@@ -213,7 +220,7 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
 }
 
 void TrustedTarget::Descend(int next, const std::string& name) {
-  ::close(directory_);
+  CloseDirectory(directory_);
   directory_ = next;
   directory_path_ += name + "/";
 }
@@ -264,7 +271,7 @@ std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths
   for (const WrittenPath& written : paths) {
     const TrustedTarget target(written.what, written.path);
     struct stat info {};
-    if (target.Error() != 0 || ::fstat(target.Directory(), &info) != 0) continue;
+    if (target.Error() != 0 || StatDirectory(target.Directory(), info) != 0) continue;
     if (!seen.insert({info.st_dev, info.st_ino}).second) continue;
     if (target.DirectoryOpenToOthers()) open_to_others.push_back(Absolute(target.DirectoryPath()));
   }

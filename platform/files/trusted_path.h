@@ -45,7 +45,8 @@ class TrustedTarget {
   const std::string& Path() const { return path_; }
   std::string DirectoryPath() const;
   // The directory holding the target, held open (a descriptor for *at calls
-  // only), and the target's name in it.
+  // only; AT_FDCWD for the directory the door runs in, which is the process's
+  // own whatever happens to its name), and the target's name in it.
   int Directory() const { return directory_; }
   const std::string& Name() const { return name_; }
   // Group or others may write the directory and it has no sticky bit.
