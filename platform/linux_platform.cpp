@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/files/files.h"
 #include "platform/line/serial_device.h"
 #include "platform/line/socket_channel.h"
 #include "platform/line/stdio_channel.h"
@@ -54,6 +55,7 @@ std::string LinuxClock::Timestamp() {
 
 void LinuxClock::PauseSeconds(int seconds) {
   if (seconds <= 0) return;
+  ForgetFoundPaths();  // other nodes go on meanwhile
   timespec left{seconds, 0};
   // An ending signal cuts the pause short; the door ends at its next check.
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
@@ -171,6 +173,7 @@ int WaitMs(int escape_ms, int most_ms) {
 
 void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   Flush();
+  ForgetFoundPaths();  // other nodes go on meanwhile
   const int wake = SignalWakeDescriptor();
   if (pollwick::PendingSignal() != 0) {
     DrainSignalWake();

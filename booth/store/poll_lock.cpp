@@ -14,6 +14,8 @@ PollLock::PollLock(const std::string& base_name, PlatformFile::LockWait wait)
   if (held_) Recover(base_name);
 }
 
+PollLock::~PollLock() { ForgetFoundPaths(); }
+
 PollLock::PollLock(const std::string& base_name, LockWaiter& waiter)
     : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
   bool waited = false;
@@ -23,6 +25,11 @@ PollLock::PollLock(const std::string& base_name, LockWaiter& waiter)
   Recover(base_name);
 }
 
-void PollLock::Recover(const std::string& base_name) { RecoverFromVoteJournal(base_name); }
+// Another node may have made, renamed or removed the poll's files before the
+// lock was ours: their names are looked at again.
+void PollLock::Recover(const std::string& base_name) {
+  ForgetFoundPaths();
+  RecoverFromVoteJournal(base_name);
+}
 
 }  // namespace pollwick

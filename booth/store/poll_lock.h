@@ -34,6 +34,8 @@ class PollLock {
   PollLock(const std::string& base_name, PlatformFile::LockWait wait);
   // The same, with waiter called between attempts.
   PollLock(const std::string& base_name, LockWaiter& waiter);
+  // Lets the lock go; the poll's names are looked at again after it.
+  ~PollLock();
   PollLock(const PollLock&) = delete;
   PollLock& operator=(const PollLock&) = delete;
 

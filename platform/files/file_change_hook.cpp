@@ -1,6 +1,8 @@
 // The observer behind BeforeFileChange; none unless a test build sets one.
 #include "platform/files/file_change_hook.h"
 
+#include "platform/files/files.h"
+
 namespace pollwick {
 
 namespace {
@@ -31,6 +33,8 @@ void SetFileChangeHook(FileChangeHook hook) {
 }
 
 int BeforeFileChange(const FileChange& change) {
+  // A name may find another file once the change is made.
+  ForgetFoundPaths();
   return g_observer == nullptr ? 0 : g_observer->BeforeFileChange(change);
 }
 

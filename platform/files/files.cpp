@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/fatal_error.h"
@@ -118,7 +119,38 @@ mode_t ModeForReplacement(const TrustedTarget& target) {
 
 std::string ResolvePath(const std::string& dos_name) { return FindPath(dos_name).path; }
 
+namespace {
+
+struct FoundPaths {
+  bool remembering = false;
+  std::unordered_map<std::string, FoundPath> found;
+};
+
+FoundPaths& Remembered() {
+  static FoundPaths paths;
+  return paths;
+}
+
+FoundPath LookUp(const std::string& dos_name);
+
+}  // namespace
+
+void RememberFoundPaths() { Remembered().remembering = true; }
+
+void ForgetFoundPaths() { Remembered().found.clear(); }
+
 FoundPath FindPath(const std::string& dos_name) {
+  FoundPaths& remembered = Remembered();
+  if (!remembered.remembering) return LookUp(dos_name);
+  if (const auto known = remembered.found.find(dos_name); known != remembered.found.end()) return known->second;
+  FoundPath found = LookUp(dos_name);
+  remembered.found.emplace(dos_name, found);
+  return found;
+}
+
+namespace {
+
+FoundPath LookUp(const std::string& dos_name) {
   std::string given = dos_name;
   std::replace(given.begin(), given.end(), '\\', '/');
   if (given.empty()) return {given, false};
@@ -157,6 +189,8 @@ FoundPath FindPath(const std::string& dos_name) {
   }
   return {resolved, searching};
 }
+
+}  // namespace
 
 std::optional<std::int64_t> RegularFileSize(const std::string& path) {
   struct stat info {};
