@@ -33,8 +33,18 @@ void SetFileChangeHook(FileChangeHook hook) {
 }
 
 int BeforeFileChange(const FileChange& change) {
-  // A name may find another file once the change is made.
-  ForgetFoundPaths();
+  // A name may find another file once a name is made, renamed or removed.
+  switch (change.kind) {
+    case FileChangeKind::kCreate:
+    case FileChangeKind::kCreateEmpty:
+    case FileChangeKind::kCreateTemporary:
+    case FileChangeKind::kRename:
+    case FileChangeKind::kDelete:
+      ForgetFoundPaths();
+      break;
+    default:
+      break;
+  }
   return g_observer == nullptr ? 0 : g_observer->BeforeFileChange(change);
 }
 

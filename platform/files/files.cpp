@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -124,6 +125,8 @@ namespace {
 struct FoundPaths {
   bool remembering = false;
   std::unordered_map<std::string, FoundPath> found;
+  // Directories shown to take a new file, by device and inode.
+  std::set<std::pair<dev_t, ino_t>> take_new_files;
 };
 
 FoundPaths& Remembered() {
@@ -135,9 +138,18 @@ FoundPath LookUp(const std::string& dos_name);
 
 }  // namespace
 
-void RememberFoundPaths() { Remembered().remembering = true; }
+void RememberFoundPaths() {
+  Remembered().remembering = true;
+  RememberTrustedWalks();
+  TrustListingLooks();
+}
 
-void ForgetFoundPaths() { Remembered().found.clear(); }
+void ForgetFoundPaths() {
+  Remembered().found.clear();
+  Remembered().take_new_files.clear();
+  ForgetTrustedWalks();
+  ForgetListingLooks();
+}
 
 FoundPath FindPath(const std::string& dos_name) {
   FoundPaths& remembered = Remembered();
@@ -221,6 +233,14 @@ bool PathExists(const std::string& path) { return Exists(path); }
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path);
   int error = target.Error();
+  // One probe per directory while the names are remembered.
+  struct stat directory {};
+  const bool known =
+      error == 0 && Remembered().remembering && ::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) == 0;
+  if (known && Remembered().take_new_files.contains({directory.st_dev, directory.st_ino})) return;
+  const auto taken = [&] {
+    if (known) Remembered().take_new_files.insert({directory.st_dev, directory.st_ino});
+  };
   // An unnamed file leaves nothing behind, whenever the process dies; where
   // the file system has none, the directory's rights are asked instead.
   if (error == 0) {
@@ -230,11 +250,11 @@ void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path
     const int fd = ::openat(target.Directory(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
-      return;
+      return taken();
     }
     error = errno;
     if (error == EOPNOTSUPP || error == EISDIR) {
-      if (::faccessat(target.Directory(), ".", W_OK | X_OK, AT_EACCESS) == 0) return;
+      if (::faccessat(target.Directory(), ".", W_OK | X_OK, AT_EACCESS) == 0) return taken();
       error = errno;
     }
   }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace pollwick {
@@ -79,14 +80,57 @@ std::string Absolute(const std::string& directory) {
   return directory == "." ? here : here + (here == "/" ? "" : "/") + directory;
 }
 
+// What a walk that ended in the door's own directory found, by path.
+struct Walked {
+  std::string name;
+  std::string path;
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  int error = 0;
+};
+
+struct Walks {
+  bool remembering = false;
+  std::unordered_map<std::string, Walked> done;
+};
+
+Walks& Remembered() {
+  static Walks walks;
+  return walks;
+}
+
 }  // namespace
 
+void RememberTrustedWalks() { Remembered().remembering = true; }
+
+void ForgetTrustedWalks() { Remembered().done.clear(); }
+
 TrustedTarget::TrustedTarget(std::string what, const std::string& path) : what_(std::move(what)) {
+  Walks& walks = Remembered();
+  if (walks.remembering) {
+    if (const auto known = walks.done.find(path); known != walks.done.end()) {
+      const Walked& walked = known->second;
+      directory_ = AT_FDCWD;
+      name_ = walked.name;
+      path_ = walked.path;
+      exists_ = walked.exists;
+      device_ = walked.device;
+      inode_ = walked.inode;
+      error_ = walked.error;
+      return;
+    }
+  }
   try {
     Walk(path);
   } catch (...) {
     CloseDirectory(directory_);
     throw;
+  }
+  // A walk that holds no descriptor is remembered whole; a refusal is not
+  // remembered, so it is found again and said where it is met.
+  if (walks.remembering && directory_ == AT_FDCWD && directory_path_.empty()) {
+    walks.done.emplace(path, Walked{name_, path_, exists_, device_, inode_, error_});
   }
 }
 
@@ -273,7 +317,9 @@ std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths
     struct stat info {};
     if (target.Error() != 0 || StatDirectory(target.Directory(), info) != 0) continue;
     if (!seen.insert({info.st_dev, info.st_ino}).second) continue;
-    if (target.DirectoryOpenToOthers()) open_to_others.push_back(Absolute(target.DirectoryPath()));
+    if (OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0) {
+      open_to_others.push_back(Absolute(target.DirectoryPath()));
+    }
   }
   return open_to_others;
 }

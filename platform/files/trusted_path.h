@@ -76,6 +76,12 @@ class TrustedTarget {
   int error_ = 0;
 };
 
+// Once a run asks for it, a walk that ends in the door's own directory is
+// remembered until ForgetTrustedWalks (see ForgetFoundPaths): a name is
+// walked once, and Open still refuses a file that is not the one walked.
+void RememberTrustedWalks();
+void ForgetTrustedWalks();
+
 struct WrittenPath {
   std::string what;  // "tally file"
   std::string path;
