@@ -312,10 +312,14 @@ int TrustedTarget::Open(int flags, mode_t mode) const {
 std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths) {
   std::vector<std::string> open_to_others;
   std::set<std::pair<dev_t, ino_t>> seen;
+  bool own_directory_seen = false;  // the door's own directory, looked at once
   for (const WrittenPath& written : paths) {
     const TrustedTarget target(written.what, written.path);
+    if (target.Error() != 0) continue;
+    const bool own_directory = target.Directory() == AT_FDCWD;
+    if (own_directory && std::exchange(own_directory_seen, true)) continue;
     struct stat info {};
-    if (target.Error() != 0 || StatDirectory(target.Directory(), info) != 0) continue;
+    if (StatDirectory(target.Directory(), info) != 0) continue;
     if (!seen.insert({info.st_dev, info.st_ino}).second) continue;
     if (OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0) {
       open_to_others.push_back(Absolute(target.DirectoryPath()));
