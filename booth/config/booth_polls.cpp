@@ -66,7 +66,7 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   // name or a blank choice line closes a new poll and is only told for one
   // with votes.
   PollNotes findings(poll.notes);
-  CheckConfigTextForm(config_path, file.Form(), findings);
+  CheckConfigTextForm(config_path, file.FileForm(), findings);
   if (const auto fault = CheckBaseName(config_path, poll.config, findings)) {
     poll.closed_reason = fault->sysop_note;
     return poll;

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "booth/caller/vote_path_checks.h"
+#include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
+#include "booth/web/web_index.h"
 #include "booth/web/web_publish.h"
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
@@ -31,24 +33,28 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
   auto next_line = [&config_file] { return config_file.NextLine(); };
   const PollConfig config = ReadPollConfig(next_line, config_file.Form());
-  if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
+  SysopFindings findings;
+  CheckConfigTextForm(config_name, config_file.FileForm(), findings);
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
-  SysopFindings findings;
   CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
   LockWaitUntilSignal lock_wait([](const std::string& text) { TellSysop(text); });
-  return ReadPollUnderLock(lock_wait, config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
-    // The reports are rebuilt from the files as they are; the sysop hears
-    // first where they look damaged.
-    for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
-    WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
-    PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
-  });
+  const bool read =
+      ReadPollUnderLock(lock_wait, config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+        // The reports are rebuilt from the files as they are; the sysop hears
+        // first where they look damaged.
+        for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
+        WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
+        PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
+      });
+  // Once the poll's lock is released, as after a vote.
+  if (read && !web_directory.empty()) WriteWebIndex(web_directory);
+  return read;
 }
 
 }  // namespace pollwick

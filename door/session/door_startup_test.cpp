@@ -131,7 +131,8 @@ TEST(StdioCallerStartUp, UsageScreenAlsoTellsTheSysop) {
   } catch (const DoorExit& exit) {
     EXPECT_EQ(exit.code, 10);
     EXPECT_EQ(exit.sysop_note, "config file nosuch.cfg in " + CurrentDirectory() +
-                                   ": no such file; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]");
+                                   ": no such file; syntax: pollwick <config-file> [<poll-config-file> ...] [/L] [/S] "
+                                   "[/U] [/C] or pollwick <config-file> [<poll-config-file> ...] /R");
   }
   EXPECT_TRUE(platform.KeptOffStandardIo());
 }

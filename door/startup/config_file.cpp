@@ -4,6 +4,7 @@
 #include "door/startup/config_file.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/text_file.h"
@@ -26,9 +27,9 @@ bool ConfigFile::Open(const std::string& path) {
   open_ = false;
   TextFileReader reader;
   if (!reader.Open(path)) return false;
-  const std::string bytes = reader.ReadRemainingBytes();
-  form_ = TextFormOf(bytes);
-  lines_ = SplitTextLines(bytes);
+  lines_ = SplitTextLines(reader.ReadRemainingBytes());
+  // Drops a byte-order mark from line 1 of the lines the run takes.
+  form_ = TakeTextFileForm(lines_);
   open_ = true;
   return true;
 }

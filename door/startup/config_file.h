@@ -21,7 +21,10 @@ class ConfigFile {
   std::string NextLine();
   int LinesRead() const { return lines_read_; }
   // How the whole file reads: as UTF-8 when it is valid UTF-8 beyond ASCII.
-  TextForm Form() const { return form_; }
+  TextForm Form() const { return form_.form; }
+  // That, with a byte-order mark dropped from line 1 and a UTF-8 character
+  // found in a file read as code page 437.
+  const TextFileForm& FileForm() const { return form_; }
   // The name it was opened with.
   const std::string& Path() const { return path_; }
   bool IsOpen() const { return open_; }
@@ -29,10 +32,10 @@ class ConfigFile {
 
  private:
   bool open_ = false;
-  std::vector<std::string> lines_;
+  std::vector<std::string> lines_;  // line 1 without a byte-order mark
   std::string path_;
   int lines_read_ = 0;
-  TextForm form_ = TextForm::kCp437;
+  TextFileForm form_;
 };
 
 }  // namespace pollwick
