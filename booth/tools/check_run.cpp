@@ -5,6 +5,9 @@
 // back a journal, create the lock) the check only says so.
 #include "booth/tools/check_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -87,7 +90,13 @@ void ListConfigLines(const std::string& name, Findings& report) {
 
 bool CheckConfigurationFile(const std::string& name, Findings& report) {
   report.Section("configuration " + name);
-  const std::string problem = FileProblem(name);
+  std::string problem;
+  try {
+    problem = FileProblem(name);
+  } catch (const DoorFailure& failure) {
+    report.Fault(failure.what());
+    return false;
+  }
   if (problem == kEmptyFileProblem) NoteEmptyFile("config file", NamedWithDirectory(name), report);
   if (!problem.empty()) {
     report.Fault(ConfigFileFault(name, problem));
@@ -197,6 +206,15 @@ void CheckCallerLine(const CallerInfo& caller, DropFileChecked drop_file, Findin
   CheckWatchLine(report);
 }
 
+// A lock file of the door's user that others may open, as older runs made
+// them: the door's voter check takes their rights away, and says so first.
+void NoteLockOthersMayOpen(const std::string& base, Findings& report) {
+  const std::string path = ResolvePath(LockFileName(base));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & S_IRWXO) == 0) return;
+  report.Note(LockOpenToOthersNote("lock file", path));
+}
+
 // What the run that finds the journal does with it, for the sysop.
 std::string JournalSettlingNote(const std::string& name, const JournalReading& reading) {
   switch (reading.kind) {
@@ -227,6 +245,7 @@ std::string JournalSettlingNote(const std::string& name, const JournalReading& r
 // poll has a lock file. False when the journal stops the poll: a fault of a
 // single poll; in a booth (booth_poll) the poll is closed, as the door says.
 bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll* booth_poll = nullptr) {
+  NoteLockOthersMayOpen(base, report);
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
   if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return true;
   const std::string journal_path = ResolvePath(JournalFileName(base));
@@ -242,6 +261,13 @@ bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll*
         report.Note(ClosedPollNote(closed));
       }
       return false;
+    }
+    if (!JournalFitsPollFiles(base, reading)) {
+      report.Note("journal " + journal_path +
+                  ": reaches past the ends of the voter and tally files, so no vote on them wrote it; the next run's "
+                  "voter check removes it as torn and leaves the files as they are");
+      for (const std::string& damage : FindPollDamage(base)) report.Note(damage);
+      return true;
     }
     report.Note(JournalSettlingNote(journal_path, reading));
     if (reading.kind != JournalReading::Kind::kTorn && !reading.kind_byte_agrees) {
@@ -294,7 +320,7 @@ void CheckPollFiles(const std::string& base, const std::vector<std::string>& ite
 // own interpreter as ShowTextFile sends it: the last row the cursor reached,
 // less one when the screen ended with a line end at the start of a row.
 int ScreenRows(const std::string& path, const std::string& name, Findings& report) {
-  auto lines = ReadTextLines(path);
+  auto lines = ReadTextLines(path, "screen");
   if (!lines) return -1;
   // A plain screen may be saved as UTF-8; ANSI art is code page 437.
   if (name.ends_with(".asc")) {
@@ -365,7 +391,7 @@ void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::str
   report.Section("files a vote writes");
   const std::string web_directory = WebDirectoryFromEnvironment();
   if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
-  CheckVoteCanBeRecorded(poll, web_directory, report);
+  CheckVoteCanBeRecorded(poll, web_directory, report, WriteProbe::kByRights);
   CheckNewPoll(poll.BaseName, report);
   CheckBallotScreens(poll.BaseName, report);
 }
@@ -377,6 +403,10 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   const PollConfig poll = ReadPollConfig(next_line, config.Form());
   CheckConfigTextForm(name, config.FileForm(), report);
   if (const auto fault = CheckBaseName(name, poll, report)) {
+    report.Fault(SetupFaultLine(name, fault->sysop_note));
+    return;
+  }
+  if (const auto fault = CheckReportLines(poll, {{name, poll.BaseName}})) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }

@@ -26,7 +26,7 @@ bool ConfigFile::Open(const std::string& path) {
   lines_.clear();
   open_ = false;
   TextFileReader reader;
-  if (!reader.Open(path)) return false;
+  if (!reader.Open(path, "config file")) return false;
   lines_ = SplitTextLines(reader.ReadRemainingBytes());
   // Drops a byte-order mark from line 1 of the lines the run takes.
   form_ = TakeTextFileForm(lines_);
