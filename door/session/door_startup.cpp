@@ -1,6 +1,6 @@
-// The start-up sequence, in the order its decisions are taken: the
-// configuration file name, lines 1-2 (local mode if unusable), the /L switch,
-// then the drop file.
+// The start-up sequence, walking the steps of startup_steps.h in their order:
+// the configuration file name, lines 1-2 (local mode if unusable), the /L
+// switch, then the drop file, the time limit, the line and the first screen.
 #include "door/session/door_startup.h"
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
 #include "door/session/session_time.h"
+#include "door/session/startup_steps.h"
 #include "door/session/status_line.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
@@ -69,6 +70,37 @@ void OpenCallerLine(Door& door) {
   UseCallerChannel(door, std::move(channel));
 }
 
+// No name at all is a question about the syntax; a name given and not found
+// is a failure the BBS must see.
+void CheckConfigFileNamed(Door& door, const std::string& config_name, bool caller_on_stdio) {
+  const std::string problem = config_name.empty() ? std::string() : FileProblem(config_name);
+  if (!config_name.empty() && UsableFile(config_name, problem)) return;
+  if (config_name.empty()) ShowUsage(door, caller_on_stdio ? UsageNote(config_name, problem) : std::string());
+  ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
+}
+
+void ReadConfigAndDropFile(Door& door, const std::string& config_name, bool local_switch, bool caller_on_stdio) {
+  CallerInfo& caller = door.caller;
+  DoorFindings findings(door.platform);
+  const std::string fallback_reason = ReadDoorConfig(caller, door.config, config_name, CheckMode::kRun);
+  if (local_switch) {
+    caller.LocalMode = true;
+  } else if (caller.LocalMode) {
+    CheckLocalFallBack(caller, fallback_reason, door.platform.CallerLineNamed(), caller_on_stdio, findings);
+  }
+  if (!caller.LocalMode) ReadTheDropFile(door, caller_on_stdio, findings);
+}
+
+void ShowFirstScreen(Door& door) {
+  if (door.caller.AnsiEnabled) {
+    PrintText(door, LineEnd::kNone, AnsiReset(door.caller.AnsiEnabled));
+  } else {
+    const ColorPair& colors = door.settings.ConsoleColors;
+    door.console().SetColors(colors.foreground, colors.background);
+  }
+  ClearScreen(door);
+}
+
 }  // namespace
 
 void DoorStartup(Door& door, std::string_view command_tail) {
@@ -80,34 +112,26 @@ void DoorStartup(Door& door, std::string_view command_tail) {
   CallerInfo& caller = door.caller;
   StampEntryTime(caller, door.platform.SystemClock());
   const std::string config_name = ConfigFileName(command_tail);
-  const std::string problem = config_name.empty() ? std::string() : FileProblem(config_name);
-  if (config_name.empty() || !UsableFile(config_name, problem)) {
-    // A name given and not found is a failure the BBS must see; no name at all
-    // is a question about the syntax.
-    if (config_name.empty()) ShowUsage(door, caller_on_stdio ? UsageNote(config_name, problem) : std::string());
-    ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
+  for (const StartupStep step : kStartupSteps) {
+    switch (step) {
+      case StartupStep::kConfigFile:
+        CheckConfigFileNamed(door, config_name, caller_on_stdio);
+        break;
+      case StartupStep::kDropFile:
+        ReadConfigAndDropFile(door, config_name, local_switch, caller_on_stdio);
+        break;
+      case StartupStep::kTimeLimit:
+        SetTimeLimit(caller, door.settings);
+        break;
+      case StartupStep::kCallerLine:
+        if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
+        if (caller.CommPort > 0) OpenCallerLine(door);
+        break;
+      case StartupStep::kFirstScreen:
+        ShowFirstScreen(door);
+        break;
+    }
   }
-  DoorFindings findings(door.platform);
-  const std::string fallback_reason = ReadDoorConfig(caller, door.config, config_name, CheckMode::kRun);
-  if (local_switch) {
-    caller.LocalMode = true;
-  } else if (caller.LocalMode) {
-    CheckLocalFallBack(caller, fallback_reason, door.platform.CallerLineNamed(), caller_on_stdio, findings);
-  }
-  if (!caller.LocalMode) ReadTheDropFile(door, caller_on_stdio, findings);
-
-  SetTimeLimit(caller, door.settings);
-
-  if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
-  if (caller.CommPort > 0) OpenCallerLine(door);
-
-  if (caller.AnsiEnabled) {
-    PrintText(door, LineEnd::kNone, AnsiReset(caller.AnsiEnabled));
-  } else {
-    const ColorPair& colors = door.settings.ConsoleColors;
-    door.console().SetColors(colors.foreground, colors.background);
-  }
-  ClearScreen(door);
 }
 
 void UseCallerChannel(Door& door, std::unique_ptr<CommChannel> channel) {

@@ -1,7 +1,7 @@
 // The observer behind BeforeFileChange; none unless a test build sets one.
 #include "platform/files/file_change_hook.h"
 
-#include "platform/files/files.h"
+#include "platform/files/found_paths.h"
 
 namespace pollwick {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/found_paths.h"
 #include "platform/files/trusted_path.h"
 
 namespace pollwick {
@@ -22,13 +23,7 @@ struct FoundPath {
   bool exists;
 };
 FoundPath FindPath(const std::string& dos_name);
-// Once a run asks for it, what FindPath finds is remembered, so the checks of
-// a start-up look at each name once, until ForgetFoundPaths: every change the
-// door makes to a file, every wait for the caller and taking or letting go a
-// poll's lock forget it (under the lock the poll's names are looked at again,
-// as another node may have made, renamed or removed its files meanwhile).
-void RememberFoundPaths();
-void ForgetFoundPaths();
+// What names find is remembered once a run asks for it: see found_paths.h.
 
 // A file written in pieces to a temporary beside path and renamed over path
 // once whole, so a reader never sees half a file, however large. A path that
