@@ -148,11 +148,11 @@ const std::string kNoScreen = "note  no ballot screen poll.asc in {DIR}";
 
 const Fixture kFixtures[] = {
     {"GoodPoll", GoodPoll, "poll.cfg", Act::kVote, {}, 0},
-    {"StartedFromTheWrongDirectory",
+    {"StartedInAnotherDirectoryThanThePoll",
      PollInNodeDirectory,
      "{DIR}/node1/poll.cfg",
      Act::kVote,
-     {"note  starting a new poll in {DIR}", kNoScreen},
+     {"note  starting a new poll in {DIR}/node1, beside the config file, not in the current directory {DIR}"},
      0},
     {"MissingBallotScreens", MissingScreens, "poll.cfg", Act::kVote, {kNoScreen}, 0},
     {"BlankChoiceLine",

@@ -118,15 +118,15 @@ std::vector<std::string> Plus(std::vector<std::string> names, const std::vector<
 }
 
 const Mistake kMistakes[] = {
-    {"StartedFromTheWrongDirectory",
+    {"StartedInAnotherDirectoryThanThePoll",
      PollInNodeDirectory,
      {"{DIR}/node1/poll.cfg"},
      CallerLine::kPty,
      Act::kVote,
-     {kNewPoll, kNoScreen},
+     {"starting a new poll in {DIR}/node1, beside the config file, not in the current directory {DIR}"},
      0,
      "Thank you for voting!",
-     Plus({"node1"}, kPollFiles)},
+     {"node1"}},
     {"MissingBallotScreen",
      PollWithVotesWithoutScreens,
      {"poll.cfg"},

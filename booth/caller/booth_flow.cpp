@@ -24,7 +24,7 @@ namespace {
 
 // The caller's vote in a poll; an ending signal during the lock wait ends the run.
 RecordedVote LookUpVote(Door& door, const BoothPoll& poll) {
-  const std::optional<RecordedVote> vote = FindRecordedVote(poll.config.BaseName, door.caller.UserName);
+  const std::optional<RecordedVote> vote = FindRecordedVote(poll.config.FilesBase(), door.caller.UserName);
   if (!vote) {
     EndOnSignal(door);
     ExitDoor(door, exit_code::kBoothEnd);
@@ -58,7 +58,7 @@ std::string YourVoteLine(const BoothPoll& poll, std::int16_t choice) {
 void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll,
                    std::int16_t choice) {
   const auto count = static_cast<int>(poll.items.size());
-  ShowResultsPage(door, poll.config.TitleLine, poll.items, ReadTally(poll.config.BaseName, count));
+  ShowResultsPage(door, poll.config.TitleLine, poll.items, ReadTally(poll.config.FilesBase(), count));
   PrintText(door, LineEnd::kCrLf, YourVoteLine(poll, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);

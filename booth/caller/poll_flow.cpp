@@ -20,6 +20,7 @@
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
+#include "booth/config/poll_directory.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/vote_store.h"
 #include "booth/web/web_index.h"
@@ -116,7 +117,7 @@ namespace {
     // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
     CallerLockWait lock_wait(door);
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.BaseName, count, &lock_wait),
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.FilesBase(), count, &lock_wait),
                 turned_away);
   } else {
     PrintText(door, LineEnd::kCrLf, turned_away);
@@ -136,14 +137,14 @@ void ActOn(Door& door, const BoothPrompts& prompts, const std::optional<SetupFau
 std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                                      Findings& findings) {
   const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
-  ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config.BaseName, lines, findings));
+  ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config, lines, findings));
   return ChoiceItemsFrom(lines);
 }
 
 // The ballot screen, and a word to the sysop when there is none to show.
 void ShowBallotScreen(Door& door, const PollConfig& config) {
-  const std::string ansi_screen = config.BaseName + ".ans";
-  const std::string plain_screen = config.BaseName + ".asc";
+  const std::string ansi_screen = config.FilesBase() + ".ans";
+  const std::string plain_screen = config.FilesBase() + ".asc";
   const auto show = [&door](const std::string& screen) {
     // A plain screen may be saved as UTF-8; ANSI art is code page 437.
     const ScreenText text = screen.ends_with(".asc") ? ScreenText::kCp437OrUtf8 : ScreenText::kCp437;
@@ -151,7 +152,7 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   };
   if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
   if (show(plain_screen) == TextFileShown::kMissing) {
-    door.platform.NoteForSysop(NoBallotScreenNote(plain_screen));
+    door.platform.NoteForSysop(NoBallotScreenNote(config));
   }
 }
 
@@ -169,7 +170,7 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
   try {
     const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
     return record(
-        config.BaseName, door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
+        config.FilesBase(), door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
         [&](const VoteOutcome& outcome) {
           // The ANSI copies carry colour whatever the caller's terminal:
           // the report writer builds them with ANSI on, so the caller's
@@ -220,7 +221,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   // caller has chosen.
   DoorFindings findings(door.platform);
   CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
-  CheckNewPoll(config.BaseName, findings);
+  CheckNewPoll(config, findings);
   ShowBallotScreen(door, config);
 
   const std::int16_t vote =
@@ -247,9 +248,14 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  PollConfig config = ReadPollConfig(next_line, door.config.Form());
   DoorFindings findings(door.platform);
   CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
+  // A base name that is no file name is the next check's fault.
+  if (IsValidBaseName(config.BaseName)) {
+    if (const std::string fault = PlacePoll(door.config.Path(), config, findings); !fault.empty())
+      findings.Fault(fault);
+  }
   ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
   // Before the voter check opens the first of the poll's files.
   CheckPollPathsAreSafe(config, options.WebDirectory, findings);
@@ -257,7 +263,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   CallerLockWait lock_wait(door);
   const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
   BallotKind kind = BallotKind::kNewVote;
-  switch (CheckVoter(config.BaseName, door.caller.UserName, lock_wait, note)) {
+  switch (CheckVoter(config.FilesBase(), door.caller.UserName, lock_wait, note)) {
     case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);

@@ -94,7 +94,7 @@ void AddWebFiles(std::vector<PollPath>& paths, const std::string& web_directory,
 }
 
 std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config, const std::string& web_directory) {
-  const std::string& base = config.BaseName;
+  const std::string base = config.FilesBase();
   std::vector<PollPath> paths = {
       {{"lock file", ResolvePath(LockFileName(base))}, Use::kOpened},
       {{"voter file", ResolvePath(VoterFileName(base))}, Use::kOpened},
@@ -104,7 +104,7 @@ std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config, const std::st
   for (const ReportPath& report : ReportPaths(config)) {
     paths.push_back({{"report", ResolveReportPath(report)}, Use::kMadeAnew});
   }
-  AddWebFiles(paths, web_directory, base);
+  AddWebFiles(paths, web_directory, config.BaseName);
   return paths;
 }
 

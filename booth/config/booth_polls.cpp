@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "booth/config/config_checks.h"
+#include "booth/config/poll_directory.h"
 #include "booth/store/vote_store.h"
 #include "door/startup/config_file.h"
 #include "platform/base/ascii.h"
@@ -67,12 +68,19 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   // with votes.
   PollNotes findings(poll.notes);
   CheckConfigTextForm(config_path, file.Form(), findings);
+  // A base name that is no file name is the next check's fault.
+  if (IsValidBaseName(poll.config.BaseName)) {
+    if (std::string fault = PlacePoll(config_path, poll.config, findings); !fault.empty()) {
+      poll.closed_reason = std::move(fault);
+      return poll;
+    }
+  }
   if (const auto fault = CheckBaseName(config_path, poll.config, findings)) {
     poll.closed_reason = fault->sysop_note;
     return poll;
   }
   const std::vector<std::string> lines = ReadChoiceLines(next_line, file.Form());
-  if (const auto fault = CheckChoiceLines(config_path, poll.config.BaseName, lines, findings)) {
+  if (const auto fault = CheckChoiceLines(config_path, poll.config, lines, findings)) {
     poll.closed_reason = fault->sysop_note;
     return poll;
   }

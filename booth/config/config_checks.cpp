@@ -2,18 +2,12 @@
 // pollwick --check.
 #include "booth/config/config_checks.h"
 
+#include "booth/config/poll_directory.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/store/vote_store.h"
 #include "platform/files/files.h"
 
 namespace pollwick {
-
-namespace {
-
-// Where the poll's files are looked for and made: the directory the door runs in.
-std::string PollDirectory() { return CurrentDirectory(); }
-
-}  // namespace
 
 std::string SetupFaultLine(const std::string& config_path, const std::string& sysop_note) {
   return "config file " + config_path + ", " + sysop_note;
@@ -26,29 +20,31 @@ void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings) {
   if (!IsValidBaseName(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kInvalidBaseNameNote};
   if (!config.BaseName.empty()) return std::nullopt;
-  if (!PollHasRecords(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kEmptyBaseNameNote};
-  findings.Note(SetupFaultLine(config_path, EmptyBaseNameKeptNote(PollDirectory())));
+  if (!PollHasRecords(config.FilesBase())) return SetupFault{kInvalidBaseNameMessage, kEmptyBaseNameNote};
+  findings.Note(SetupFaultLine(config_path, EmptyBaseNameKeptNote(ShownDirectory(config.Directory))));
   return std::nullopt;
 }
 
-std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const std::string& base_name,
+std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const PollConfig& config,
                                            const std::vector<std::string>& lines, Findings& findings) {
   if (const int blank = BlankChoiceLine(lines); blank != 0) {
-    if (!PollHasRecords(base_name)) return SetupFault{BlankChoiceMessage(blank), BlankChoiceNote(blank)};
+    if (!PollHasRecords(config.FilesBase())) return SetupFault{BlankChoiceMessage(blank), BlankChoiceNote(blank)};
     findings.Note(SetupFaultLine(config_path, BlankChoiceKeptNote(blank)));
   }
   if (ChoiceItemsFrom(lines).size() < kMinimumChoices) return SetupFault{kTooFewChoicesMessage, kTooFewChoicesNote};
   return std::nullopt;
 }
 
-void CheckNewPoll(const std::string& base_name, Findings& findings) {
-  if (!FindPath(VoterFileName(base_name)).exists && !FindPath(TallyFileName(base_name)).exists) {
-    findings.Note("starting a new poll in " + PollDirectory());
-  }
+void CheckNewPoll(const PollConfig& config, Findings& findings) {
+  const std::string base = config.FilesBase();
+  if (FindPath(VoterFileName(base)).exists || FindPath(TallyFileName(base)).exists) return;
+  std::string note = "starting a new poll in " + ShownDirectory(config.Directory);
+  if (!config.Directory.empty()) note += ", beside the config file, not in the current directory " + CurrentDirectory();
+  findings.Note(note);
 }
 
-std::string NoBallotScreenNote(const std::string& plain_screen) {
-  return "no ballot screen " + plain_screen + " in " + PollDirectory();
+std::string NoBallotScreenNote(const PollConfig& config) {
+  return "no ballot screen " + config.BaseName + ".asc in " + ShownDirectory(config.Directory);
 }
 
 }  // namespace pollwick

@@ -32,12 +32,13 @@ void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings);
 // Lines 15-24 as read: a blank line among the choices (a fault in a new
 // poll, a note in one with votes) and fewer than two choices.
-std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const std::string& base_name,
+std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const PollConfig& config,
                                            const std::vector<std::string>& lines, Findings& findings);
-// Neither voter nor tally file yet: the first vote starts the poll.
-void CheckNewPoll(const std::string& base_name, Findings& findings);
+// Neither voter nor tally file yet in the poll's directory: the first vote
+// starts the poll there (the note names the directory).
+void CheckNewPoll(const PollConfig& config, Findings& findings);
 // The note when no ballot screen is there to show (naming the plain one,
-// the last looked for).
-std::string NoBallotScreenNote(const std::string& plain_screen);
+// the last looked for, and the poll's directory).
+std::string NoBallotScreenNote(const PollConfig& config);
 
 }  // namespace pollwick

@@ -14,6 +14,7 @@
 #include "booth/config/config_checks.h"
 #include "booth/config/door_settings.h"
 #include "booth/config/poll_config.h"
+#include "booth/config/poll_directory.h"
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_file_names.h"
@@ -27,6 +28,7 @@
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
 #include "door/startup/drop_file_check.h"
+#include "door/startup/drop_file_word.h"
 #include "door/startup/startup_checks.h"
 #include "door/text/utf8_text.h"
 #include "platform/base/ascii.h"
@@ -96,11 +98,6 @@ bool CheckConfigurationFile(const std::string& name, Findings& report) {
   return true;
 }
 
-const char* DropFileKindName(int kind) {
-  static const char* const kNames[] = {"DOOR.SYS", "DORINFO", "CHAIN.TXT", "DOOR32.SYS"};
-  return kind >= 1 && kind <= 4 ? kNames[kind - 1] : "unknown";
-}
-
 void ReportCaller(const CallerInfo& caller, Findings& report) {
   report.Ok("drop file " + caller.DropFilePath + " found as " + ResolvePath(caller.DropFilePath) + ", kind " +
             std::to_string(caller.DropFileKind) + " (" + DropFileKindName(caller.DropFileKind) + ")");
@@ -129,14 +126,25 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
   const bool caller_on_stdio = !local_switch && AnyCallerOnStandardIo();
   const int faults_before = report.Faults();
   try {
-    const std::string reason = ReadDoorConfig(caller, config, name, CheckMode::kReadOnly);
+    const std::optional<DropFileWord> named = FindDropFileWord(tail);
+    std::string reason;
+    bool read = false;
+    if (named && !local_switch) {
+      read = ReadDoorConfig(caller, config, name, *named, CheckMode::kReadOnly, report);
+      // Not there yet between calls: the check goes on without a caller.
+      caller.LocalMode = !read;
+    } else {
+      reason = ReadDoorConfig(caller, config, name, CheckMode::kReadOnly);
+      if (named) report.Note(DropFileWordIgnoredNote(*named));
+      read = !local_switch && !caller.LocalMode;
+    }
     if (local_switch) {
       caller.LocalMode = true;
       report.Ok("/L: local mode, the sysop is the caller; no drop file is read");
-    } else if (caller.LocalMode) {
+    } else if (!named && caller.LocalMode) {
       if (reason == kEmptyFileProblem) NoteEmptyFile("drop file", caller.DropFilePath, report);
       CheckLocalFallBack(caller, reason, AnyCallerLineNamed(), caller_on_stdio, report);
-    } else {
+    } else if (read) {
       const std::string note = ReadDropFile(caller);
       ReportCaller(caller, report);
       if (!note.empty()) report.Note(note);
@@ -254,10 +262,10 @@ void CheckScreen(const std::string& who, const std::string& name, Findings& repo
   }
 }
 
-void CheckBallotScreens(const std::string& base, Findings& report) {
+void CheckBallotScreens(const PollConfig& poll, Findings& report) {
   report.Section("ballot screens");
-  const std::string ansi_screen = base + ".ans";
-  const std::string plain_screen = base + ".asc";
+  const std::string ansi_screen = poll.FilesBase() + ".ans";
+  const std::string plain_screen = poll.FilesBase() + ".asc";
   const bool ansi_there = LookUpTextFile(ansi_screen, CheckMode::kReadOnly).found == TextFileFound::kThere;
   const bool plain_there = LookUpTextFile(plain_screen, CheckMode::kReadOnly).found == TextFileFound::kThere;
   if (ansi_there) CheckScreen("callers with ANSI", ansi_screen, report);
@@ -267,55 +275,84 @@ void CheckBallotScreens(const std::string& base, Findings& report) {
       const TextFileLookup found = LookUpTextFile(name, CheckMode::kReadOnly);
       if (found.found == TextFileFound::kEmpty) NoteEmptyFile("ballot screen", found.path, report);
     }
-    report.Note(NoBallotScreenNote(plain_screen) + (ansi_there ? " (for callers without ANSI)" : ""));
+    report.Note(NoBallotScreenNote(poll) + (ansi_there ? " (for callers without ANSI)" : ""));
   }
 }
 
+// Notes already given, as the door gives them once.
+class Unsaid final : public Findings {
+ public:
+  void Report(Mark, const std::string&) override {}
+};
+
+// Where the poll's files are, why there, and whether a vote can make files there.
+void ReportPollDirectory(const std::string& config_path, const PollConfig& poll, Findings& report) {
+  Unsaid unsaid;
+  std::string line = PollDirectoryLine(FindPollDirectory(config_path, poll.BaseName, unsaid));
+  try {
+    CheckDirectoryTakesNewFile("the poll's directory", ResolvePath(VoterFileName(poll.FilesBase())));
+    line += "; it takes new files";
+  } catch (const DoorFailure& failure) {
+    line += std::string("; it cannot take new files: ") + failure.what();
+  }
+  report.Ok(line);
+}
+
 // Lines 5-24 and the poll's files, as RunPoll judges them.
-void ReportPollLines(const PollConfig& poll, Findings& report) {
+void ReportPollLines(const std::string& config_path, const PollConfig& poll, Findings& report) {
   report.Ok("title: " + ShownText(poll.TitleLine));
   report.Ok("footer: " + (poll.FooterLine.empty() ? std::string("(none)") : ShownText(poll.FooterLine)));
   report.Ok("base name " + poll.BaseName + ": the poll's files are " + VoterFileName(poll.BaseName) + ", " +
-            TallyFileName(poll.BaseName) + ", " + LockFileName(poll.BaseName) + " in " + CurrentDirectory());
+            TallyFileName(poll.BaseName) + ", " + LockFileName(poll.BaseName) + " in " +
+            ShownDirectory(poll.Directory));
+  ReportPollDirectory(config_path, poll, report);
 }
 
 // The files a vote writes and the screens, once the poll's lines passed.
 void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::string>& items, CheckReport& report) {
   if (report.Stopped()) return;
-  CheckPollFiles(poll.BaseName, items, report);
+  CheckPollFiles(poll.FilesBase(), items, report);
   report.Section("files a vote writes");
   const std::string web_directory = WebDirectoryFromEnvironment();
   if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
   CheckVoteCanBeRecorded(poll, web_directory, report);
-  CheckNewPoll(poll.BaseName, report);
-  CheckBallotScreens(poll.BaseName, report);
+  CheckNewPoll(poll, report);
+  CheckBallotScreens(poll, report);
 }
 
 // Lines 5-24 and the poll's files, as RunPoll judges them.
 void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report) {
   report.Section("poll");
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
-  const PollConfig poll = ReadPollConfig(next_line, config.Form());
+  PollConfig poll = ReadPollConfig(next_line, config.Form());
   CheckConfigTextForm(name, config.Form(), report);
+  // A base name that is no file name is the next check's fault.
+  if (IsValidBaseName(poll.BaseName)) {
+    if (const std::string fault = PlacePoll(name, poll, report); !fault.empty()) {
+      report.Fault(fault);
+      return;
+    }
+  }
   if (const auto fault = CheckBaseName(name, poll, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
   CheckPollPathsAreSafe(poll, WebDirectoryFromEnvironment(), report);
   if (report.Stopped()) return;
-  CheckPollDamage(poll.BaseName, report);
+  CheckPollDamage(poll.FilesBase(), report);
   const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
-  if (const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report)) {
+  if (const auto fault = CheckChoiceLines(name, poll, lines, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
-  ReportPollLines(poll, report);
+  ReportPollLines(name, poll, report);
   CheckPollFilesAndScreens(poll, ChoiceItemsFrom(lines), report);
 }
 
 // After the start-up, as the door says them.
 void NoteIgnoredWords(const BoothCommand& command, Findings& report) {
   for (const std::string& word : command.ignored_words) report.Note(IgnoredWordNote(word));
+  for (const std::string& word : command.drop_file_words) report.Note(DropFileAsPollNote(word));
 }
 
 // A booth, as RunPollwick takes it: every poll read first (too many, or two
@@ -349,8 +386,8 @@ void CheckBooth(const BoothCommand& command, const std::string& tail, CheckRepor
     report.Section("poll " + poll.config_path);
     CheckPollPathsAreSafe(poll.config, WebDirectoryFromEnvironment(), report);
     if (report.Stopped()) return;
-    CheckPollDamage(poll.config.BaseName, report);
-    ReportPollLines(poll.config, report);
+    CheckPollDamage(poll.config.FilesBase(), report);
+    ReportPollLines(poll.config_path, poll.config, report);
     CheckPollFilesAndScreens(poll.config, poll.items, report);
   }
 }

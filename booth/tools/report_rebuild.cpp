@@ -6,6 +6,7 @@
 
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/poll_config.h"
+#include "booth/config/poll_directory.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/vote_store.h"
@@ -29,21 +30,22 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   }
   for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
   auto next_line = [&config_file] { return config_file.NextLine(); };
-  const PollConfig config = ReadPollConfig(next_line, config_file.Form());
+  PollConfig config = ReadPollConfig(next_line, config_file.Form());
   if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
+  SysopFindings findings;
+  if (const std::string fault = PlacePoll(config_name, config, findings); !fault.empty()) throw DoorFailure(fault);
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
 
-  SysopFindings findings;
   CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
-  return ReadPollUnderLock(config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+  return ReadPollUnderLock(config.FilesBase(), static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     // The reports are rebuilt from the files as they are; the sysop hears
     // first where they look damaged.
-    for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
+    for (const std::string& damage : FindPollDamage(config.FilesBase())) TellSysop(damage);
     WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
     PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
   });

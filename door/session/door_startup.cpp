@@ -17,6 +17,7 @@
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
 #include "door/startup/drop_file_check.h"
+#include "door/startup/drop_file_word.h"
 #include "door/startup/startup_checks.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -86,7 +87,14 @@ void DoorStartup(Door& door, std::string_view command_tail) {
     ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
   }
   DoorFindings findings(door.platform);
-  const std::string fallback_reason = ReadDoorConfig(caller, door.config, config_name, CheckMode::kRun);
+  const std::optional<DropFileWord> named = FindDropFileWord(command_tail);
+  std::string fallback_reason;
+  if (named && !local_switch) {
+    ReadDoorConfig(caller, door.config, config_name, *named, CheckMode::kRun, findings);
+  } else {
+    fallback_reason = ReadDoorConfig(caller, door.config, config_name, CheckMode::kRun);
+    if (named) findings.Note(DropFileWordIgnoredNote(*named));
+  }
   if (local_switch) {
     caller.LocalMode = true;
   } else if (caller.LocalMode) {
