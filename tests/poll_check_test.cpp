@@ -155,6 +155,18 @@ void RecordsInTwoDirectories(const ScratchDir& dir, PollSetup& poll) {
   WriteScreens(dir, "poll/poll");
 }
 
+// The poll's records beside its configuration in poll/; where the door
+// runs, only a lock file an earlier run left.
+void LockFileAloneWhereTheDoorRuns(const ScratchDir& dir, PollSetup& poll) {
+  fs::create_directory(dir.PathOf("poll"));
+  dir.WriteLines("poll/poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", true));
+  dir.Write("poll/" + poll.VoterFile(), VoterFileBytes({{"Other Caller", "01-01-2000", 1}}));
+  dir.Write("poll/" + poll.TallyFile(), TallyBytes({1, 0}));
+  WriteScreens(dir, "poll/poll");
+  dir.Write("poll.lck", "");
+}
+
 // Configuration line 1 names a file of no node; the run's drop file is a
 // DORINFO named on the command line, and line 2 says DOOR.SYS.
 void DropFileOnTheCommandLine(const ScratchDir& dir, PollSetup& poll) {
@@ -181,6 +193,13 @@ const Fixture kFixtures[] = {
      Act::kNothing,
      {"fault poll poll has files in {DIR} and in {DIR}/poll: keep one"},
      10},
+    {"LockFileAloneWhereTheDoorRuns",
+     LockFileAloneWhereTheDoorRuns,
+     "poll/poll.cfg",
+     Act::kVote,
+     {"note  lock file poll.lck in {DIR} is the only file of the poll there, which does not make it the poll's "
+      "directory: the poll's files are in {DIR}/poll, beside the config file"},
+     0},
     {"DropFileOnTheCommandLine",
      DropFileOnTheCommandLine,
      "poll.cfg /d:node2/DORINFO1.DEF",
