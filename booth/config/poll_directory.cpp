@@ -48,6 +48,7 @@ std::string ShownDirectory(const std::string& directory) {
 
 PollDirectory FindPollDirectory(const std::string& config_path, const std::string& base_name, Findings& findings) {
   PollDirectory found;
+  const bool files_here = HoldsPollFiles("", base_name);
   struct stat here {};
   struct stat beside {};
   std::string config_directory;
@@ -56,11 +57,13 @@ PollDirectory FindPollDirectory(const std::string& config_path, const std::strin
     if (config.Error() != 0 || ::stat(".", &here) != 0 || ::fstat(config.Directory(), &beside) != 0) return found;
     config_directory = AbsoluteDirectory(config.DirectoryPath());
   } catch (const FileSafetyFault& fault) {
-    found.fault = fault.what();
+    // A poll in the current directory needs nothing of the configuration's
+    // directory, as before; any other would be placed by a link the door
+    // does not follow.
+    if (!files_here) found.fault = fault.what();
     return found;
   }
   if (SameDirectory({here.st_dev, here.st_ino}, {beside.st_dev, beside.st_ino})) return found;
-  const bool files_here = HoldsPollFiles("", base_name);
   const bool files_beside = HoldsPollFiles(config_directory, base_name);
   if (files_here && files_beside) {
     found.fault = "poll " + base_name + " has files in " + CurrentDirectory() + " and in " +
