@@ -361,6 +361,9 @@ TEST(OnePollManyNodes, DropFileWordsThatCannotBeTakenEndTheRun) {
       {{"poll.cfg", "/D:"}, "command line: /D: names no drop file (/D:PATH)"},
       {{"poll.cfg", "/D:DOOR.SYS", "/d:DOOR.SYS"},
        "command line: /d:DOOR.SYS is a second drop file after /D:DOOR.SYS; a run reads one drop file"},
+      {{"poll.cfg", "/D:node+1/DOOR.SYS"},
+       "drop file node+1/DOOR.SYS (/D:node+1/DOOR.SYS): not a usable file name; a drop file named on the command "
+       "line is never left for local mode"},
       {{"poll.cfg", "/D:caller.dat"},
        "drop file caller.dat (/D:caller.dat): its name does not tell its kind and configuration line 2 names none "
        "the door reads (1, 2, 3 or 4)"},
