@@ -171,7 +171,9 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
       const std::optional<std::string> expected = single.Read(name);
       ASSERT_TRUE(expected) << name;
       EXPECT_TRUE(SameBytes(dir.Read(poll_dir + name).value_or("(missing)"), *expected)) << name;
-      if (!poll_dir.empty()) EXPECT_FALSE(dir.Exists(name)) << name << " in the directory the door ran in";
+      if (!poll_dir.empty()) {
+        EXPECT_FALSE(dir.Exists(name)) << name << " in the directory the door ran in";
+      }
     }
   }
   EXPECT_EQ(dir.Read(first.VoterFile()), first_voters);

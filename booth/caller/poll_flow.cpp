@@ -251,11 +251,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   PollConfig config = ReadPollConfig(next_line, door.config.Form());
   DoorFindings findings(door.platform);
   CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
-  // A base name that is no file name is the next check's fault.
-  if (IsValidBaseName(config.BaseName)) {
-    if (const std::string fault = PlacePoll(door.config.Path(), config, findings); !fault.empty())
-      findings.Fault(fault);
-  }
+  if (const std::string fault = PlacePoll(door.config.Path(), config, findings); !fault.empty()) findings.Fault(fault);
   ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
   // Before the voter check opens the first of the poll's files.
   CheckPollPathsAreSafe(config, options.WebDirectory, findings);

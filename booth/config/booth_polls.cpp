@@ -68,12 +68,9 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   // with votes.
   PollNotes findings(poll.notes);
   CheckConfigTextForm(config_path, file.Form(), findings);
-  // A base name that is no file name is the next check's fault.
-  if (IsValidBaseName(poll.config.BaseName)) {
-    if (std::string fault = PlacePoll(config_path, poll.config, findings); !fault.empty()) {
-      poll.closed_reason = std::move(fault);
-      return poll;
-    }
+  if (std::string fault = PlacePoll(config_path, poll.config, findings); !fault.empty()) {
+    poll.closed_reason = std::move(fault);
+    return poll;
   }
   if (const auto fault = CheckBaseName(config_path, poll.config, findings)) {
     poll.closed_reason = fault->sysop_note;

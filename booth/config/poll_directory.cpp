@@ -86,6 +86,8 @@ PollDirectory FindPollDirectory(const std::string& config_path, const std::strin
 }
 
 std::string PlacePoll(const std::string& config_path, PollConfig& config, Findings& findings) {
+  // A base name that is no file name is the base-name check's fault.
+  if (!IsValidBaseName(config.BaseName)) return {};
   const PollDirectory directory = FindPollDirectory(config_path, config.BaseName, findings);
   config.Directory = directory.path;
   return directory.fault;

@@ -32,7 +32,8 @@ struct PollDirectory {
 // a note says so.
 PollDirectory FindPollDirectory(const std::string& config_path, const std::string& base_name, Findings& findings);
 
-// The same, put on the configuration (its Directory); the fault's line, or "".
+// The same, put on the configuration (its Directory); the fault's line, or
+// "". A base name that is no file name places nothing (CheckBaseName faults it).
 std::string PlacePoll(const std::string& config_path, PollConfig& config, Findings& findings);
 
 // The directory as the sysop reads it: absolute, without the final "/".

@@ -326,12 +326,9 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
   PollConfig poll = ReadPollConfig(next_line, config.Form());
   CheckConfigTextForm(name, config.Form(), report);
-  // A base name that is no file name is the next check's fault.
-  if (IsValidBaseName(poll.BaseName)) {
-    if (const std::string fault = PlacePoll(name, poll, report); !fault.empty()) {
-      report.Fault(fault);
-      return;
-    }
+  if (const std::string fault = PlacePoll(name, poll, report); !fault.empty()) {
+    report.Fault(fault);
+    return;
   }
   if (const auto fault = CheckBaseName(name, poll, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
