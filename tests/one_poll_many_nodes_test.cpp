@@ -435,6 +435,7 @@ TEST(OnePollManyNodes, CheckGoesOnPastADropFileWordNotThereYet) {
   const std::string out = check.sysop().Received();
   EXPECT_NE(out.find("note  drop file DOOR.SYS: not there yet; the BBS writes it at each call"), std::string::npos)
       << out;
+  EXPECT_NE(out.find("ok    not known until the BBS writes the drop file"), std::string::npos) << out;
   EXPECT_NE(out.find("the poll's files are in " + dir.PathOf("poll") +
                      ", beside the config file (the current "
                      "directory " +

@@ -120,7 +120,7 @@ void ReportTime(const CallerInfo& caller, Findings& report) {
 // Lines 1-4, then local mode or the drop file, as DoorStartup takes them.
 // False when the door would end before the poll (a fault here).
 bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
-                   CheckReport& report) {
+                   CheckReport& report, bool& drop_file_pending) {
   report.Section("drop file");
   const bool local_switch = HasLocalSwitch(tail);
   const bool caller_on_stdio = !local_switch && AnyCallerOnStandardIo();
@@ -133,6 +133,7 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
       read = ReadDoorConfig(caller, config, name, *named, CheckMode::kReadOnly, report);
       // Not there yet between calls: the check goes on without a caller.
       caller.LocalMode = !read;
+      drop_file_pending = !read && report.Faults() == faults_before;
     } else {
       reason = ReadDoorConfig(caller, config, name, CheckMode::kReadOnly);
       if (named) report.Note(DropFileWordIgnoredNote(*named));
@@ -161,9 +162,11 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
 }
 
 // What the door would open for the caller, looked at without opening it.
-void CheckCallerLine(const CallerInfo& caller, Findings& report) {
+void CheckCallerLine(const CallerInfo& caller, bool drop_file_pending, Findings& report) {
   report.Section("caller's line");
-  if (caller.LocalMode) {
+  if (drop_file_pending) {
+    report.Ok("not known until the BBS writes the drop file, which names the caller's port");
+  } else if (caller.LocalMode) {
     report.Ok("none: local mode, the sysop's screen and keyboard");
   } else if (caller.CommPort <= 0) {
     report.Ok("none: the drop file names no port (" + caller.CommDevice + ", a logon at the BBS's console)");
@@ -369,8 +372,9 @@ void CheckBooth(const BoothCommand& command, const std::string& tail, CheckRepor
   if (!CheckConfigurationFile(first, report)) return;
   CallerInfo caller;
   ConfigFile config;
-  if (!CheckDropFile(first, tail, caller, config, report)) return;
-  CheckCallerLine(caller, report);
+  bool drop_file_pending = false;
+  if (!CheckDropFile(first, tail, caller, config, report, drop_file_pending)) return;
+  CheckCallerLine(caller, drop_file_pending, report);
   NoteIgnoredWords(command, report);
   for (const BoothPoll& poll : polls) {
     for (const std::string& note : poll.notes) report.Note(note);
@@ -395,8 +399,9 @@ void CheckOneConfiguration(const BoothCommand& command, const std::string& tail,
   if (!CheckConfigurationFile(name, report)) return;
   CallerInfo caller;
   ConfigFile config;
-  if (!CheckDropFile(name, tail, caller, config, report)) return;
-  CheckCallerLine(caller, report);
+  bool drop_file_pending = false;
+  if (!CheckDropFile(name, tail, caller, config, report, drop_file_pending)) return;
+  CheckCallerLine(caller, drop_file_pending, report);
   NoteIgnoredWords(command, report);
   if (!report.Stopped()) CheckPoll(name, config, report);
 }
