@@ -80,6 +80,14 @@ TEST(OnePollManyNodes, PollBesideItsConfigurationWhenStartedFromAbove) {
   for (const std::string& report : {poll.tabulation_ansi, poll.tabulation_plain, poll.log_ansi, poll.log_plain}) {
     EXPECT_TRUE(dir.Exists("poll/" + report)) << report;
   }
+
+  // /R from the same place rebuilds the reports beside the poll.
+  const std::optional<std::string> tabulation = dir.Read("poll/" + poll.tabulation_plain);
+  fs::remove(dir.PathOf("poll/" + poll.tabulation_plain));
+  DoorProcess rebuild(dir, {.args = {"poll/bestbbs.cfg", "/R"}});
+  EXPECT_EQ(rebuild.WaitExit(), 0);
+  EXPECT_EQ(dir.Read("poll/" + poll.tabulation_plain), tabulation);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"DOOR.SYS", "poll"}));
 }
 
 // Records both where the door runs and beside the configuration: a single
