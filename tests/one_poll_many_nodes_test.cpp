@@ -173,6 +173,23 @@ TEST(OnePollManyNodes, FilesInTheCurrentDirectoryStayThere) {
   EXPECT_EQ(fs::directory_iterator(apart.PathOf("conf"))->path().filename(), "poll.cfg");
 }
 
+// Another name of the directory the door runs in is the same directory: its
+// records are no second poll.
+TEST(OnePollManyNodes, AnotherNameOfTheCurrentDirectoryIsTheSameDirectory) {
+  ScratchDir dir;
+  const PollSetup poll = YesNoPoll("poll");
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 3}}));
+  dir.Write(poll.TallyFile(), TallyBytes({0, 0, 1}));
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", false));
+  fs::create_directory_symlink(".", dir.PathOf("alias"));
+  DoorProcess door(dir, {.args = {"alias/poll.cfg"}, .caller = CallerLine::kPty});
+  VoteByNumber(door, 2);
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes({0, 1, 1}));
+  EXPECT_EQ(door.Stderr(), test_support::NoScreenLine(dir.path(), "poll.asc"));
+}
+
 // A node directory holds a link to the one configuration: the poll is where
 // the link leads, not where the link is.
 TEST(OnePollManyNodes, ConfigurationThroughALinkIsThePollOfItsTarget) {
