@@ -163,6 +163,7 @@ bool ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& p
     findings.Note(DropFileNotThereYetNote(named.path));
     return false;
   }
+  if (problem == kEmptyFileProblem && mode == CheckMode::kReadOnly) NoteEmptyFile("drop file", named.path, findings);
   if (!UsableFile(named.path, problem, mode)) {
     findings.Fault(what + ": " + problem + "; a drop file named on the command line is never left for local mode");
     return false;
