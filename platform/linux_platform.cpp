@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/files/platform_file.h"
 #include "platform/line/serial_device.h"
 #include "platform/line/socket_channel.h"
 #include "platform/line/stdio_channel.h"
@@ -168,6 +169,12 @@ int WaitMs(int escape_ms, int most_ms) {
 }
 
 }  // namespace
+
+bool LinuxPlatform::WaitForFileLock(const PlatformFile& file, int most_ms) {
+  Flush();
+  if (pollwick::PendingSignal() != 0) return false;
+  return file.LockExclusiveWithin(most_ms);
+}
 
 void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   Flush();

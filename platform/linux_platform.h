@@ -41,6 +41,7 @@ class LinuxPlatform : public Platform {
   std::unique_ptr<CommChannel> OpenSocket(int fd) override;
   using Platform::WaitForInput;
   void WaitForInput(CommChannel* comm, int most_ms) override;
+  bool WaitForFileLock(const PlatformFile& file, int most_ms) override;
   void Flush() override;
   int PendingSignal() override;
   // Any POLLWICK_COMn set to "stdio".

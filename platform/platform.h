@@ -15,6 +15,8 @@
 
 namespace pollwick {
 
+class PlatformFile;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -40,6 +42,11 @@ class Platform {
   // (at most most_ms, when that is not -1).
   virtual void WaitForInput(CommChannel* comm, int most_ms) = 0;
   void WaitForInput(CommChannel* comm) { WaitForInput(comm, -1); }
+  // Brings the host screen up to date and waits for file's exclusive lock,
+  // which another process holds, for at most most_ms: true once it is held,
+  // false when the time passed or an ending signal came. The lock is taken
+  // the moment it is let go.
+  virtual bool WaitForFileLock(const PlatformFile& file, int most_ms) = 0;
   // Brings the host screen up to date.
   virtual void Flush() = 0;
   // A signal that asks the door to end (SIGHUP, SIGTERM, SIGINT), or 0.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,17 +96,46 @@ bool ShownUnlessKilled(DoorProcess& door, const std::string& text) {
   return false;
 }
 
+// The voter file before and after Sysop's change from 1 to 3, with the counts.
+struct ChangeLayout {
+  const char* label;
+  std::string before;
+  std::vector<int> counts_before;
+  std::string after;
+  std::vector<int> counts_after;
+};
+
+void PrintTo(const ChangeLayout& layout, std::ostream* out) { *out << layout.label; }
+
+ChangeLayout SysopAmongAHundred() {
+  const std::vector<Vote> before = HundredVoters("Sysop", 40);
+  std::vector<Vote> after = before;
+  after[40] = {"Sysop", TodayDate(), 3};
+  return {"AmongAHundred", VoterFileBytes(before), CountsOf(before), VoterFileBytes(after), CountsOf(after)};
+}
+
+// Sysop's record is the last, cut within its date: a record of no choice,
+// which the change makes whole.
+ChangeLayout SysopsRecordCutShort() {
+  std::vector<Vote> others = HundredVoters("Voter 99", 99);
+  others.pop_back();
+  const std::string cut = VoterFileBytes({{"Sysop", "05-06-1999", 1}}).substr(0, 45);
+  std::vector<Vote> after = others;
+  after.push_back({"Sysop", TodayDate(), 3});
+  return {"CutLastRecord", VoterFileBytes(others) + cut, CountsOf(others), VoterFileBytes(after), CountsOf(after)};
+}
+
+class ChangeKilled : public testing::TestWithParam<ChangeLayout> {};
+
 // The real door, killed at each of its file changes in turn while Sysop
 // changes from 1 to 3 (a test build with a hook in the file layer); then a
 // /R run takes the lock and rolls back whatever the kill left. Sysop's vote
 // is the old one or the new one, whole, and every count equals its records.
-TEST(ChangeVote, KilledAtEveryFileChangeTheOldOrTheNewVoteStands) {
+TEST_P(ChangeKilled, AtEveryFileChangeTheOldOrTheNewVoteStands) {
+  const ChangeLayout& layout = GetParam();
   constexpr int kAtOnce = 8;
   constexpr int kMostChanges = 120;
   const PollSetup poll = ThreeChoices();
-  const std::vector<Vote> before = HundredVoters("Sysop", 40);
-  std::vector<Vote> after = before;
-  after[40] = {"Sysop", TodayDate(), 3};
   bool completed = false;
   int killed = 0;
   int old_kept = 0;
@@ -116,8 +146,8 @@ TEST(ChangeVote, KilledAtEveryFileChangeTheOldOrTheNewVoteStands) {
     for (int k = first; k < first + kAtOnce; ++k) {
       auto& dir = dirs.emplace_back(std::make_unique<ScratchDir>());
       dir->WriteLines("poll.cfg", poll.ConfigLines());
-      dir->Write(poll.VoterFile(), VoterFileBytes(before));
-      dir->Write(poll.TallyFile(), TallyBytes(CountsOf(before)));
+      dir->Write(poll.VoterFile(), layout.before);
+      dir->Write(poll.TallyFile(), TallyBytes(layout.counts_before));
       doors.push_back(
           std::make_unique<DoorProcess>(*dir, DoorSetup{.args = {"poll.cfg", "/L", "/C"},
                                                         .program = POLLWICK_CRASH_BINARY,
@@ -145,9 +175,9 @@ TEST(ChangeVote, KilledAtEveryFileChangeTheOldOrTheNewVoteStands) {
       DoorProcess rebuild(dir, {.args = {"poll.cfg", "/R"}, .sysop_pty = false});
       ASSERT_EQ(rebuild.WaitExit(), 0) << Printable(rebuild.Stderr());
       const std::string voters = dir.Read(poll.VoterFile()).value_or("");
-      const bool old_vote = voters == VoterFileBytes(before);
-      EXPECT_TRUE(old_vote || voters == VoterFileBytes(after)) << "neither the old vote nor the new one";
-      EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes(CountsOf(old_vote ? before : after)));
+      const bool old_vote = voters == layout.before;
+      EXPECT_TRUE(old_vote || voters == layout.after) << "neither the old vote nor the new one";
+      EXPECT_EQ(dir.Read(poll.TallyFile()), TallyBytes(old_vote ? layout.counts_before : layout.counts_after));
       EXPECT_FALSE(dir.Exists("poll.jnl"));
       old_kept += old_vote ? 1 : 0;
     }
@@ -157,9 +187,12 @@ TEST(ChangeVote, KilledAtEveryFileChangeTheOldOrTheNewVoteStands) {
   EXPECT_GT(killed, 12);
   EXPECT_GT(old_kept, 3);
   EXPECT_GT(journals_left, 0) << "no kill fell inside the change";
-  std::printf("change killed %d times, %d journals left, the old vote kept %d times\n", killed, journals_left,
-              old_kept);
+  std::printf("%s: change killed %d times, %d journals left, the old vote kept %d times\n", layout.label, killed,
+              journals_left, old_kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ChangeKilled, testing::Values(SysopAmongAHundred(), SysopsRecordCutShort()),
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // In a booth the question stands where the results page asks for a key; N
 // and Enter go back to the menu with nothing changed.
@@ -214,7 +247,7 @@ TEST(ChangeVote, JournalOfAnUnknownKindStopsTheRunAndTouchesNothing) {
 
   DoorProcess door(dir, {.args = {"poll.cfg", "/C"}, .caller = CallerLine::kPty});
   EXPECT_EQ(door.WaitExit(), 10);
-  EXPECT_TRUE(door.Stderr().starts_with("pollwick: journal file poll.jnl is of kind 7, which this door does not know"))
+  EXPECT_TRUE(door.Stderr().starts_with("pollwick: journal poll.jnl (kind byte 0x37) checks as no kind of journal"))
       << door.Stderr();
   EXPECT_EQ(std::count(door.Stderr().begin(), door.Stderr().end(), '\n'), 1);
   EXPECT_EQ(dir.Read("poll.jnl"), journal);

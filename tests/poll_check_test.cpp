@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "booth/store/vote_journal.h"
+#include "booth/store/voter_records.h"
 #include "tests/door_process.h"
 
 namespace pollwick::process_testing {
@@ -177,10 +179,95 @@ void DropFileOnTheCommandLine(const ScratchDir& dir, PollSetup& poll) {
   dir.WriteLines("node2/DORINFO1.DEF", DorInfoLines("JANE", "DOE", "Hometown", true));
 }
 
+// A change of the earlier caller's vote (2 to 1) a run of an earlier door
+// left half-made (the fixture's journal, of the kind without the voter
+// file's length), with its kind byte scrambled: it is still rolled back.
+void JournalKindByteScrambled(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  std::string journal = FixtureBytes("change_journal_kind_2", "poll.jnl").value_or("");
+  if (journal.size() > 3) journal[3] = '7';
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "02-02-2000", 1}}));
+  dir.Write(poll.TallyFile(), TallyBytes({1, 0}));
+  dir.Write("poll.jnl", journal);
+}
+
+void JournalOfNoKnownKind(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write("poll.jnl", "PWJ9" + std::string(60, '\x01'));
+}
+
+// A booth of the good poll and a second one whose journal is of no known
+// kind: that poll alone is closed, in the door's words.
+void BoothPollWithAJournalOfNoKnownKind(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  PollSetup other = poll;
+  other.base_name = "other";
+  dir.WriteLines("other.cfg", other.ConfigLines());
+  WithVotes(dir, other);
+  WriteScreens(dir, other.base_name);
+  dir.Write("other.jnl", "PWJ9" + std::string(60, '\x01'));
+}
+
+// A vote that failed and could not be undone: its journal is marked refused,
+// and the next run undoes the vote although its record reads whole.
+void JournalOfAVoteThatCouldNotBeUndone(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  VoteJournal journal;
+  journal.tally_existed = true;
+  journal.tally_length = 4;
+  journal.tally_before = TallyBytes({0, 1});
+  journal.voter_length = kVoterRecordSize;
+  journal.record_offset = kVoterRecordSize;
+  journal.new_record = VoterFileBytes({{"Failed Caller", "02-02-2000", 1}});
+  journal.refused = true;
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}) + journal.new_record);
+  dir.Write(poll.TallyFile(), TallyBytes({1, 1}));
+  dir.Write("poll.jnl", EncodeVoteJournal(journal));
+}
+
 const std::string kNoScreen = "note  no ballot screen poll.asc in {DIR}";
 
 const Fixture kFixtures[] = {
     {"GoodPoll", GoodPoll, "poll.cfg", Act::kVote, {}, 0},
+    {"JournalKindByteScrambled",
+     JournalKindByteScrambled,
+     "poll.cfg",
+     Act::kVote,
+     {"note  journal poll.jnl: a changed vote a run left half-made when it died; the next run's voter check puts the "
+      "old vote back, and the counts below are before that",
+      "note  journal poll.jnl: kind byte 0x37 read as a changed vote"},
+     0,
+     {},
+     {},
+     false,
+     1},
+    {"JournalOfNoKnownKind",
+     JournalOfNoKnownKind,
+     "poll.cfg",
+     Act::kNothing,
+     {"fault journal poll.jnl (kind byte 0x39) checks as no kind of journal this door knows: written by a newer "
+      "version, or damaged; the poll is left as it is: run the version that wrote it, or back up the poll's files and "
+      "remove the journal"},
+     10},
+    {"BoothPollWithAJournalOfNoKnownKind",
+     BoothPollWithAJournalOfNoKnownKind,
+     "poll.cfg other.cfg",
+     Act::kLeaveMenu,
+     {"note  config file other.cfg, journal other.jnl (kind byte 0x39) checks as no kind of journal this door "
+      "knows: written by a newer version, or damaged; the poll is left as it is: run the version that wrote it, or "
+      "back up the poll's files and remove the journal; the poll is closed"},
+     0},
+    {"JournalOfAVoteThatCouldNotBeUndone",
+     JournalOfAVoteThatCouldNotBeUndone,
+     "poll.cfg",
+     Act::kVote,
+     {"note  journal poll.jnl: a vote that failed and could not be undone at once; the next run's voter check undoes "
+      "it, and the counts below are before that"},
+     0,
+     {},
+     {},
+     false,
+     1},
     {"StartedInAnotherDirectoryThanThePoll",
      PollInNodeDirectory,
      "{DIR}/node1/poll.cfg",

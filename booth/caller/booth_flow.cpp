@@ -8,8 +8,10 @@
 
 #include "booth/caller/booth_menu.h"
 #include "booth/caller/change_question.h"
+#include "booth/caller/lock_wait_screen.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
+#include "booth/store/vote_journal.h"
 #include "booth/store/vote_store.h"
 #include "door/session/door.h"
 #include "door/session/door_findings.h"
@@ -22,21 +24,28 @@ namespace pollwick {
 
 namespace {
 
-// The caller's vote in a poll; an ending signal during the lock wait ends the run.
-RecordedVote LookUpVote(Door& door, const BoothPoll& poll) {
-  const std::optional<RecordedVote> vote = FindRecordedVote(poll.config.FilesBase(), door.caller.UserName);
-  if (!vote) {
-    EndOnSignal(door);
-    ExitDoor(door, exit_code::kBoothEnd);
+// The caller's vote in a poll, after the caller's wait for its lock. A
+// journal of no kind this door knows closes that poll alone (the sysop is
+// told why), and nothing is found.
+std::optional<RecordedVote> LookUpVote(Door& door, BoothPoll& poll) {
+  CallerLockWait lock_wait(door);
+  try {
+    return FindRecordedVote(lock_wait, poll.config.FilesBase(), door.caller.UserName);
+  } catch (const UnknownJournalFault& fault) {
+    poll.closed_reason = fault.what();
+    door.platform.NoteForSysop(ClosedPollNote(poll));
+    return std::nullopt;
   }
-  return *vote;
 }
 
-std::vector<MenuRow> MenuRows(Door& door, const std::vector<BoothPoll>& polls) {
+std::vector<MenuRow> MenuRows(Door& door, std::vector<BoothPoll>& polls) {
   std::vector<MenuRow> rows;
-  for (const BoothPoll& poll : polls) {
+  for (BoothPoll& poll : polls) {
     PollMark mark = PollMark::kClosed;
-    if (poll.IsOpen()) mark = LookUpVote(door, poll).voted ? PollMark::kVoted : PollMark::kNone;
+    if (poll.IsOpen()) {
+      const std::optional<RecordedVote> vote = LookUpVote(door, poll);
+      if (vote) mark = vote->voted ? PollMark::kVoted : PollMark::kNone;
+    }
     rows.push_back({poll.config.TitleLine, mark});
   }
   return rows;
@@ -58,7 +67,8 @@ std::string YourVoteLine(const BoothPoll& poll, std::int16_t choice) {
 void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll,
                    std::int16_t choice) {
   const auto count = static_cast<int>(poll.items.size());
-  ShowResultsPage(door, poll.config.TitleLine, poll.items, ReadTally(poll.config.FilesBase(), count));
+  CallerLockWait lock_wait(door);
+  ShowResultsPage(door, poll.config.TitleLine, poll.items, *ReadTally(lock_wait, poll.config.FilesBase(), count));
   PrintText(door, LineEnd::kCrLf, YourVoteLine(poll, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);
@@ -67,10 +77,11 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
   }
 }
 
-void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll) {
-  const RecordedVote vote = LookUpVote(door, poll);
-  if (vote.voted) {
-    ShowVotedPoll(door, prompts, options, poll, vote.choice);
+void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, BoothPoll& poll) {
+  const std::optional<RecordedVote> vote = LookUpVote(door, poll);
+  if (!vote) return;
+  if (vote->voted) {
+    ShowVotedPoll(door, prompts, options, poll, vote->choice);
   } else {
     // Recorded meanwhile by another node: the menu shows it voted.
     RunBallot(door, prompts, options, poll.config, poll.items);
@@ -79,8 +90,7 @@ void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& optio
 
 }  // namespace
 
-void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_options,
-              const std::vector<BoothPoll>& polls) {
+void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_options, std::vector<BoothPoll> polls) {
   PollOptions options = booth_options;
   for (const BoothPoll& poll : polls) {
     if (poll.IsOpen()) options.WebIndexPolls.push_back(poll.config.BaseName);
@@ -98,7 +108,7 @@ void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_
     const std::optional<int> chosen = AskBoothMenu(door, rows);
     if (!chosen) ExitDoor(door, exit_code::kBoothEnd);
     if (*chosen < 1 || static_cast<std::size_t>(*chosen) > polls.size()) continue;
-    const BoothPoll& poll = polls[static_cast<std::size_t>(*chosen - 1)];
+    BoothPoll& poll = polls[static_cast<std::size_t>(*chosen - 1)];
     if (poll.IsOpen()) VisitPoll(door, prompts, options, poll);
   }
 }

@@ -12,8 +12,10 @@ namespace pollwick {
 
 struct Door;
 
-// Ends the run through ExitDoor: leaving the menu is the closing, code 0.
+// Ends the run through ExitDoor: leaving the menu is the closing, code 0. A
+// poll whose journal this door cannot settle is closed on the way, in the
+// run's own copy of the polls.
 [[noreturn]] void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& options,
-                           const std::vector<BoothPoll>& polls);
+                           std::vector<BoothPoll> polls);
 
 }  // namespace pollwick

@@ -133,7 +133,7 @@ TEST_P(LockWaitEnding, EndsTheWaitWithNothingStored) {
     if (ending.hang_up) caller.HangUp();
   };
   CallerLockWait wait(door);
-  EXPECT_EQ(ExitCodeOf([&] { RecordVote("poll", "Sysop", "12-21-1998", 1, 2, {}, &wait); }), ending.code);
+  EXPECT_EQ(ExitCodeOf([&] { RecordVote(wait, "poll", "Sysop", "12-21-1998", 1, 2); }), ending.code);
   EXPECT_TRUE(caller.Received().ends_with(ending.shown)) << caller.Received();
   EXPECT_FALSE(std::filesystem::exists("poll.tab"));
   EXPECT_EQ(ReadFile("poll.log"), "");

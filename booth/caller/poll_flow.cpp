@@ -92,6 +92,11 @@ void TellVoteNotRecorded(Door& door) {
   SayAfterTheVote(door, 13, 12, 12, "Your vote could not be recorded. Please tell the sysop.");
 }
 
+// When the door cannot know whether the vote stands.
+void TellVoteMayNotBeRecorded(Door& door) {
+  SayAfterTheVote(door, 11, 12, 10, "Your vote may not have been recorded. Please tell the sysop.");
+}
+
 }  // namespace
 
 std::int16_t MenuColumn(std::size_t longest) {
@@ -117,7 +122,7 @@ namespace {
     // The results clear the screen: the message goes above them.
     const auto count = static_cast<int>(items.size());
     CallerLockWait lock_wait(door);
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, ReadTally(config.FilesBase(), count, &lock_wait),
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, items, *ReadTally(lock_wait, config.FilesBase(), count),
                 turned_away);
   } else {
     PrintText(door, LineEnd::kCrLf, turned_away);
@@ -169,24 +174,25 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
   CallerLockWait lock_wait(door);
   try {
     const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
-    return record(
-        config.FilesBase(), door.caller.UserName, date, vote, static_cast<std::int16_t>(items.size()),
-        [&](const VoteOutcome& outcome) {
-          // The ANSI copies carry colour whatever the caller's terminal:
-          // the report writer builds them with ANSI on, so the caller's
-          // flag need not be switched on and off around it.
-          try {
-            WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
-          } catch (const DoorFailure& failure) {
-            throw DoorFailure(std::string("a report was not: ") + failure.what());
-          }
-          try {
-            PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
-          } catch (const DoorFailure& failure) {
-            throw DoorFailure(std::string("the web page was not: ") + failure.what());
-          }
-        },
-        &lock_wait);
+    return record(lock_wait, config.FilesBase(), door.caller.UserName, date, vote,
+                  static_cast<std::int16_t>(items.size()), [&](const VoteOutcome& outcome) {
+                    // The ANSI copies carry colour whatever the caller's terminal:
+                    // the report writer builds them with ANSI on, so the caller's
+                    // flag need not be switched on and off around it.
+                    try {
+                      WriteReports(ReportInput{config, items, outcome.counts, outcome.voters, date});
+                    } catch (const DoorFailure& failure) {
+                      throw DoorFailure(std::string("a report was not: ") + failure.what());
+                    }
+                    try {
+                      PublishWebResults(web_directory, config, items, outcome.counts, clock.Timestamp());
+                    } catch (const DoorFailure& failure) {
+                      throw DoorFailure(std::string("the web page was not: ") + failure.what());
+                    }
+                  });
+  } catch (const VoteMayStand& failure) {
+    TellVoteMayNotBeRecorded(door);
+    throw DoorFailure(std::string("the vote may not have been recorded: ") + failure.what());
   } catch (const DoorFailure& failure) {
     TellVoteNotRecorded(door);
     throw DoorFailure(std::string("the vote was not recorded: ") + failure.what());
@@ -257,9 +263,8 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   CheckPollPathsAreSafe(config, options.WebDirectory, findings);
 
   CallerLockWait lock_wait(door);
-  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
   BallotKind kind = BallotKind::kNewVote;
-  switch (CheckVoter(config.FilesBase(), door.caller.UserName, lock_wait, note)) {
+  switch (CheckVoter(lock_wait, config.FilesBase(), door.caller.UserName)) {
     case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
       EndOnSignal(door);
       ExitDoor(door, exit_code::kBoothEnd);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <vector>
 
 #include "booth/program_entry.h"
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
+#include "booth/store/voter_records.h"
 #include "door/session/door_startup.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/file_change_hook.h"
@@ -14,6 +18,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 using test_support::ReadFile;
 using test_support::SimDoorTest;
@@ -141,7 +148,7 @@ TEST_F(PollFlowTest, VoteTheDiskRefusesIsUndoneAndTheCallerIsToldInPlaceOfTheTha
       {"RemotePlain", false, false, refused},
       {"UndoFailsToo", true, true,
        refused + "; the poll could not be put back (cannot shorten voter file poll.log: Input/output error): "
-                 "poll.jnl stays for the next run to undo it"},
+                 "poll.jnl stays, marked for the next run to undo the vote"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -195,9 +202,93 @@ TEST_F(PollFlowTest, VoteTheDiskRefusesIsUndoneAndTheCallerIsToldInPlaceOfTheTha
     EXPECT_EQ(std::filesystem::exists("poll.jnl"), c.voter_file_broken);
     refuse.armed = false;
     // The next start: nothing of the vote is left.
-    EXPECT_EQ(CheckVoter("poll", c.ansi ? "Sysop" : "John Smith"), VoterCheck::kMayVote);
+    EXPECT_EQ(CheckVoter(no_caller, "poll", c.ansi ? "Sysop" : "John Smith"), VoterCheck::kMayVote);
     EXPECT_FALSE(std::filesystem::exists("poll.log"));
     EXPECT_FALSE(std::filesystem::exists("poll.tab"));
+    EXPECT_FALSE(std::filesystem::exists("poll.jnl"));
+  }
+}
+
+// Where the door cannot know whether the vote stands, the caller is told it
+// may not have been recorded, and the sysop's line says what the next run
+// does and names only a journal that is there: a new vote whose record flush,
+// undo and journal mark all fail; a change whose journal's removal is not
+// flushed.
+TEST_F(PollFlowTest, VoteWhoseFateIsUnknownIsToldAsSuch) {
+  const std::string told = "Your vote may not have been recorded. Please tell the sysop.";
+  const std::string old_record = EncodeVoterRecord(MakeVoterRecord("Sysop", "01-01-1999", 2));
+  const struct {
+    const char* label;
+    bool change;
+    std::function<bool(const FileChange&, int& seen)> fails;
+    std::string line_start;
+    std::string line_end;
+    bool journal_left;
+  } cases[] = {
+      {"NewVoteUndoAndMarkFail", false,
+       [](const FileChange& change, int& seen) {
+         // The record's flush and every later change of the voter file, and
+         // the journal's one-byte mark.
+         const bool voter = change.path.ends_with("poll.log") && (seen > 0 || change.kind == FileChangeKind::kSync);
+         const bool mark =
+             change.path.ends_with("poll.jnl") && change.kind == FileChangeKind::kWrite && change.bytes.size() == 1;
+         seen += voter ? 1 : 0;
+         return voter || mark;
+       },
+       "the vote may not have been recorded: cannot flush voter file poll.log: Input/output error; the poll could "
+       "not be put back (cannot shorten voter file poll.log: Input/output error), nor its journal marked (cannot "
+       "write journal file poll.jnl: Input/output error): poll.jnl stays, and the next run keeps the vote if its "
+       "record reached the disk, else undoes it",
+       "", true},
+      {"ChangeJournalRemovalNotFlushed", true,
+       [](const FileChange& change, int& seen) {
+         seen += change.kind == FileChangeKind::kDelete && change.path.ends_with("poll.jnl") ? 1 : 0;
+         return seen > 0 && change.kind == FileChangeKind::kSyncDirectory;
+       },
+       "the vote may not have been recorded: the change was written and its journal removed, but the removal was "
+       "not flushed (",
+       "): the next run keeps the new vote, unless a power loss brings the journal back first; then it puts the old "
+       "vote back",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::ScratchDir dir(test_support::ScratchDir::kWorkingDirectory);
+    WriteConfig({"Yes", "No"});
+    if (c.change) {
+      WriteFile("poll.log", old_record);
+      WriteFile("poll.tab", std::string("\x00\x00\x01\x00", 4));
+    }
+    SimPlatform machine;
+    int seen = 0;
+    AfterEnter refuse([&](const FileChange& change) { return c.fails(change, seen) ? EIO : 0; });
+    std::vector<std::string> keys = c.change ? std::vector<std::string>{"Y", "\r"} : std::vector<std::string>{"\r"};
+    machine.on_wait = [&] {
+      if (keys.empty()) return machine.clock().Advance(1);
+      machine.keyboard().Press(keys.front());
+      keys.erase(keys.begin());
+      refuse.armed = keys.empty();
+    };
+    std::string line;
+    Door fresh(machine);
+    try {
+      RunPollwick(fresh, c.change ? "poll.cfg /L /C" : "poll.cfg /L");
+    } catch (const DoorFailure& failure) {
+      line = failure.what();
+    }
+    EXPECT_TRUE(line.starts_with(c.line_start)) << line;
+    EXPECT_TRUE(line.ends_with(c.line_end)) << line;
+    std::string row;
+    for (int column = 11; column < 11 + static_cast<int>(told.size()); ++column) {
+      row += static_cast<char>(machine.console().At(21, column).glyph);
+    }
+    EXPECT_EQ(row, told);
+    EXPECT_EQ(machine.clock().PausedSeconds(), 2);
+    EXPECT_EQ(std::filesystem::exists("poll.jnl"), c.journal_left);
+    refuse.armed = false;
+    // Without a power loss the next run keeps the vote: its record is whole.
+    EXPECT_EQ(CheckVoter(no_caller, "poll", "Sysop"), VoterCheck::kHasVoted);
+    EXPECT_EQ(ReadFile("poll.log"), EncodeVoterRecord(MakeVoterRecord("Sysop", machine.clock().Date(), 1)));
     EXPECT_FALSE(std::filesystem::exists("poll.jnl"));
   }
 }

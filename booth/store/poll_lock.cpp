@@ -2,27 +2,30 @@
 // removed only by the run that holds the lock, so no two nodes undo one vote.
 #include "booth/store/poll_lock.h"
 
+#include <utility>
+
 #include "booth/store/poll_file_names.h"
 #include "booth/store/vote_journal.h"
 #include "platform/files/files.h"
 
 namespace pollwick {
 
-PollLock::PollLock(const std::string& base_name, PlatformFile::LockWait wait)
-    : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
-  held_ = file_.LockExclusive(wait);
-  if (held_) Recover(base_name);
+LockWaitUntilSignal::LockWaitUntilSignal(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
+
+bool LockWaitUntilSignal::WaitForLock(const PlatformFile& file) {
+  return file.LockExclusive(PlatformFile::LockWait::kUntilSignal);
+}
+
+void LockWaitUntilSignal::NoteForSysop(const std::string& text) {
+  if (note_) note_(text);
 }
 
 PollLock::PollLock(const std::string& base_name, LockWaiter& waiter)
     : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
-  bool waited = false;
-  for (; !file_.TryLockExclusive(); waited = true) waiter.BetweenAttempts();
-  if (waited) waiter.AfterWait();
-  held_ = true;
-  Recover(base_name);
+  held_ = file_.TryLockExclusive() || waiter.WaitForLock(file_);
+  if (!held_) return;
+  const JournalRecovery recovery = RecoverFromVoteJournal(base_name);
+  if (!recovery.note.empty()) waiter.NoteForSysop(recovery.note);
 }
-
-void PollLock::Recover(const std::string& base_name) { RecoverFromVoteJournal(base_name); }
 
 }  // namespace pollwick

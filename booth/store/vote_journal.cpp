@@ -6,10 +6,17 @@
 //   it with the refused flag clear (8), so that marking a journal refused is
 //   a write of one byte that no crash can tear.
 // A changed vote:
-//   "PWJ2", tally length (8), tally bytes (4 + n), record offset (8), old
-//   record (4 + n), new record (4 + n), FNV-1a 64 of everything before it (8).
-// The first three bytes are the journal's mark, the fourth its kind.
+//   "PWJ3", tally length (8), tally bytes (4 + n), voter length (8), record
+//   offset (8), old record (4 + n), new record (4 + n), FNV-1a 64 of
+//   everything before it (8). "PWJ2", written by earlier doors, is the same
+//   without the voter length.
+// The first three bytes are the journal's mark, the fourth its kind. A
+// journal is read by its checks: the kind whose fields and checksum are
+// whole, whatever the fourth byte holds.
 #include "booth/store/vote_journal.h"
+
+#include <algorithm>
+#include <utility>
 
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
@@ -25,12 +32,11 @@ namespace {
 constexpr std::string_view kFamilyMark = "PWJ";
 constexpr std::string_view kMark = "PWJ1";
 constexpr std::string_view kChangeMark = "PWJ2";
+constexpr std::string_view kChangeLengthMark = "PWJ3";
 constexpr std::size_t kFlagsOffset = kMark.size();
 constexpr unsigned char kTallyExisted = 1;
 constexpr unsigned char kRefused = 2;
 constexpr unsigned char kVoterCreated = 4;
-// Larger than any journal the door writes: ten counts and two records.
-constexpr std::size_t kMaxJournalSize = 4096;
 
 void AppendBytes(std::string& out, std::string_view bytes) {
   AppendLittleEndian(out, bytes.size(), 4);
@@ -69,13 +75,6 @@ class FieldReader {
   }
   bool ok() const { return ok_; }
   std::size_t at() const { return at_; }
-  // Reads the checksum that ends the journal: true when every field was
-  // there, the checksum covers all the bytes before it and nothing follows.
-  bool Sealed(std::string_view whole, std::size_t mark_size) {
-    const std::size_t body = mark_size + at_;
-    const std::uint64_t checksum = Unsigned(8);
-    return ok_ && mark_size + at_ == whole.size() && checksum == Checksum(whole.substr(0, body));
-  }
 
  private:
   std::string_view bytes_;
@@ -88,6 +87,106 @@ class FieldReader {
 void RemoveAndFlushName(const std::string& what, const std::string& path) {
   DeleteWrittenFile(what, path);
   SyncDirectoryOf(path);
+}
+
+}  // namespace
+
+namespace {
+
+// How a journal's bytes fit the layout of one kind.
+enum class Fit {
+  kWhole,
+  kCut,    // a field runs past the end: the bytes stop where a write was cut
+  kWrong,  // every field there, but the checksum, a flag or a length does not hold
+};
+
+Fit Sealed(FieldReader& reader, std::string_view whole, std::string_view summed) {
+  const std::size_t body = kMark.size() + reader.at();
+  const std::uint64_t checksum = reader.Unsigned(8);
+  if (!reader.ok()) return Fit::kCut;
+  if (kMark.size() + reader.at() != whole.size()) return Fit::kWrong;
+  return checksum == Checksum(summed.substr(0, body)) ? Fit::kWhole : Fit::kWrong;
+}
+
+// bytes begin with the vote's mark (its kind byte put in its place).
+Fit ParseVote(std::string_view bytes, VoteJournal& journal) {
+  FieldReader reader(bytes.substr(kMark.size()));
+  const std::uint64_t flags = reader.Unsigned(1);
+  journal.tally_existed = (flags & kTallyExisted) != 0;
+  journal.voter_created = (flags & kVoterCreated) != 0;
+  journal.refused = (flags & kRefused) != 0;
+  journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.tally_before = reader.Bytes();
+  journal.voter_length = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.voter_before = reader.Bytes();
+  journal.new_record = reader.Bytes();
+  std::string summed(bytes);
+  if (summed.size() > kFlagsOffset) summed[kFlagsOffset] = static_cast<char>(summed[kFlagsOffset] & ~kRefused);
+  const Fit fit = Sealed(reader, bytes, summed);
+  if (fit != Fit::kWhole) return fit;
+  if ((flags & ~std::uint64_t{kTallyExisted | kRefused | kVoterCreated}) != 0) return Fit::kWrong;
+  if (journal.tally_length < 0 || journal.voter_length < 0 || journal.record_offset < 0) return Fit::kWrong;
+  return Fit::kWhole;
+}
+
+// bytes begin with a change's mark: kChangeMark, or kChangeLengthMark with
+// the voter file's length after the counts.
+Fit ParseChange(std::string_view bytes, bool with_length, ChangeJournal& journal) {
+  FieldReader reader(bytes.substr(kChangeMark.size()));
+  journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.tally_before = reader.Bytes();
+  journal.voter_length.reset();
+  if (with_length) journal.voter_length = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
+  journal.old_record = reader.Bytes();
+  journal.new_record = reader.Bytes();
+  const Fit fit = Sealed(reader, bytes, bytes);
+  if (fit != Fit::kWhole) return fit;
+  if (journal.tally_length < 0 || journal.record_offset < 0 || journal.voter_length.value_or(0) < 0) {
+    return Fit::kWrong;
+  }
+  return Fit::kWhole;
+}
+
+// The kinds this door knows, by their kind byte.
+constexpr char kKinds[] = {kMark[3], kChangeMark[3], kChangeLengthMark[3]};
+
+bool IsKnownKind(char kind) { return std::string_view(kKinds, sizeof kKinds).find(kind) != std::string_view::npos; }
+
+// The bytes taken as a journal of kind, whatever their own kind byte.
+Fit ParseAs(char kind, std::string_view bytes, JournalReading& reading) {
+  std::string as_kind(bytes);
+  as_kind[kFamilyMark.size()] = kind;
+  if (kind == kMark[3]) {
+    VoteJournal vote;
+    const Fit fit = ParseVote(as_kind, vote);
+    if (fit == Fit::kWhole) {
+      reading.kind = JournalReading::Kind::kVote;
+      reading.vote = std::move(vote);
+    }
+    return fit;
+  }
+  ChangeJournal change;
+  const Fit fit = ParseChange(as_kind, kind == kChangeLengthMark[3], change);
+  if (fit == Fit::kWhole) {
+    reading.kind = JournalReading::Kind::kChange;
+    reading.change = std::move(change);
+  }
+  return fit;
+}
+
+// The shortest whole journal of any kind: anything shorter was cut.
+std::size_t ShortestJournal() {
+  ChangeJournal with_length;
+  with_length.voter_length = 0;
+  return std::min({EncodeVoteJournal(VoteJournal{}).size(), EncodeChangeJournal(ChangeJournal{}).size(),
+                   EncodeChangeJournal(with_length).size()});
+}
+
+std::string KindByteText(unsigned char kind) {
+  static const char* const kHex = "0123456789abcdef";
+  return std::string("0x") + kHex[kind >> 4] + kHex[kind & 0xf];
 }
 
 }  // namespace
@@ -108,34 +207,16 @@ std::string EncodeVoteJournal(const VoteJournal& journal) {
 }
 
 std::optional<VoteJournal> DecodeVoteJournal(std::string_view bytes) {
-  if (!bytes.starts_with(kMark)) return std::nullopt;
-  FieldReader reader(bytes.substr(kMark.size()));
   VoteJournal journal;
-  const std::uint64_t flags = reader.Unsigned(1);
-  if ((flags & ~std::uint64_t{kTallyExisted | kRefused | kVoterCreated}) != 0) return std::nullopt;
-  journal.tally_existed = (flags & kTallyExisted) != 0;
-  journal.voter_created = (flags & kVoterCreated) != 0;
-  journal.refused = (flags & kRefused) != 0;
-  journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
-  journal.tally_before = reader.Bytes();
-  journal.voter_length = static_cast<std::int64_t>(reader.Unsigned(8));
-  journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
-  journal.voter_before = reader.Bytes();
-  journal.new_record = reader.Bytes();
-  const std::size_t body = kMark.size() + reader.at();
-  const std::uint64_t checksum = reader.Unsigned(8);
-  if (!reader.ok() || kMark.size() + reader.at() != bytes.size()) return std::nullopt;
-  std::string summed(bytes.substr(0, body));
-  summed[kFlagsOffset] = static_cast<char>(summed[kFlagsOffset] & ~kRefused);
-  if (checksum != Checksum(summed)) return std::nullopt;
-  if (journal.tally_length < 0 || journal.voter_length < 0 || journal.record_offset < 0) return std::nullopt;
+  if (!bytes.starts_with(kMark) || ParseVote(bytes, journal) != Fit::kWhole) return std::nullopt;
   return journal;
 }
 
 std::string EncodeChangeJournal(const ChangeJournal& journal) {
-  std::string out(kChangeMark);
+  std::string out(journal.voter_length ? kChangeLengthMark : kChangeMark);
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.tally_length), 8);
   AppendBytes(out, journal.tally_before);
+  if (journal.voter_length) AppendLittleEndian(out, static_cast<std::uint64_t>(*journal.voter_length), 8);
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.record_offset), 8);
   AppendBytes(out, journal.old_record);
   AppendBytes(out, journal.new_record);
@@ -144,17 +225,43 @@ std::string EncodeChangeJournal(const ChangeJournal& journal) {
 }
 
 std::optional<ChangeJournal> DecodeChangeJournal(std::string_view bytes) {
-  if (!bytes.starts_with(kChangeMark)) return std::nullopt;
-  FieldReader reader(bytes.substr(kChangeMark.size()));
+  const bool with_length = bytes.starts_with(kChangeLengthMark);
   ChangeJournal journal;
-  journal.tally_length = static_cast<std::int64_t>(reader.Unsigned(8));
-  journal.tally_before = reader.Bytes();
-  journal.record_offset = static_cast<std::int64_t>(reader.Unsigned(8));
-  journal.old_record = reader.Bytes();
-  journal.new_record = reader.Bytes();
-  if (!reader.Sealed(bytes, kChangeMark.size())) return std::nullopt;
-  if (journal.tally_length < 0 || journal.record_offset < 0) return std::nullopt;
+  if ((!with_length && !bytes.starts_with(kChangeMark)) || ParseChange(bytes, with_length, journal) != Fit::kWhole) {
+    return std::nullopt;
+  }
   return journal;
+}
+
+JournalReading ReadJournal(std::string_view bytes) {
+  JournalReading reading;
+  if (bytes.size() <= kFamilyMark.size() || !bytes.starts_with(kFamilyMark)) return reading;
+  const char own = bytes[kFamilyMark.size()];
+  reading.kind_byte = static_cast<unsigned char>(own);
+  // The kind its byte names first, then the others.
+  const Fit own_fit = IsKnownKind(own) ? ParseAs(own, bytes, reading) : Fit::kWrong;
+  if (own_fit == Fit::kWhole) return reading;
+  for (const char kind : kKinds) {
+    if (kind != own && ParseAs(kind, bytes, reading) == Fit::kWhole) {
+      reading.kind_byte_agrees = false;
+      return reading;
+    }
+  }
+  static const std::size_t shortest = ShortestJournal();
+  if (bytes.size() >= shortest && own_fit != Fit::kCut) reading.kind = JournalReading::Kind::kUnknown;
+  return reading;
+}
+
+std::string JournalKindNote(const std::string& journal_name, const JournalReading& reading) {
+  if (reading.kind_byte_agrees) return {};
+  const char* const as = reading.kind == JournalReading::Kind::kVote ? "a vote" : "a changed vote";
+  return "journal " + journal_name + ": kind byte " + KindByteText(reading.kind_byte) + " read as " + as;
+}
+
+std::string UnknownJournalText(const std::string& journal_name, const JournalReading& reading) {
+  return "journal " + journal_name + " (kind byte " + KindByteText(reading.kind_byte) +
+         ") checks as no kind of journal this door knows: written by a newer version, or damaged; the poll is "
+         "left as it is: run the version that wrote it, or back up the poll's files and remove the journal";
 }
 
 namespace {
@@ -198,11 +305,17 @@ void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journ
   WriteJournalBytes(base_name, EncodeChangeJournal(journal));
 }
 
-void RollBackChange(const std::string& base_name, const ChangeJournal& journal) {
+void UndoChange(const std::string& base_name, const ChangeJournal& journal) {
   RestoreTally(base_name, journal.tally_before, journal.tally_length);
   const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
   voters.WriteAt(journal.record_offset, journal.old_record);
+  // A cut last record was made whole by the change.
+  if (journal.voter_length && voters.Size() > *journal.voter_length) voters.Truncate(*journal.voter_length);
   voters.Sync();
+}
+
+void RollBackChange(const std::string& base_name, const ChangeJournal& journal) {
+  UndoChange(base_name, journal);
   RemoveVoteJournal(base_name);
 }
 
@@ -256,35 +369,25 @@ void RemoveVoteJournal(const std::string& base_name) {
   DeleteWrittenFile("journal file", ResolvePath(JournalFileName(base_name)));
 }
 
-bool RecoverFromVoteJournal(const std::string& base_name) {
+JournalRecovery RecoverFromVoteJournal(const std::string& base_name) {
   const std::string path = ResolvePath(JournalFileName(base_name));
   const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
-  if (!file.IsOpen()) return false;
-  const std::string bytes = file.ReadAt(0, kMaxJournalSize);
-  const bool known_kind = bytes.starts_with(kMark) || bytes.starts_with(kChangeMark);
-  if (bytes.size() > kFamilyMark.size() && bytes.starts_with(kFamilyMark) && !known_kind) {
-    // Undoing it by guess could lose a vote, and removing it would keep a
-    // half-made change: the sysop must run the door that wrote it.
-    const char kind = bytes[kFamilyMark.size()];
-    const bool printable = kind > ' ' && kind < '\x7f';
-    throw DoorFailure("journal file " + path + " is of kind " +
-                      (printable ? std::string(1, kind) : "byte " + std::to_string(static_cast<unsigned char>(kind))) +
-                      ", which this door does not know (written by a newer door?); the poll is left as it "
-                      "is: run the door that wrote it");
-  }
-  const std::optional<VoteJournal> vote = DecodeVoteJournal(bytes);
-  const std::optional<ChangeJournal> change = DecodeChangeJournal(bytes);
+  if (!file.IsOpen()) return {};
+  const JournalReading reading = ReadJournal(file.ReadAt(0, kMostJournalBytes));
+  // Undoing it by guess could lose a vote, and removing it would keep a
+  // half-made change: the sysop must run the door that wrote it.
+  if (reading.kind == JournalReading::Kind::kUnknown) throw UnknownJournalFault(UnknownJournalText(path, reading));
   // The voter file exists all through a recording; without it the sysop has
   // started the poll afresh, and the journal belongs to files that are gone.
   const bool store_reset = !PathExists(ResolvePath(VoterFileName(base_name)));
-  if (vote && !store_reset) {
-    RollBackVote(base_name, *vote);
-  } else if (change && !store_reset) {
-    RollBackChange(base_name, *change);
+  if (reading.vote && !store_reset) {
+    RollBackVote(base_name, *reading.vote);
+  } else if (reading.change && !store_reset) {
+    RollBackChange(base_name, *reading.change);
   } else {
     RemoveVoteJournal(base_name);
   }
-  return true;
+  return {true, reading.kind == JournalReading::Kind::kTorn ? std::string() : JournalKindNote(path, reading)};
 }
 
 }  // namespace pollwick

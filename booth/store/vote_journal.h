@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "booth/store/poll_file_names.h"
+#include "platform/base/fatal_error.h"
 
 namespace pollwick {
 
@@ -35,9 +36,46 @@ struct VoteJournal {
 struct ChangeJournal {
   std::int64_t tally_length = 0;  // before the change
   std::string tally_before;       // the old bytes of the counts, from offset 0
+  // The voter file's length before the change: a cut last record grows to a
+  // whole one, and the rollback cuts it back. Absent in the journals of
+  // earlier doors, which kept no length.
+  std::optional<std::int64_t> voter_length;
   std::int64_t record_offset = 0;
-  std::string old_record;  // the caller's record as it stood
+  std::string old_record;  // the caller's record as it stood (short when cut)
   std::string new_record;  // what the change writes in its place
+};
+
+// What a journal's bytes are, found by their checks rather than by their
+// kind byte alone, which a crash or a disk may have scrambled.
+struct JournalReading {
+  enum class Kind {
+    kTorn,     // without the mark, or cut short while it was written: only removed
+    kVote,     // checks whole as a new vote
+    kChange,   // checks whole as a changed vote
+    kUnknown,  // the mark, but no kind this door knows checks whole
+  };
+  Kind kind = Kind::kTorn;
+  unsigned char kind_byte = 0;   // the fourth byte, when there is one
+  bool kind_byte_agrees = true;  // false: whole only with another kind in its place
+  std::optional<VoteJournal> vote;
+  std::optional<ChangeJournal> change;
+};
+JournalReading ReadJournal(std::string_view bytes);
+// More than any journal this door writes holds (ten counts and two records):
+// what is read of a journal file.
+inline constexpr std::size_t kMostJournalBytes = 4096;
+
+// The sysop's words for a journal that checked whole only as another kind
+// than its kind byte says ("journal POLL.jnl: kind byte 0x37 read as a
+// vote"), and for one of no kind this door knows: the run and --check say
+// them alike.
+std::string JournalKindNote(const std::string& journal_name, const JournalReading& reading);
+std::string UnknownJournalText(const std::string& journal_name, const JournalReading& reading);
+
+// A journal of no kind this door knows: its poll is left as it is.
+class UnknownJournalFault : public DoorFailure {
+ public:
+  using DoorFailure::DoorFailure;
 };
 
 // The journal's bytes: a mark, the fields, and a checksum over them, so a
@@ -63,16 +101,25 @@ void RollBackVote(const std::string& base_name, const VoteJournal& journal);
 // could not be undone at once.
 void MarkVoteRefused(const std::string& base_name, const VoteJournal& journal);
 void WriteChangeJournal(const std::string& base_name, const ChangeJournal& journal);
-// Puts the caller's old record and the old counts back, flushes both files
-// and removes the journal.
+// Puts the caller's old record, the voter file's length and the old counts
+// back and flushes both files; the journal stays.
+void UndoChange(const std::string& base_name, const ChangeJournal& journal);
+// UndoChange, then the journal is removed.
 void RollBackChange(const std::string& base_name, const ChangeJournal& journal);
 // The journal is done with: the vote is on disk.
 void RemoveVoteJournal(const std::string& base_name);
-// Rolls back what a journal left by a dead run describes; a journal that is
-// not whole was cut while it was written, before either file changed, and is
-// only removed. A journal with the mark of a kind this door does not know
-// (written by a newer door) is a DoorFailure naming it, and the poll is left
-// as it is. True when there was a journal.
-bool RecoverFromVoteJournal(const std::string& base_name);
+// What RecoverFromVoteJournal found.
+struct JournalRecovery {
+  bool found = false;
+  std::string note;  // for the sysop, or empty (JournalKindNote)
+};
+
+// Rolls back what a journal left by a dead run describes, whatever its kind
+// byte holds once its fields and checksum check as a kind; a journal cut
+// while it was written, before either file changed, is only removed. A
+// journal with the mark that checks as no kind this door knows (written by a
+// newer door, or scrambled) is an UnknownJournalFault, and the poll is left
+// as it is.
+JournalRecovery RecoverFromVoteJournal(const std::string& base_name);
 
 }  // namespace pollwick

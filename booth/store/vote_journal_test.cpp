@@ -103,12 +103,12 @@ TEST(VoteJournalRecovery, DeadRunIsRolledBackOrKeptWhole) {
     dir.Write("POLL.log", c.voters);
     const std::string bytes = EncodeVoteJournal(journal);
     dir.Write("POLL.jnl", c.journal_whole ? bytes : bytes.substr(0, bytes.size() - 3));
-    EXPECT_TRUE(RecoverFromVoteJournal(base));
+    EXPECT_TRUE(RecoverFromVoteJournal(base).found);
     EXPECT_EQ(dir.Read("POLL.tab"), c.expected_tally);
     EXPECT_EQ(dir.Read("POLL.log"), c.expected_voters);
     EXPECT_FALSE(dir.Exists("POLL.jnl"));
     // Once done, a second start finds nothing to do.
-    EXPECT_FALSE(RecoverFromVoteJournal(base));
+    EXPECT_FALSE(RecoverFromVoteJournal(base).found);
   }
 }
 
@@ -124,7 +124,7 @@ TEST(VoteJournalRecovery, TallyFileTheVoteCreatedIsRemoved) {
   dir.Write("POLL.tab", std::string("\x01\x00\x00\x00", 4));
   dir.Write("POLL.log", "");
   dir.Write("POLL.jnl", EncodeVoteJournal(journal));
-  EXPECT_TRUE(RecoverFromVoteJournal(dir.PathOf("POLL")));
+  EXPECT_TRUE(RecoverFromVoteJournal(dir.PathOf("POLL")).found);
   EXPECT_FALSE(dir.Exists("POLL.tab"));
   EXPECT_EQ(dir.Read("POLL.log"), "");
 }
@@ -134,7 +134,7 @@ TEST(VoteJournalRecovery, TallyFileTheVoteCreatedIsRemoved) {
 TEST(VoteJournalRecovery, JournalOfAStoreThatWasResetIsDropped) {
   test_support::ScratchDir dir;
   dir.Write("POLL.jnl", EncodeVoteJournal(SampleJournal()));
-  EXPECT_TRUE(RecoverFromVoteJournal(dir.PathOf("POLL")));
+  EXPECT_TRUE(RecoverFromVoteJournal(dir.PathOf("POLL")).found);
   EXPECT_FALSE(dir.Exists("POLL.jnl"));
   EXPECT_FALSE(dir.Exists("POLL.log"));
   EXPECT_FALSE(dir.Exists("POLL.tab"));
@@ -175,6 +175,87 @@ TEST(ChangeJournalBytes, RoundTripTornFormsRefusedAndTheKindsKeptApart) {
   }
   EXPECT_FALSE(DecodeVoteJournal(bytes));
   EXPECT_FALSE(DecodeChangeJournal(EncodeVoteJournal(SampleJournal())));
+
+  // With the voter file's length: a kind of its own, cut and scrambled forms refused as well.
+  ChangeJournal with_length = journal;
+  with_length.voter_length = 92;
+  const std::string long_bytes = EncodeChangeJournal(with_length);
+  EXPECT_TRUE(long_bytes.starts_with("PWJ3"));
+  const std::optional<ChangeJournal> long_back = DecodeChangeJournal(long_bytes);
+  ASSERT_TRUE(long_back);
+  EXPECT_EQ(long_back->voter_length, 92);
+  EXPECT_EQ(long_back->old_record, journal.old_record);
+  EXPECT_FALSE(back->voter_length);
+  for (std::size_t cut = 0; cut < long_bytes.size(); ++cut)
+    EXPECT_FALSE(DecodeChangeJournal(long_bytes.substr(0, cut)));
+  for (std::size_t at = 0; at < long_bytes.size(); ++at) {
+    std::string changed = long_bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x40);
+    EXPECT_FALSE(DecodeChangeJournal(changed)) << "byte " << at;
+  }
+}
+
+// A journal is known by its fields and checksum: with its kind byte set to
+// any value it is still read as its own kind, and said to be read so.
+TEST(JournalReading, EveryKindIsReadByItsChecksWhateverItsKindByte) {
+  ChangeJournal with_length = SampleChange();
+  with_length.voter_length = 104;
+  const struct {
+    const char* label;
+    std::string bytes;
+    JournalReading::Kind kind;
+    const char* as;
+  } kinds[] = {
+      {"Vote", EncodeVoteJournal(SampleJournal()), JournalReading::Kind::kVote, "a vote"},
+      {"ChangeOfEarlierDoors", EncodeChangeJournal(SampleChange()), JournalReading::Kind::kChange, "a changed vote"},
+      {"Change", EncodeChangeJournal(with_length), JournalReading::Kind::kChange, "a changed vote"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.label);
+    for (int value = 0; value < 256; ++value) {
+      std::string bytes = k.bytes;
+      bytes[3] = static_cast<char>(value);
+      const JournalReading reading = ReadJournal(bytes);
+      ASSERT_EQ(reading.kind, k.kind) << "kind byte " << value;
+      EXPECT_EQ(reading.kind_byte, value);
+      EXPECT_EQ(reading.kind_byte_agrees, bytes == k.bytes) << "kind byte " << value;
+      if (k.kind == JournalReading::Kind::kVote) {
+        EXPECT_EQ(reading.vote->new_record, SampleJournal().new_record);
+      } else {
+        EXPECT_EQ(EncodeChangeJournal(*reading.change), k.bytes);
+      }
+    }
+    std::string scrambled = k.bytes;
+    scrambled[3] = '\x7f';
+    EXPECT_EQ(JournalKindNote("POLL.jnl", ReadJournal(scrambled)),
+              std::string("journal POLL.jnl: kind byte 0x7f read as ") + k.as);
+    EXPECT_EQ(JournalKindNote("POLL.jnl", ReadJournal(k.bytes)), "");
+  }
+}
+
+// Cut short while it was written (for the kind its byte names, or shorter
+// than any kind), or without the mark: torn. Long enough, with the mark, and
+// whole as no kind: unknown, whatever its kind byte.
+TEST(JournalReading, TornAndUnknownJournalsAreToldApart) {
+  const std::string vote = EncodeVoteJournal(SampleJournal());
+  std::string vote_scrambled = vote;
+  vote_scrambled[20] = static_cast<char>(vote_scrambled[20] ^ 1);
+  const struct {
+    const char* label;
+    std::string bytes;
+    JournalReading::Kind kind;
+  } cases[] = {
+      {"Empty", "", JournalReading::Kind::kTorn},
+      {"MarkOnly", "PWJ", JournalReading::Kind::kTorn},
+      {"NoMark", "XWJ1" + vote.substr(4), JournalReading::Kind::kTorn},
+      {"ShorterThanAnyKind", "PWJ9 from a later door", JournalReading::Kind::kTorn},
+      {"VoteCut", vote.substr(0, vote.size() / 2), JournalReading::Kind::kTorn},
+      {"VoteCutBeforeItsChecksum", vote.substr(0, vote.size() - 1), JournalReading::Kind::kTorn},
+      {"VoteScrambled", vote_scrambled, JournalReading::Kind::kUnknown},
+      {"VoteWithMore", vote + "z", JournalReading::Kind::kUnknown},
+      {"NewerKind", "PWJ9" + std::string(60, '\x01'), JournalReading::Kind::kUnknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadJournal(c.bytes).kind, c.kind) << c.label;
 }
 
 class JournalDir : public testing::Test {
@@ -200,8 +281,35 @@ TEST_F(JournalDir, HalfMadeChangeIsRolledBackToTheOldVote) {
     Write(Path(".log"), first + record_on_disk);
     Write(Path(".tab"), std::string("\x04\x00\x04\x00", 4));
     Write(Path(".jnl"), EncodeChangeJournal(journal));
-    EXPECT_TRUE(RecoverFromVoteJournal(base()));
+    EXPECT_TRUE(RecoverFromVoteJournal(base()).found);
     EXPECT_EQ(Read(Path(".log")), first + journal.old_record);
+    EXPECT_EQ(Read(Path(".tab")), journal.tally_before);
+    EXPECT_FALSE(fs::exists(Path(".jnl")));
+  }
+}
+
+// A change that made a cut last record whole is undone to the byte, the
+// voter file's length with it; the journal's kind byte may say anything.
+TEST_F(JournalDir, ChangeOverACutLastRecordIsUndoneToTheByte) {
+  const std::string first = EncodeVoterRecord(MakeVoterRecord("Someone", "01-01-1999", 1));
+  const std::string cut = EncodeVoterRecord(MakeVoterRecord("Changer", "01-01-1999", 1)).substr(0, 40);
+  ChangeJournal journal;
+  journal.tally_length = 4;
+  journal.tally_before = std::string("\x02\x00\x00\x00", 4);
+  journal.voter_length = static_cast<std::int64_t>(first.size() + cut.size());
+  journal.record_offset = static_cast<std::int64_t>(first.size());
+  journal.old_record = cut;
+  journal.new_record = EncodeVoterRecord(MakeVoterRecord("Changer", "02-02-1999", 2));
+  for (const char kind_byte : {'3', '1', '\0'}) {
+    std::string bytes = EncodeChangeJournal(journal);
+    bytes[3] = kind_byte;
+    Write(Path(".log"), first + journal.new_record);
+    Write(Path(".tab"), std::string("\x01\x00\x01\x00", 4));
+    Write(Path(".jnl"), bytes);
+    const JournalRecovery recovery = RecoverFromVoteJournal(base());
+    EXPECT_TRUE(recovery.found);
+    EXPECT_EQ(recovery.note.empty(), kind_byte == '3') << recovery.note;
+    EXPECT_EQ(Read(Path(".log")), first + cut);
     EXPECT_EQ(Read(Path(".tab")), journal.tally_before);
     EXPECT_FALSE(fs::exists(Path(".jnl")));
   }
@@ -214,20 +322,22 @@ TEST_F(JournalDir, UnknownKindStopsAndTouchesNothingButATornOneGoes) {
   const std::string tally("\x01\x00\x00\x00", 4);
   Write(Path(".log"), voters);
   Write(Path(".tab"), tally);
-  Write(Path(".jnl"), "PWJ9 from a later door");
+  const std::string newer = "PWJ9" + std::string(60, '\x01');
+  Write(Path(".jnl"), newer);
   try {
     RecoverFromVoteJournal(base());
     ADD_FAILURE() << "no failure";
-  } catch (const DoorFailure& failure) {
-    EXPECT_NE(std::string(failure.what()).find("POLL.jnl is of kind 9"), std::string::npos) << failure.what();
+  } catch (const UnknownJournalFault& failure) {
+    EXPECT_NE(std::string(failure.what()).find("POLL.jnl (kind byte 0x39) checks as no kind"), std::string::npos)
+        << failure.what();
   }
-  EXPECT_EQ(Read(Path(".jnl")), "PWJ9 from a later door");
+  EXPECT_EQ(Read(Path(".jnl")), newer);
   EXPECT_EQ(Read(Path(".log")), voters);
   EXPECT_EQ(Read(Path(".tab")), tally);
-  for (const std::string& torn :
-       std::vector<std::string>{"PW", "PWJ", "XWJ1", EncodeChangeJournal(SampleChange()).substr(0, 30)}) {
+  for (const std::string& torn : std::vector<std::string>{"PW", "PWJ", "XWJ1", "PWJ9 from a later door",
+                                                          EncodeChangeJournal(SampleChange()).substr(0, 30)}) {
     Write(Path(".jnl"), torn);
-    EXPECT_TRUE(RecoverFromVoteJournal(base())) << torn;
+    EXPECT_TRUE(RecoverFromVoteJournal(base()).found) << torn;
     EXPECT_FALSE(fs::exists(Path(".jnl"))) << torn;
     EXPECT_EQ(Read(Path(".log")), voters);
     EXPECT_EQ(Read(Path(".tab")), tally);

@@ -116,20 +116,27 @@ std::string EncodeCounts(const std::vector<std::int16_t>& counts) {
 // A vote that failed before its commit is undone at once, so the caller can
 // be told it was not recorded. When the undoing fails too, the journal stays
 // for the next run, marked so that a record read back from the cache of a
-// failing disk does not pass for a committed vote.
+// failing disk does not pass for a committed vote; when even the mark fails,
+// no one can say whether the next run keeps the vote.
 [[noreturn]] void UndoFailedVote(const std::string& base_name, const VoteJournal& journal, const DoorFailure& failure) {
+  const std::string journal_name = ResolvePath(JournalFileName(base_name));
   try {
     UndoVote(base_name, journal);
-    RemoveVoteJournal(base_name);
   } catch (const DoorFailure& undo) {
-    const std::string journal_name = ResolvePath(JournalFileName(base_name));
-    std::string left = journal_name + " stays for the next run to undo it";
+    const std::string not_put_back = std::string(failure.what()) + "; the poll could not be put back (" + undo.what();
     try {
       MarkVoteRefused(base_name, journal);
-    } catch (const DoorFailure&) {
-      left = journal_name + " stays, and the next run keeps the vote only if its record reached the disk";
+    } catch (const DoorFailure& mark) {
+      throw VoteMayStand(not_put_back + "), nor its journal marked (" + mark.what() + "): " + journal_name +
+                         " stays, and the next run keeps the vote if its record reached the disk, else undoes it");
     }
-    throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() + "): " + left);
+    throw DoorFailure(not_put_back + "): " + journal_name + " stays, marked for the next run to undo the vote");
+  }
+  try {
+    RemoveVoteJournal(base_name);
+  } catch (const DoorFailure& remove) {
+    throw DoorFailure(std::string(failure.what()) + "; the poll was put back, but its journal was not removed (" +
+                      remove.what() + "): the next run finds the vote undone and removes " + journal_name);
   }
   throw failure;
 }
@@ -191,43 +198,32 @@ bool NothingOfThePollYet(const std::string& base_name) {
          !FindPath(JournalFileName(base_name)).exists;
 }
 
-// The poll's lock, waited for with waiter, or through signals without one.
-void TakeLock(std::optional<PollLock>& lock, const std::string& base_name, LockWaiter* waiter) {
-  if (waiter != nullptr) {
-    lock.emplace(base_name, *waiter);
-  } else {
-    lock.emplace(base_name, PlatformFile::LockWait::kThroughSignals);
-  }
+void NoteDamage(const std::string& base_name, LockWaiter& waiter) {
+  for (const std::string& damage : FindPollDamage(base_name)) waiter.NoteForSysop(damage);
 }
 
-void NoteDamage(const std::string& base_name, const std::function<void(const std::string&)>& note) {
-  for (const std::string& damage : FindPollDamage(base_name)) note(damage);
+// The lock for recording: nothing is written without it.
+void RequireLock(const PollLock& lock) {
+  if (!lock.Held()) throw DoorFailure("the wait for the poll's lock was given up; nothing was recorded");
 }
 
 }  // namespace
 
-VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name) {
-  if (NothingOfThePollYet(base_name)) return VoterCheck::kMayVote;
-  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
-  if (!lock.Held()) return VoterCheck::kInterrupted;
-  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
-}
-
-VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
-                      const std::function<void(const std::string&)>& note) {
+VoterCheck CheckVoter(LockWaiter& waiter, const std::string& base_name, const std::string& user_name) {
   if (NothingOfThePollYet(base_name)) {
     // A tally without any voter file is still worth a word.
-    NoteDamage(base_name, note);
+    NoteDamage(base_name, waiter);
     return VoterCheck::kMayVote;
   }
   const PollLock lock(base_name, waiter);
-  NoteDamage(base_name, note);
+  if (!lock.Held()) return VoterCheck::kInterrupted;
+  NoteDamage(base_name, waiter);
   return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
 }
 
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter) {
-  std::optional<PollLock> lock;
-  TakeLock(lock, base_name, waiter);
+std::optional<std::vector<std::int16_t>> ReadTally(LockWaiter& waiter, const std::string& base_name, int choice_count) {
+  const PollLock lock(base_name, waiter);
+  if (!lock.Held()) return std::nullopt;
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
                                 PlatformFile::Mode::kReadIfPresent);
   return ReadCounts(tally_file, choice_count);
@@ -287,7 +283,8 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
   try {
     RemoveVoteJournal(base_name);
   } catch (const DoorFailure& failure) {
-    outcome.fault_after_commit = std::string("its journal was not removed: ") + failure.what();
+    outcome.fault_after_commit = std::string("its journal was not removed (") + failure.what() +
+                                 "): the next run finds the vote's record and removes it";
   }
   RunWhileLocked(outcome, while_locked);
   return outcome;
@@ -300,42 +297,58 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
 void CommitChange(const std::string& base_name, const ChangeJournal& journal, const PlatformFile& tally_file,
                   std::string_view tally, const PlatformFile& voter_file) {
   WriteChangeJournal(base_name, journal);
+  const std::string journal_path = ResolvePath(JournalFileName(base_name));
   try {
     tally_file.WriteAt(0, tally);
     tally_file.Sync();
     voter_file.WriteAt(journal.record_offset, journal.new_record);
     voter_file.Sync();
-    const std::string journal_path = ResolvePath(JournalFileName(base_name));
     RemoveVoteJournal(base_name);
-    SyncDirectoryOf(journal_path);
   } catch (const DoorFailure& failure) {
     try {
-      RollBackChange(base_name, journal);
+      UndoChange(base_name, journal);
     } catch (const DoorFailure& undo) {
       throw DoorFailure(std::string(failure.what()) + "; the poll could not be put back (" + undo.what() +
-                        "): " + ResolvePath(JournalFileName(base_name)) + " stays for the next run to undo it");
+                        "): " + journal_path + " stays for the next run to put the old vote back");
+    }
+    try {
+      RemoveVoteJournal(base_name);
+    } catch (const DoorFailure& remove) {
+      throw DoorFailure(std::string(failure.what()) + "; the old vote was put back, but its journal was not removed (" +
+                        remove.what() + "): the next run removes " + journal_path);
     }
     throw;
+  }
+  try {
+    SyncDirectoryOf(journal_path);
+  } catch (const DoorFailure& failure) {
+    // The journal is gone, but the disk may not have its going: a power
+    // loss now would bring it back, and the change would be undone.
+    throw VoteMayStand(
+        std::string("the change was written and its journal removed, but the removal was not flushed (") +
+        failure.what() +
+        "): the next run keeps the new vote, unless a power loss brings the journal back first; then "
+        "it puts the old vote back");
   }
 }
 
 }  // namespace
 
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
-                       LockWaiter* waiter) {
+VoteOutcome RecordVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
   CheckChoice("RecordVote", choice, choice_count);
-  std::optional<PollLock> lock;
-  TakeLock(lock, base_name, waiter);
+  const PollLock lock(base_name, waiter);
+  RequireLock(lock);
   return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
 }
 
-VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked,
-                       LockWaiter* waiter) {
+VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
   CheckChoice("ChangeVote", choice, choice_count);
-  std::optional<PollLock> lock;
-  TakeLock(lock, base_name, waiter);
+  const PollLock lock(base_name, waiter);
+  RequireLock(lock);
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                                PlatformFile::Mode::kReadIfPresent);
   const VoterRecords voters = voter_file->IsOpen() ? RecordsOf(voter_file) : VoterRecords();
@@ -354,6 +367,7 @@ VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_nam
 
   journal.tally_length = tally_file.Size();
   journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
+  journal.voter_length = voter_writer.Size();
   journal.new_record =
       EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
   outcome.counts = MoveVote(journal.tally_before, old_choice, choice, choice_count);
@@ -362,9 +376,10 @@ VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_nam
   return outcome;
 }
 
-std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name) {
+std::optional<RecordedVote> FindRecordedVote(LockWaiter& waiter, const std::string& base_name,
+                                             const std::string& user_name) {
   if (NothingOfThePollYet(base_name)) return RecordedVote{};
-  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  const PollLock lock(base_name, waiter);
   if (!lock.Held()) return std::nullopt;
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                                PlatformFile::Mode::kReadIfPresent);
@@ -375,9 +390,9 @@ std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const
   return RecordedVote{true, voters[static_cast<std::size_t>(*index)].choice};
 }
 
-bool ReadPollUnderLock(const std::string& base_name, int choice_count,
+bool ReadPollUnderLock(LockWaiter& waiter, const std::string& base_name, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {
-  const PollLock lock(base_name, PlatformFile::LockWait::kUntilSignal);
+  const PollLock lock(base_name, waiter);
   if (!lock.Held()) return false;
   VoteOutcome outcome;
   auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),

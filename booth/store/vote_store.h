@@ -14,6 +14,7 @@
 #include "booth/store/poll_file_names.h"
 #include "booth/store/tally_limit.h"
 #include "booth/store/voter_records.h"
+#include "platform/base/fatal_error.h"
 
 namespace pollwick {
 
@@ -31,29 +32,30 @@ bool HasVoted(const std::string& base_name, const std::string& user_name);
 // only warn in one whose stored votes must stay countable.
 bool PollHasRecords(const std::string& base_name);
 
+// Every call below that reads or writes the poll's files takes its lock,
+// waiting for it with waiter (poll_lock.h), which is told what the files
+// showed under it; there is no other way for these calls to wait.
+
 // The first choice_count counts of the tally file, read under the poll's lock
 // so that a vote being recorded on another node is seen whole or not at all,
 // and after a vote a dead run left half-recorded is rolled back.
-// A missing tally file, and counts past its end, read as 0.
-// The lock wait is spent with waiter, or blocks through signals without one.
-std::vector<std::int16_t> ReadTally(const std::string& base_name, int choice_count, LockWaiter* waiter = nullptr);
+// A missing tally file, and counts past its end, read as 0. Nothing when the
+// waiter gave the wait up.
+std::optional<std::vector<std::int16_t>> ReadTally(LockWaiter& waiter, const std::string& base_name, int choice_count);
 
 enum class VoterCheck {
   kMayVote,
   kHasVoted,
-  kInterrupted,  // an ending signal came while waiting for the poll's lock
+  kInterrupted,  // the waiter gave up the wait for the poll's lock
 };
 
-// The voter check a run starts with: under the poll's lock (a wait that an
-// ending signal cuts short), a vote left half-recorded by a dead run is rolled
-// back first, then HasVoted. A poll without a lock, voter or journal file has
-// no voter yet: then nothing is opened, so a check that fails later leaves no file.
-VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name);
-// The door's voter check: the same, with waiter spending the wait for the
-// lock, and note told of every damage FindPollDamage finds (under the lock,
-// or, in a poll that has none yet, without it).
-VoterCheck CheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter,
-                      const std::function<void(const std::string&)>& note);
+// The voter check a run starts with: under the poll's lock, a vote left
+// half-recorded by a dead run is rolled back first, then HasVoted; the
+// waiter is told of every damage FindPollDamage finds (under the lock, or,
+// in a poll that has none yet, without it). A poll without a lock, voter or
+// journal file has no voter yet: then nothing is opened, so a check that
+// fails later leaves no file.
+VoterCheck CheckVoter(LockWaiter& waiter, const std::string& base_name, const std::string& user_name);
 
 struct VoteOutcome {
   std::vector<std::int16_t> counts;  // choice_count counts after the vote
@@ -76,12 +78,12 @@ struct VoteOutcome {
 // files put back and flushed, the journal removed): nothing of the vote stays.
 // When even that fails, the journal stays marked for the next run to undo the
 // vote, and the failure says so. A fault after the commit, or a DoorFailure
-// from while_locked, is returned in fault_after_commit. The lock wait is
-// spent with waiter, or blocks through signals without one. choice is 1 to
+// from while_locked, is returned in fault_after_commit. A wait the waiter
+// gives up is a DoorFailure with nothing written. choice is 1 to
 // choice_count.
-VoteOutcome RecordVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {},
-                       LockWaiter* waiter = nullptr);
+VoteOutcome RecordVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked = {});
 
 // The caller's vote replaced by choice, under the poll's lock: the old
 // choice's count down by one, the new one's up by one, and the caller's first
@@ -92,25 +94,33 @@ VoteOutcome RecordVote(const std::string& base_name, const std::string& user_nam
 // gets a new vote as RecordVote gives it.
 // A fault before the journal's removal puts the old vote back and is thrown;
 // one from while_locked is returned in fault_after_commit, as for RecordVote.
-VoteOutcome ChangeVote(const std::string& base_name, const std::string& user_name, const std::string& date_mm_dd_yyyy,
-                       int choice, int choice_count, const std::function<void(const VoteOutcome&)>& while_locked = {},
-                       LockWaiter* waiter = nullptr);
+VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked = {});
+
+// A vote or change that failed where the door cannot know whether it stands
+// (the next run decides by what reached the disk): the caller is told that
+// the vote may not have been recorded.
+class VoteMayStand : public DoorFailure {
+ public:
+  using DoorFailure::DoorFailure;
+};
 
 struct RecordedVote {
   bool voted = false;
   std::int16_t choice = 0;  // of the caller's first record, as stored
 };
 
-// The caller's vote, read under the poll's lock (a wait that an ending signal
-// cuts short: then nothing). Like the voter check, it makes no file: a new
-// poll has no voter.
-std::optional<RecordedVote> FindRecordedVote(const std::string& base_name, const std::string& user_name);
+// The caller's vote, read under the poll's lock (nothing when the waiter gave
+// the wait up). Like the voter check, it makes no file: a new poll has no voter.
+std::optional<RecordedVote> FindRecordedVote(LockWaiter& waiter, const std::string& base_name,
+                                             const std::string& user_name);
 
 // The counts and records as they stand, for rebuilding the reports: under the
-// poll's lock (a wait an ending signal cuts short), after a dead run's vote is
-// rolled back; while_locked runs with them, still under the lock. False when
-// a signal ended the wait and nothing was read.
-bool ReadPollUnderLock(const std::string& base_name, int choice_count,
+// poll's lock, after a dead run's vote is rolled back; while_locked runs with
+// them, still under the lock. False when the waiter gave the wait up and
+// nothing was read.
+bool ReadPollUnderLock(LockWaiter& waiter, const std::string& base_name, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked);
 
 }  // namespace pollwick

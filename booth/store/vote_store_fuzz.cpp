@@ -4,7 +4,8 @@
 // what lies in the journal file: nothing, any bytes, or a whole journal of
 // made-up fields. In a private directory it runs the voter check (which rolls
 // back a journal first) and a recording, then checks the rules: a journal
-// that is not whole is removed and changes nothing; the check finds the name
+// cut short is removed and changes nothing, one that checks whole as no kind
+// stops the run and changes nothing; the check finds the name
 // exactly when a counted record holds it; a voter already there changes no
 // byte; otherwise the record goes right after the records the check counted,
 // the chosen count goes up by one (held at 32767, never wrapped), every other
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_journal.h"
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
@@ -33,6 +35,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 constexpr char kDate[] = "12-21-1998";
 
@@ -98,19 +103,17 @@ void RequireOnlyOwnFiles(const fuzz_support::FuzzDir& dir) {
   }
 }
 
-// A journal with the store's mark and a kind this door does not write (a
-// newer door's, or a kind byte scrambled by a crash): the door refuses to
-// touch the poll rather than guess.
-bool OfUnknownKind(std::string_view journal) {
-  return journal.size() > 3 && journal.starts_with("PWJ") && journal[3] != '1' && journal[3] != '2';
-}
+// A journal with the store's mark that checks whole as no kind this door
+// knows (a newer door's, or scrambled by a crash): the door refuses to touch
+// the poll rather than guess.
+bool OfUnknownKind(std::string_view journal) { return ReadJournal(journal).kind == JournalReading::Kind::kUnknown; }
 
 // The run stops with a fault, and the poll and the journal stay as they were.
 void RequireRefused(const fuzz_support::FuzzDir& dir, const std::string& base, const std::string& name,
                     const PollFiles& before) {
   bool refused = false;
   try {
-    CheckVoter(base, name);
+    CheckVoter(no_caller, base, name);
   } catch (const DoorFailure&) {
     refused = true;
   }
@@ -159,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tally_exists) dir.Write("poll.tab", tally);
   const PollFiles before_vote = ReadPoll(dir);
 
-  // A journal beside the files: one that is not whole changes nothing; a whole
+  // A journal beside the files: one of no kind this door knows stops the run
+  // and changes nothing; one cut short is removed and changes nothing; a whole
   // one of made-up fields is rolled back, whatever it says, without a fault.
   if (journal_kind != 0) {
     dir.Write("poll.jnl", journal_bytes);
@@ -170,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool whole = DecodeVoteJournal(journal_bytes).has_value();
     Require(whole == (journal_kind == 2));
     try {
-      CheckVoter(base, name);
+      CheckVoter(no_caller, base, name);
     } catch (const DoorFailure&) {
       Require(whole);  // a made-up journal may ask for what the files cannot do
       return 0;
@@ -187,14 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // bytes, as the reports show it (StoredName pads the same way).
   for (std::int64_t k = 0; k < counted; ++k) on_file = on_file || StoredName(voters, k) == name;
 
-  Require(CheckVoter(base, name) == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
+  Require(CheckVoter(no_caller, base, name) == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
   Require(HasVoted(base, name) == on_file);
   std::optional<VoteOutcome> seen_locked;
   g_changes = 0;
   g_kill_at = 0;
   SetFileChangeHook(CountOrKill);
   const VoteOutcome outcome =
-      RecordVote(base, name, kDate, choice, choice_count, [&](const VoteOutcome& o) { seen_locked = o; });
+      RecordVote(no_caller, base, name, kDate, choice, choice_count, [&](const VoteOutcome& o) { seen_locked = o; });
   SetFileChangeHook(nullptr);
   const int changes = g_changes;
   const std::optional<std::string> voters_after = ReadBytes(voter_path);
@@ -245,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PollFiles after = ReadPoll(dir);
 
   // The same caller again: refused, and not a byte changes.
-  const VoteOutcome again = RecordVote(base, name, kDate, choice, choice_count);
+  const VoteOutcome again = RecordVote(no_caller, base, name, kDate, choice, choice_count);
   if (on_file || (outcome.recorded && Findable(name))) {
     Require(!again.recorded);
     Require(ReadBytes(voter_path) == voters_after && ReadBytes(tally_path) == tally_after);
@@ -259,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetFileChangeHook(CountOrKill);
   bool killed = false;
   try {
-    RecordVote(base, name, kDate, choice, choice_count);
+    RecordVote(no_caller, base, name, kDate, choice, choice_count);
   } catch (const Killed&) {
     killed = true;
   }
@@ -283,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     torn = true;
   }
-  const VoterCheck check = CheckVoter(base, name);
+  const VoterCheck check = CheckVoter(no_caller, base, name);
   const PollFiles recovered = ReadPoll(dir);
   Require(recovered == before_vote || recovered == after);
   if (torn) Require(recovered == before_vote);
@@ -292,11 +296,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The caller's next try: counted once in all.
   if (recovered == before_vote) {
     Require(check == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
-    RecordVote(base, name, kDate, choice, choice_count);
+    RecordVote(no_caller, base, name, kDate, choice, choice_count);
     Require(ReadPoll(dir) == after);
   } else if (Findable(name)) {
     Require(check == VoterCheck::kHasVoted);
-    Require(!RecordVote(base, name, kDate, choice, choice_count).recorded);
+    Require(!RecordVote(no_caller, base, name, kDate, choice, choice_count).recorded);
     Require(ReadPoll(dir) == after);
   }
   return 0;

@@ -1,4 +1,5 @@
 #include "booth/store/vote_store.h"
+#include "booth/store/poll_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -22,6 +23,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 namespace fs = std::filesystem;
 
@@ -85,7 +89,7 @@ TEST_F(PollDir, FirstVoterOfANewPoll) {
   EXPECT_FALSE(fs::exists(log()));
   EXPECT_FALSE(fs::exists(tab()));
 
-  const VoteOutcome outcome = RecordVote(base(), "Sysop", "12-21-1998", 2, 3);
+  const VoteOutcome outcome = RecordVote(no_caller, base(), "Sysop", "12-21-1998", 2, 3);
   EXPECT_TRUE(outcome.recorded);
   EXPECT_EQ(outcome.counts, (std::vector<std::int16_t>{0, 1, 0}));
   ASSERT_EQ(outcome.voters.size(), 1u);
@@ -120,11 +124,11 @@ TEST_F(PollDir, VoterCheckComparesWholeNamesByteForByte) {
 
 TEST_F(PollDir, LongNameIsStoredCutAndNotFoundLater) {
   const std::string long_name = std::string(40, 'L') + "M";
-  ASSERT_TRUE(RecordVote(base(), long_name, "12-21-1998", 1, 2).recorded);
+  ASSERT_TRUE(RecordVote(no_caller, base(), long_name, "12-21-1998", 1, 2).recorded);
   EXPECT_EQ(Read(log()).substr(0, 40), std::string(40, 'L'));
   EXPECT_FALSE(HasVoted(base(), long_name));
   // A second visit is not recognised, as on every earlier version of the poll.
-  EXPECT_TRUE(RecordVote(base(), long_name, "12-22-1998", 1, 2).recorded);
+  EXPECT_TRUE(RecordVote(no_caller, base(), long_name, "12-22-1998", 1, 2).recorded);
 }
 
 // A voter file damaged at its end: the check counts n = length / 52 records,
@@ -153,7 +157,7 @@ TEST_F(PollDir, DamagedVoterFileLength) {
 
     // A tail that holds the whole name field still names its voter.
     EXPECT_EQ(HasVoted(base(), "Dave"), c.tail >= 40 && c.records_seen > static_cast<std::size_t>(c.whole));
-    const VoteOutcome outcome = RecordVote(base(), "Eve", "02-02-2000", 1, 2);
+    const VoteOutcome outcome = RecordVote(no_caller, base(), "Eve", "02-02-2000", 1, 2);
     ASSERT_TRUE(outcome.recorded);
     EXPECT_EQ(fs::file_size(log()), c.length_after);
     EXPECT_EQ(VoterRecordCount(static_cast<std::int64_t>(c.length_after)),
@@ -207,7 +211,7 @@ TEST_F(PollDir, TallyFile) {
     fs::remove(log());
     fs::remove(tab());
     if (c.exists) Write(tab(), c.before);
-    const VoteOutcome outcome = RecordVote(base(), "Sysop", "12-21-1998", c.choice, c.choice_count);
+    const VoteOutcome outcome = RecordVote(no_caller, base(), "Sysop", "12-21-1998", c.choice, c.choice_count);
     EXPECT_TRUE(outcome.recorded);
     EXPECT_EQ(outcome.counts, c.counts);
     EXPECT_EQ(Read(tab()), c.after);
@@ -223,7 +227,7 @@ TEST_F(PollDir, VoterCheckReadsACutRecordFilledOutWithZeros) {
   EXPECT_TRUE(HasVoted(base(), shown));
   EXPECT_FALSE(HasVoted(base(), "Dave"));
   EXPECT_FALSE(HasVoted(base(), cut));
-  const VoteOutcome outcome = RecordVote(base(), shown, "02-02-2000", 1, 2);
+  const VoteOutcome outcome = RecordVote(no_caller, base(), shown, "02-02-2000", 1, 2);
   EXPECT_FALSE(outcome.recorded);
   ASSERT_EQ(outcome.voters.size(), 2u);
   EXPECT_EQ(outcome.voters[1].name, shown);
@@ -234,7 +238,7 @@ TEST_F(PollDir, AlreadyRecordedNameWritesNothing) {
   const std::string voters = Record("Alice", "01-01-1999", 1) + Record("Bob", "01-02-1999", 2);
   Write(log(), voters);
   Write(tab(), Counts({1, 1}));
-  const VoteOutcome outcome = RecordVote(base(), "Bob", "12-21-1998", 1, 3);
+  const VoteOutcome outcome = RecordVote(no_caller, base(), "Bob", "12-21-1998", 1, 3);
   EXPECT_FALSE(outcome.recorded);
   EXPECT_EQ(outcome.counts, (std::vector<std::int16_t>{1, 1, 0}));
   ASSERT_EQ(outcome.voters.size(), 2u);
@@ -244,8 +248,9 @@ TEST_F(PollDir, AlreadyRecordedNameWritesNothing) {
 
   fs::remove(tab());
   bool reports_written = false;
-  EXPECT_FALSE(
-      RecordVote(base(), "Alice", "12-21-1998", 1, 2, [&](const VoteOutcome&) { reports_written = true; }).recorded);
+  EXPECT_FALSE(RecordVote(no_caller, base(), "Alice", "12-21-1998", 1, 2, [&](const VoteOutcome&) {
+                 reports_written = true;
+               }).recorded);
   EXPECT_FALSE(fs::exists(tab()));
   EXPECT_FALSE(reports_written);
 }
@@ -265,7 +270,7 @@ TEST_F(PollDir, VoteThatCannotBeRecordedWholeLeavesThePollAsItWas) {
     const rlimit limit{static_cast<rlim_t>(voters.size() + 20), static_cast<rlim_t>(voters.size() + 20)};
     setrlimit(RLIMIT_FSIZE, &limit);
     try {
-      RecordVote(base(), "Newcomer", "02-02-1999", 2, 2);
+      RecordVote(no_caller, base(), "Newcomer", "02-02-1999", 2, 2);
     } catch (const DoorFailure&) {
       _exit(0);
     }
@@ -296,7 +301,7 @@ bool VoteUntilChange(int die_at, const std::string& base, const std::string& nam
   SetFileChangeHook(CountOrDie);
   bool whole = true;
   try {
-    RecordVote(base, name, "12-21-1998", choice, 2);
+    RecordVote(no_caller, base, name, "12-21-1998", choice, 2);
   } catch (const Died&) {
     whole = false;
   }
@@ -336,11 +341,11 @@ TEST_F(PollDir, EveryReaderRollsBackAVoteADeadRunLeftHalfRecorded) {
   } readers[] = {
       {"ReadTally",
        [&] {
-         return PollSeen{ReadTally(base(), 2), SeenIn(Read(tab()), Read(log())).choices};
+         return PollSeen{*ReadTally(no_caller, base(), 2), SeenIn(Read(tab()), Read(log())).choices};
        }},
       {"CheckVoter",
        [&] {
-         const VoterCheck check = CheckVoter(base(), "Bob");
+         const VoterCheck check = CheckVoter(no_caller, base(), "Bob");
          PollSeen seen = SeenIn(Read(tab()), Read(log()));
          EXPECT_EQ(check == VoterCheck::kHasVoted, seen.choices.size() == 2);
          return seen;
@@ -348,14 +353,14 @@ TEST_F(PollDir, EveryReaderRollsBackAVoteADeadRunLeftHalfRecorded) {
       {"ReadPollUnderLock",
        [&] {
          PollSeen seen;
-         EXPECT_TRUE(ReadPollUnderLock(base(), 2, [&](const VoteOutcome& poll) {
+         EXPECT_TRUE(ReadPollUnderLock(no_caller, base(), 2, [&](const VoteOutcome& poll) {
            seen = PollSeen{poll.counts, ChoicesOf(poll.voters)};
          }));
          return seen;
        }},
       {"RecordVote",
        [&] {
-         const VoteOutcome outcome = RecordVote(base(), "Carol", "12-22-1998", 1, 2);
+         const VoteOutcome outcome = RecordVote(no_caller, base(), "Carol", "12-22-1998", 1, 2);
          return PollSeen{outcome.counts, ChoicesOf(outcome.voters)};
        }},
   };
@@ -392,13 +397,13 @@ TEST_F(PollDir, ChangedVoteMovesOneCountAndRewritesTheFirstRecordInPlace) {
   int reports = 0;
   const auto report = [&](const VoteOutcome&) { ++reports; };
 
-  const VoteOutcome same = ChangeVote(base(), "Bob", "12-24-2026", 1, 3, report);
+  const VoteOutcome same = ChangeVote(no_caller, base(), "Bob", "12-24-2026", 1, 3, report);
   EXPECT_TRUE(same.recorded);
   EXPECT_EQ(same.counts, (std::vector<std::int16_t>{2, 2, 0}));
   EXPECT_EQ(Read(log()), before);
   EXPECT_EQ(reports, 0);
 
-  const VoteOutcome changed = ChangeVote(base(), "Bob", "12-24-2026", 3, 3, report);
+  const VoteOutcome changed = ChangeVote(no_caller, base(), "Bob", "12-24-2026", 3, 3, report);
   EXPECT_EQ(changed.counts, (std::vector<std::int16_t>{1, 2, 1}));
   EXPECT_EQ(Read(tab()), std::string("\x01\x00\x02\x00\x01\x00\x07\x00", 8));
   EXPECT_EQ(Read(log()), Record("Alice", "01-01-1999", 2) + Record("Bob", "12-24-2026", 3) +
@@ -406,13 +411,13 @@ TEST_F(PollDir, ChangedVoteMovesOneCountAndRewritesTheFirstRecordInPlace) {
   EXPECT_EQ(changed.voters.size(), 4u);
   EXPECT_EQ(reports, 1);
   EXPECT_FALSE(fs::exists(JournalFileName(base())));
-  const std::optional<RecordedVote> found = FindRecordedVote(base(), "Bob");
+  const std::optional<RecordedVote> found = FindRecordedVote(no_caller, base(), "Bob");
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->voted);
   EXPECT_EQ(found->choice, 3);
 
   // A caller no longer recorded gets a new vote.
-  const VoteOutcome fresh = ChangeVote(base(), "Dave", "12-24-2026", 2, 3);
+  const VoteOutcome fresh = ChangeVote(no_caller, base(), "Dave", "12-24-2026", 2, 3);
   EXPECT_EQ(fresh.counts, (std::vector<std::int16_t>{1, 3, 1}));
   EXPECT_EQ(fresh.voters.back(), MakeVoterRecord("Dave", "12-24-2026", 2));
 }
@@ -426,13 +431,13 @@ TEST_F(PollDir, FileErrorsNameTheFile) {
   } catch (const DoorFailure& failure) {
     EXPECT_NE(std::string(failure.what()).find(log()), std::string::npos) << failure.what();
   }
-  EXPECT_THROW(RecordVote(base(), "Sysop", "12-21-1998", 1, 2), DoorFailure);
+  EXPECT_THROW(RecordVote(no_caller, base(), "Sysop", "12-21-1998", 1, 2), DoorFailure);
 
   // A poll in a directory that is not there has no voter yet; recording fails.
   const std::string missing_dir = (dir_ / "nowhere" / "POLL").string();
   EXPECT_FALSE(HasVoted(missing_dir, "Sysop"));
   try {
-    RecordVote(missing_dir, "Sysop", "12-21-1998", 1, 2);
+    RecordVote(no_caller, missing_dir, "Sysop", "12-21-1998", 1, 2);
     FAIL() << "no DoorFailure";
   } catch (const DoorFailure& failure) {
     EXPECT_NE(std::string(failure.what()).find("nowhere"), std::string::npos) << failure.what();
@@ -440,8 +445,8 @@ TEST_F(PollDir, FileErrorsNameTheFile) {
 }
 
 TEST_F(PollDir, ChoiceOutsideThePollIsRefused) {
-  EXPECT_THROW(RecordVote(base(), "Sysop", "12-21-1998", 0, 2), std::invalid_argument);
-  EXPECT_THROW(RecordVote(base(), "Sysop", "12-21-1998", 3, 2), std::invalid_argument);
+  EXPECT_THROW(RecordVote(no_caller, base(), "Sysop", "12-21-1998", 0, 2), std::invalid_argument);
+  EXPECT_THROW(RecordVote(no_caller, base(), "Sysop", "12-21-1998", 3, 2), std::invalid_argument);
   EXPECT_FALSE(fs::exists(tab()));
 }
 
@@ -463,7 +468,7 @@ TEST_F(PollDir, NodesVotingAtOnce) {
       int code = 1;
       try {
         const VoteOutcome outcome =
-            RecordVote(base(), "Caller " + std::to_string(node % kNames), "12-21-1998", node % 3 + 1, 3);
+            RecordVote(no_caller, base(), "Caller " + std::to_string(node % kNames), "12-21-1998", node % 3 + 1, 3);
         code = outcome.recorded ? 0 : 2;
       } catch (const std::exception& e) {
         std::fprintf(stderr, "node %d: %s\n", node, e.what());

@@ -18,6 +18,7 @@
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_file_names.h"
+#include "booth/store/vote_journal.h"
 #include "booth/store/voter_records.h"
 #include "booth/tools/check_printout.h"
 #include "booth/web/web_publish.h"
@@ -186,12 +187,68 @@ void CheckCallerLine(const CallerInfo& caller, bool drop_file_pending, Findings&
   CheckWatchLine(report);
 }
 
-// What the door's voter check says of damaged files (read, never mended),
-// under a shared lock when the poll has a lock file.
-void CheckPollDamage(const std::string& base, Findings& report) {
+// What the run that finds the journal does with it, for the sysop.
+std::string JournalSettlingNote(const std::string& name, const JournalReading& reading) {
+  switch (reading.kind) {
+    case JournalReading::Kind::kTorn:
+      return "journal " + name +
+             ": cut short while it was written, before the poll's files changed; the next run's "
+             "voter check removes it";
+    case JournalReading::Kind::kVote:
+      if (reading.vote->refused) {
+        return "journal " + name +
+               ": a vote that failed and could not be undone at once; the next run's voter check undoes it, and the "
+               "counts below are before that";
+      }
+      return "journal " + name +
+             ": a vote a run left half-recorded when it died; the next run's voter check settles it (keeps the vote "
+             "when its record is whole, else puts the counts and records back), and the counts below are before that";
+    case JournalReading::Kind::kChange:
+    case JournalReading::Kind::kUnknown:
+      break;
+  }
+  return "journal " + name +
+         ": a changed vote a run left half-made when it died; the next run's voter check puts the old vote back, and "
+         "the counts below are before that";
+}
+
+// The journal as the door's voter check reads it (read, never settled), then
+// what the voter check says of damaged files, under a shared lock when the
+// poll has a lock file. False when the journal stops the poll: a fault of a
+// single poll; in a booth (booth_poll) the poll is closed, as the door says.
+bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll* booth_poll = nullptr) {
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return;
+  if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return true;
+  const std::string journal_path = ResolvePath(JournalFileName(base));
+  const PlatformFile journal("journal file", journal_path, PlatformFile::Mode::kReadIfPresent);
+  if (journal.IsOpen()) {
+    const JournalReading reading = ReadJournal(journal.ReadAt(0, kMostJournalBytes));
+    if (reading.kind == JournalReading::Kind::kUnknown) {
+      if (booth_poll == nullptr) {
+        report.Fault(UnknownJournalText(journal_path, reading));
+      } else {
+        BoothPoll closed = *booth_poll;
+        closed.closed_reason = UnknownJournalText(journal_path, reading);
+        report.Note(ClosedPollNote(closed));
+      }
+      return false;
+    }
+    report.Note(JournalSettlingNote(journal_path, reading));
+    if (reading.kind != JournalReading::Kind::kTorn && !reading.kind_byte_agrees) {
+      report.Note(JournalKindNote(journal_path, reading));
+    }
+  }
   for (const std::string& damage : FindPollDamage(base)) report.Note(damage);
+  return true;
+}
+
+// A file the check could not open: "not there yet" only when it is not there.
+void ReportUnopened(const std::string& what, const std::string& name, const std::string& path, Findings& report) {
+  if (PathExists(path)) {
+    report.Note(what + " " + name + ": there, but this user cannot read it");
+  } else {
+    report.Ok(what + " " + name + ": not there yet");
+  }
 }
 
 // The counts and records as they stand (under a shared lock when the poll
@@ -200,13 +257,18 @@ void CheckPollDamage(const std::string& base, Findings& report) {
 void CheckPollFiles(const std::string& base, const std::vector<std::string>& items, Findings& report) {
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
   if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return;
-  const PlatformFile voters("voter file", ResolvePath(VoterFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  const PlatformFile tally("tally file", ResolvePath(TallyFileName(base)), PlatformFile::Mode::kReadIfPresent);
-  const std::int64_t records = voters.IsOpen() ? VoterRecordCount(voters.Size()) : 0;
-  report.Ok("voter file " + VoterFileName(base) + ": " +
-            (voters.IsOpen() ? std::to_string(records) + " records" : std::string("not there yet")));
+  const std::string voter_path = ResolvePath(VoterFileName(base));
+  const std::string tally_path = ResolvePath(TallyFileName(base));
+  const PlatformFile voters("voter file", voter_path, PlatformFile::Mode::kReadIfPresent);
+  const PlatformFile tally("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
+  if (voters.IsOpen()) {
+    report.Ok("voter file " + VoterFileName(base) + ": " + std::to_string(VoterRecordCount(voters.Size())) +
+              " records");
+  } else {
+    ReportUnopened("voter file", VoterFileName(base), voter_path, report);
+  }
   if (!tally.IsOpen()) {
-    report.Ok("tally file " + TallyFileName(base) + ": not there yet");
+    ReportUnopened("tally file", TallyFileName(base), tally_path, report);
   } else {
     const std::string bytes = tally.ReadAt(0, items.size() * kInt16Size);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -215,12 +277,6 @@ void CheckPollFiles(const std::string& base, const std::vector<std::string>& ite
       report.Ok("tally file " + TallyFileName(base) + ", choice " + std::to_string(i + 1) + " (" +
                 ShownText(items[i].substr(1, items[i].size() - 2)) + "): " + std::to_string(count) + " votes");
     }
-  }
-  if (FindPath(JournalFileName(base)).exists) {
-    report.Note("journal " + JournalFileName(base) +
-                ": a vote a run left half-recorded when it died; the next run's voter check settles it (keeps the "
-                "vote when its record is whole, else puts the counts and records back), and the counts above are "
-                "before that");
   }
 }
 
@@ -339,7 +395,8 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   }
   CheckPollPathsAreSafe(poll, WebDirectoryFromEnvironment(), report);
   if (report.Stopped()) return;
-  CheckPollDamage(poll.FilesBase(), report);
+  // A journal the door will not settle ends the run there.
+  if (!CheckPollDamage(poll.FilesBase(), report)) return;
   const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
   if (const auto fault = CheckChoiceLines(name, poll, lines, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
@@ -387,7 +444,8 @@ void CheckBooth(const BoothCommand& command, const std::string& tail, CheckRepor
     report.Section("poll " + poll.config_path);
     CheckPollPathsAreSafe(poll.config, WebDirectoryFromEnvironment(), report);
     if (report.Stopped()) return;
-    CheckPollDamage(poll.config.FilesBase(), report);
+    // A journal the door will not settle closes its poll alone.
+    if (!CheckPollDamage(poll.config.FilesBase(), report, &poll)) continue;
     ReportPollLines(poll.config_path, poll.config, report);
     CheckPollFilesAndScreens(poll.config, poll.items, report);
   }

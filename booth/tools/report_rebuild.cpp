@@ -9,6 +9,7 @@
 #include "booth/config/poll_directory.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
 #include "booth/web/web_publish.h"
 #include "door/startup/config_file.h"
@@ -42,7 +43,8 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
-  return ReadPollUnderLock(config.FilesBase(), static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+  LockWaitUntilSignal lock_wait([](const std::string& text) { TellSysop(text); });
+  return ReadPollUnderLock(lock_wait, config.FilesBase(), static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
     // The reports are rebuilt from the files as they are; the sysop hears
     // first where they look damaged.
     for (const std::string& damage : FindPollDamage(config.FilesBase())) TellSysop(damage);

@@ -2,12 +2,14 @@
 #include "platform/files/platform_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "platform/base/fatal_error.h"
@@ -21,8 +23,10 @@ namespace pollwick {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // the umask decides
-// How often a lock wait that a signal may end looks at the lock again.
-constexpr int kLockRetryMs = 5;
+// How long a lock wait that a signal may end blocks in the kernel before it
+// looks at the noted signal again: the ending signals restart a blocked lock
+// call, so they are seen at the next slice.
+constexpr int kLockSliceMs = 250;
 
 int OpenFlags(PlatformFile::Mode mode) {
   switch (mode) {
@@ -50,6 +54,73 @@ struct flock WholeFileLock() {
   lock.l_start = 0;
   lock.l_len = 0;
   return lock;
+}
+
+void WakeTheLockWait(int) {}
+
+// A timer that interrupts this thread's blocking calls every interval_ms
+// with SIGALRM, through a handler that asks for no restart, for as long as
+// it lives; the signal's old disposition and mask come back with it. It repeats, so
+// a tick that came just before the blocking call began is followed by the next.
+class LockWaitTimer {
+ public:
+  explicit LockWaitTimer(int interval_ms) {
+    struct sigaction wake {};
+    wake.sa_handler = WakeTheLockWait;
+    sigemptyset(&wake.sa_mask);
+    wake.sa_flags = 0;
+    sigaction(SIGALRM, &wake, &old_action_);
+    // A mask the door inherited may block the signal: the wait would not wake.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarm, &old_mask_);
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    created_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    if (!created_) return;
+    const timespec interval{interval_ms / 1000, static_cast<long>(interval_ms % 1000) * 1000000L};
+    const itimerspec setting{interval, interval};
+    armed_ = ::timer_settime(timer_, 0, &setting, nullptr) == 0;
+  }
+  ~LockWaitTimer() {
+    if (created_) ::timer_delete(timer_);
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+    sigaction(SIGALRM, &old_action_, nullptr);
+  }
+  LockWaitTimer(const LockWaitTimer&) = delete;
+  LockWaitTimer& operator=(const LockWaitTimer&) = delete;
+
+  // Without a timer a blocking call could never be cut short.
+  bool Armed() const { return armed_; }
+
+ private:
+  struct sigaction old_action_ {};
+  sigset_t old_mask_{};
+  timer_t timer_{};  // the first timer of a process may have id 0
+  bool created_ = false;
+  bool armed_ = false;
+};
+
+// Blocks in the kernel for the lock of type on fd for about most_ms: the
+// kernel hands it over the moment its holder lets go. 0 once held, EINTR
+// when the time passed or a signal came first, else the error.
+int WaitForRecordLock(int fd, short type, int most_ms) {
+  struct flock lock = WholeFileLock();
+  lock.l_type = type;
+  if (::fcntl(fd, F_SETLK, &lock) == 0) return 0;
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) return errno;
+  const LockWaitTimer timer(most_ms);
+  if (!timer.Armed()) {
+    // Without a way to be woken, the lock is only tried.
+    return EINTR;
+  }
+  if (::fcntl(fd, F_SETLKW, &lock) == 0) return 0;
+  // A deadlock the kernel sees (this process holds a lock the other waits
+  // for) is waited out like any other holder.
+  return errno == EDEADLK ? EINTR : errno;
 }
 
 }  // namespace
@@ -140,14 +211,16 @@ bool PlatformFile::LockExclusive(LockWait wait) const {
     }
     return true;
   }
-  // A blocking F_SETLKW cannot see a signal that came just before it, so the
-  // lock is tried again and again, sleeping on the signal's wake-up pipe.
   for (;;) {
     if (PendingSignal() != 0) return false;
-    if (TryLockExclusive()) return true;
-    pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
-    ::poll(&wake, 1, kLockRetryMs);
+    if (LockExclusiveWithin(kLockSliceMs)) return true;
   }
+}
+
+bool PlatformFile::LockExclusiveWithin(int most_ms) const {
+  const int error = WaitForRecordLock(fd_, F_WRLCK, most_ms);
+  if (error != 0 && error != EINTR) Fail("lock", error);
+  return error == 0;
 }
 
 bool PlatformFile::TryLockExclusive() const {
@@ -158,14 +231,11 @@ bool PlatformFile::TryLockExclusive() const {
 }
 
 bool PlatformFile::LockSharedUntilSignal() const {
-  struct flock lock = WholeFileLock();
-  lock.l_type = F_RDLCK;
   for (;;) {
     if (PendingSignal() != 0) return false;
-    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("lock", errno);
-    pollfd wake{SignalWakeDescriptor(), POLLIN, 0};
-    ::poll(&wake, 1, kLockRetryMs);
+    const int error = WaitForRecordLock(fd_, F_RDLCK, kLockSliceMs);
+    if (error == 0) return true;
+    if (error != EINTR) Fail("lock", error);
   }
 }
 

@@ -54,6 +54,9 @@ class PlatformFile {
   // One attempt at that lock, without waiting: false while another process
   // holds it, so that a caller can spend the wait its own way.
   bool TryLockExclusive() const;
+  // Waits in the kernel for that lock for about most_ms, taking it the moment
+  // its holder lets go: false when the time passed or a signal came first.
+  bool LockExclusiveWithin(int most_ms) const;
   // A shared (read) lock, which only keeps an exclusive one off, so that a
   // vote being recorded is seen whole; the file need only be open for
   // reading. False when an ending signal gave the wait up.

@@ -8,10 +8,12 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -21,6 +23,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 using test_support::CutPower;
 using test_support::DiskHistory;
@@ -85,11 +90,41 @@ std::string ReportOf(const std::vector<int>& counts) {
   return report;
 }
 
-const std::vector<int> kCountsBefore{2, 1, 1};
-const std::vector<int> kCountsAfter{1, 1, 2};
+// The voter file and the counts before and after the change.
+struct Layout {
+  const char* label;
+  std::string voters_before;
+  std::vector<int> counts_before;
+  int old_choice;  // as the changer's record reads
+  std::string voters_after;
+  std::vector<int> counts_after;
+};
+
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.label; }
+
+// Whole records, the changer third of four.
+Layout WholeRecords() {
+  return {"WholeRecords", VotersWith(kOldChoice, kOldDate), {2, 1, 1},
+          kOldChoice,     VotersWith(kNewChoice, kDate),    {1, 1, 2}};
+}
+
+// The changer's record is the last one, cut within its date: it counts as a
+// record of no choice, and the change makes it whole.
+Layout CutLastRecord() {
+  std::string others;
+  for (const Voter& voter : kVotersBefore) {
+    if (voter.name != kChanger) others += RecordOf(voter.name, kOldDate, voter.choice);
+  }
+  return {"CutLastRecord",
+          others + RecordOf(kChanger, kOldDate, kOldChoice).substr(0, 45),
+          {1, 1, 1},
+          0,
+          others + RecordOf(kChanger, kDate, kNewChoice),
+          {1, 1, 2}};
+}
 
 void ChangeWithReport(const ScratchDir& dir) {
-  ChangeVote(dir.PathOf("POLL"), kChanger, kDate, kNewChoice, kChoices, [&](const VoteOutcome& outcome) {
+  ChangeVote(no_caller, dir.PathOf("POLL"), kChanger, kDate, kNewChoice, kChoices, [&](const VoteOutcome& outcome) {
     WriteFileAtomically(dir.PathOf(kReport), ReportOf(std::vector<int>(outcome.counts.begin(), outcome.counts.end())));
   });
 }
@@ -115,7 +150,7 @@ bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
   }
   recorder.Refuse(nullptr, 0);
   if (kill_at > 0) {
-    EXPECT_TRUE(FindRecordedVote(dir.PathOf("POLL"), kChanger));
+    EXPECT_TRUE(FindRecordedVote(no_caller, dir.PathOf("POLL"), kChanger));
   }
   return killed;
 }
@@ -129,30 +164,33 @@ void Broken(Findings& findings, const std::string& invariant, const std::string&
 }
 
 // The next start on a disk the cut left: it must see the old vote or the new.
-void CheckNextStart(const DiskImage& disk, Findings& findings, const std::string& where) {
+void CheckNextStart(const Layout& layout, const DiskImage& disk, Findings& findings, const std::string& where) {
   const ScratchDir dir;
   test_support::WriteDiskImage(disk, dir.path());
   try {
-    const std::optional<RecordedVote> vote = FindRecordedVote(dir.PathOf("POLL"), kChanger);
+    const std::optional<RecordedVote> vote = FindRecordedVote(no_caller, dir.PathOf("POLL"), kChanger);
     const DiskImage after = test_support::ReadDiskImage(dir.path());
     if (after.count(kJournal) != 0) Broken(findings, "no journal left", where);
     const std::string voters = Bytes(after, kVoters);
     const std::vector<int> counts = CountsIn(Bytes(after, kTally));
-    const bool old_vote = voters == VotersWith(kOldChoice, kOldDate) && counts == kCountsBefore;
-    const bool new_vote = voters == VotersWith(kNewChoice, kDate) && counts == kCountsAfter;
+    const bool old_vote = voters == layout.voters_before && counts == layout.counts_before;
+    const bool new_vote = voters == layout.voters_after && counts == layout.counts_after;
     if (!old_vote && !new_vote) Broken(findings, "the old vote or the new one, whole", where);
-    if (!vote || !vote->voted || (vote->choice != kOldChoice && vote->choice != kNewChoice)) {
+    if (!vote || !vote->voted || (vote->choice != layout.old_choice && vote->choice != kNewChoice)) {
       Broken(findings, "the caller still recorded", where);
     }
     const std::string report = Bytes(after, kReport);
-    if (report != ReportOf(kCountsBefore) && report != ReportOf(kCountsAfter))
+    if (report != ReportOf(layout.counts_before) && report != ReportOf(layout.counts_after))
       Broken(findings, "report old or new", where);
   } catch (const DoorFailure& failure) {
     Broken(findings, "the next start works", where + " (" + failure.what() + ")");
   }
 }
 
-TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
+class PowerCutChangeVote : public testing::TestWithParam<Layout> {};
+
+TEST_P(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
+  const Layout& layout = GetParam();
   Findings findings;
   int runs = 0;
   int disks = 0;
@@ -161,9 +199,9 @@ TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
   constexpr int kMostKills = 100;
   for (int kill_at = 0; kill_at < kMostKills; ++kill_at) {
     const ScratchDir run_dir;
-    run_dir.Write(kVoters, VotersWith(kOldChoice, kOldDate));
-    run_dir.Write(kTally, TallyOf(kCountsBefore));
-    run_dir.Write(kReport, ReportOf(kCountsBefore));
+    run_dir.Write(kVoters, layout.voters_before);
+    run_dir.Write(kTally, TallyOf(layout.counts_before));
+    run_dir.Write(kReport, ReportOf(layout.counts_before));
     DiskRecorder recorder(run_dir.path());
     const bool killed = RecordChange(recorder, run_dir, kill_at);
     const DiskHistory history = recorder.Finish();
@@ -174,7 +212,7 @@ TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
       const PowerCut cut = CutPower(history, crash_point);
       for (const auto& state : cut.states) {
         ++disks;
-        CheckNextStart(state.disk, findings,
+        CheckNextStart(layout, state.disk, findings,
                        "kill at " + std::to_string(kill_at) + ", cut before change " + std::to_string(crash_point) +
                            ", " + state.fates);
       }
@@ -188,6 +226,9 @@ TEST(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
   // The journal, both files with their flushes and the report: many places to die.
   EXPECT_GT(killed_runs, 8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PowerCutChangeVote, testing::Values(WholeRecords(), CutLastRecord()),
+                         [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace pollwick

@@ -18,6 +18,7 @@
 
 #include "booth/program_entry.h"
 #include "booth/store/poll_damage.h"
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
 #include "booth/store/voter_records.h"
 #include "door/session/door.h"
@@ -30,6 +31,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 using test_support::CutPower;
 using test_support::DiskHistory;
@@ -154,7 +158,7 @@ class Findings {
 // back a journal it finds): whole, and holding the sysop's vote as the run
 // said. recorded: nullopt when either is allowed (a cut in mid-run).
 void CheckAfterNextStart(const std::optional<bool>& recorded, Findings& findings, const std::string& where) {
-  const VoterCheck check = CheckVoter("poll", "Sysop");
+  const VoterCheck check = CheckVoter(no_caller, "poll", "Sysop");
   findings.Check(FindPollDamage("poll").empty(), "no damage for the sysop to hear of", where);
   const DiskImage disk = test_support::ReadDiskImage(std::filesystem::current_path());
   findings.Check(disk.count(kJournal) == 0, "no journal after the next start", where);

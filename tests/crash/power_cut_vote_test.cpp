@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "booth/store/poll_lock.h"
 #include "booth/store/vote_journal.h"
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
@@ -28,6 +29,9 @@
 
 namespace pollwick {
 namespace {
+
+// These runs have no caller: the lock is waited for in the kernel.
+LockWaitUntilSignal no_caller;
 
 using test_support::CutPower;
 using test_support::DiskHistory;
@@ -169,9 +173,10 @@ std::function<bool(const FileChange&)> FirstVoterFileChange(FileChangeKind kind)
 }
 
 void VoteWithReport(const ScratchDir& dir) {
-  RecordVote(dir.PathOf("POLL"), kCutOff.name, kDate, kCutOff.choice, kChoices, [&](const VoteOutcome& outcome) {
-    WriteFileAtomically(dir.PathOf(kReport), ReportOf({outcome.counts[0], outcome.counts[1]}));
-  });
+  RecordVote(no_caller, dir.PathOf("POLL"), kCutOff.name, kDate, kCutOff.choice, kChoices,
+             [&](const VoteOutcome& outcome) {
+               WriteFileAtomically(dir.PathOf(kReport), ReportOf({outcome.counts[0], outcome.counts[1]}));
+             });
 }
 
 // Thrown from the seam: the run ends there, as if killed.
@@ -194,7 +199,7 @@ bool KilledVoteThenRestart(DiskRecorder& recorder, const ScratchDir& dir, int ki
     killed = true;
   }
   recorder.Refuse(nullptr, 0);
-  EXPECT_EQ(CheckVoter(dir.PathOf("POLL"), kNext.name), VoterCheck::kMayVote);
+  EXPECT_EQ(CheckVoter(no_caller, dir.PathOf("POLL"), kNext.name), VoterCheck::kMayVote);
   return killed;
 }
 
@@ -216,10 +221,10 @@ DiskHistory RecordRun(const ScratchDir& dir, const Scenario& scenario, int kill_
       break;
     case RunKind::kRecordCannotBeWritten:
     case RunKind::kRecordCannotBeFlushed:
-      EXPECT_THROW(RecordVote(base, kCutOff.name, kDate, kCutOff.choice, kChoices), DoorFailure);
+      EXPECT_THROW(RecordVote(no_caller, base, kCutOff.name, kDate, kCutOff.choice, kChoices), DoorFailure);
       break;
     case RunKind::kDeadRunRolledBack:
-      EXPECT_EQ(CheckVoter(base, kNext.name), VoterCheck::kMayVote);
+      EXPECT_EQ(CheckVoter(no_caller, base, kNext.name), VoterCheck::kMayVote);
       break;
   }
   return recorder.Finish();
@@ -280,10 +285,11 @@ void CheckNextRun(const PowerCutState& state, const Expected& expected, bool rep
   test_support::WriteDiskImage(state.disk, dir.path());
   const std::string base = dir.PathOf("POLL");
   try {
-    if (CheckVoter(base, kNext.name) != VoterCheck::kMayVote) findings.Broken("the next caller may vote", where);
+    if (CheckVoter(no_caller, base, kNext.name) != VoterCheck::kMayVote)
+      findings.Broken("the next caller may vote", where);
     const DiskImage recovered = test_support::ReadDiskImage(dir.path());
     CheckWholePoll(recovered, expected, report_written, findings, where);
-    const VoteOutcome outcome = RecordVote(base, kNext.name, kDate, kNext.choice, kChoices);
+    const VoteOutcome outcome = RecordVote(no_caller, base, kNext.name, kDate, kNext.choice, kChoices);
     std::vector<int> counts = PollOf(recovered).counts;
     ++counts[static_cast<std::size_t>(kNext.choice - 1)];
     const DiskImage after = test_support::ReadDiskImage(dir.path());

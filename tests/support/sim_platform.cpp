@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/base/fatal_error.h"
+#include "platform/files/platform_file.h"
 
 namespace pollwick {
 
@@ -63,6 +64,11 @@ void SimPlatform::WaitForInput(CommChannel*, int most_ms) {
   } else {
     clock_.Advance(1);
   }
+}
+
+bool SimPlatform::WaitForFileLock(const PlatformFile& file, int most_ms) {
+  WaitForInput(nullptr, most_ms);
+  return signal_ == 0 && file.TryLockExclusive();
 }
 
 }  // namespace pollwick

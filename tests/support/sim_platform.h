@@ -111,6 +111,8 @@ class SimPlatform : public Platform {
   std::unique_ptr<CommChannel> OpenComm(int port, std::int32_t speed) override;
   using Platform::WaitForInput;
   void WaitForInput(CommChannel* comm, int most_ms) override;
+  // A wait like WaitForInput's (on_wait, or a second), then one attempt at the lock.
+  bool WaitForFileLock(const PlatformFile& file, int most_ms) override;
   void Flush() override {}
   int PendingSignal() override { return signal_; }
   bool CallerOnStandardIo() override { return caller_on_stdio_; }
