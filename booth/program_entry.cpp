@@ -50,8 +50,7 @@ void RunPollwick(Door& door, std::string_view command_tail) {
   const BoothCommand command = ParseBoothCommand(command_tail);
   const PollOptions options{.ShowResults = HasShowResultsSwitch(command_tail),
                             .MayChangeVote = HasChangeVoteSwitch(command_tail),
-                            .WebDirectory = WebDirectoryFromEnvironment(),
-                            .WebIndexPolls = {}};
+                            .WebDirectory = WebDirectoryFromEnvironment()};
   // Every poll is read, and the booth's own faults found, before the
   // caller's line is opened.
   std::vector<BoothPoll> polls;

@@ -258,16 +258,28 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
                 test_support::NewPollLine(dir.path()));
 }
 
-// With POLLWICK_WEB a vote in a booth also rewrites the index of the polls'
-// pages, after the poll's own lock is let go and before the caller is thanked.
-TEST(BoothMenu, VoteRewritesTheWebIndexOfEveryOpenPoll) {
+// With POLLWICK_WEB every publish rewrites the index of the pages in the
+// web directory: /R of a poll outside the booth, then a vote in a booth
+// (after the poll's own lock is let go and before the caller is thanked).
+// It lists every poll published there, whoever published it, by base name;
+// a poll with nothing published yet is not listed.
+TEST(BoothMenu, EveryPublishRewritesTheWebIndexOfThePollsPublished) {
   ScratchDir dir;
   const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
   const PollSetup second = MakePoll("second", "Chat & <more>?", {"Yes", "No"});
+  const PollSetup other = MakePoll("other", "Elsewhere", {"Here", "There"});
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("second.cfg", second.ConfigLines());
+  dir.WriteLines("other.cfg", other.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSys(false));
   std::filesystem::create_directory(dir.PathOf("web"));
+  {
+    DoorProcess rebuild(dir, {.args = {"other.cfg", "/R"}, .environment = {"POLLWICK_WEB=" + dir.PathOf("web")}});
+    EXPECT_EQ(rebuild.WaitExit(), 0) << rebuild.Stderr();
+    const std::optional<std::string> index = dir.Read("web/index.html");
+    ASSERT_TRUE(index.has_value()) << "/R wrote no index";
+    EXPECT_NE(index->find("<li><a href=\"other.html\">Elsewhere</a>: 0 votes</li>"), std::string::npos) << *index;
+  }
 
   DoorProcess door(dir, {.args = {"first.cfg", "second.cfg"},
                          .caller = CallerLine::kPty,
@@ -282,8 +294,9 @@ TEST(BoothMenu, VoteRewritesTheWebIndexOfEveryOpenPoll) {
 
   const std::optional<std::string> index = dir.Read("web/index.html");
   ASSERT_TRUE(index.has_value());
-  EXPECT_NE(index->find("<li>first: no results yet</li>"), std::string::npos) << *index;
-  EXPECT_NE(index->find("<li><a href=\"second.html\">Chat &amp; &lt;more&gt;?</a>: 1 vote</li>"), std::string::npos)
+  EXPECT_NE(index->find("<ul>\n<li><a href=\"other.html\">Elsewhere</a>: 0 votes</li>\n"
+                        "<li><a href=\"second.html\">Chat &amp; &lt;more&gt;?</a>: 1 vote</li>\n</ul>"),
+            std::string::npos)
       << *index;
   EXPECT_TRUE(dir.Read("web/second.json").has_value());
   EXPECT_FALSE(dir.Read("web/first.json").has_value());

@@ -413,9 +413,10 @@ std::vector<int> RefusalsPerOption(std::string_view received) {
   return refusals;
 }
 
-// A caller with 2 minutes in the drop file (119 s for the door) floods option
+// A caller with 2 minutes in the drop file (60 s for the door) floods option
 // requests and takes 4 KB every 10 s, less than the ballot screen by the time
-// limit: the door, still sending it, ends at the time limit all the same.
+// limit: the door, still sending it, ends at the time limit all the same, and
+// at once: the line is stalled, so there is no pause after the message.
 TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
   using Clock = std::chrono::steady_clock;
   ScratchDir dir;
@@ -434,8 +435,8 @@ TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimi
 
   const auto start = Clock::now();
   DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
-  auto last_read = start;  // reads at 10, 20 ... 110 s: 44 KB by the limit
-  while (!door.Ended() && Clock::now() - start < std::chrono::seconds(140)) {
+  auto last_read = start;  // reads at 10, 20 ... 50 s: 20 KB by the limit
+  while (!door.Ended() && Clock::now() - start < std::chrono::seconds(80)) {
     ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (Clock::now() - last_read >= std::chrono::seconds(10)) {
       read_some(4096);
@@ -445,10 +446,10 @@ TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimi
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_EQ(door.WaitExit(), 1) << door.Stderr();
-  // The limit comes 118 to 119 s after the start (whole seconds of the
-  // clock); the door is out within a second of it.
-  EXPECT_GE(seconds, 118.0);
-  EXPECT_LE(seconds, 120.5);
+  // The limit comes 59 to 60 s after the start (whole seconds of the
+  // clock); the door is out within a second of it, with no 2 s pause.
+  EXPECT_GE(seconds, 59.0);
+  EXPECT_LE(seconds, 61.0);
   std::cout << "the door ended " << seconds << " s after it started\n";
 
   const std::optional<std::string> log = dir.Read("error.log");

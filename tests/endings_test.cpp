@@ -105,6 +105,7 @@ struct FaultCase {
   bool ansi;
   const char* message;
   const char* sysop_line;  // on standard error
+  const char* key = "y";   // the caller's answer to the prompt
 };
 
 void PrintTo(const FaultCase& test_case, std::ostream* out) { *out << test_case.label; }
@@ -123,7 +124,7 @@ TEST_P(ConfigurationFault, CallerIsAskedToInformTheSysopAndNothingIsWritten) {
   DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
   ASSERT_TRUE(door.WaitForCaller("Press a key"));
   PumpFor(kPromptSettle);
-  door.caller().Send("y");
+  door.caller().Send(fault.key);
   EXPECT_EQ(door.WaitExit(), 0);
 
   const std::string message = std::string(fault.message);
@@ -170,7 +171,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, ConfigurationFault,
                                                      {"Yes", "No"},
                                                      true,
                                                      "Invalid filename on line 8 of Pollwick config file!",
-                                                     kBaseNameLine}),
+                                                     kBaseNameLine},
+                                           // Once its hold has passed, a lone Escape is a key.
+                                           FaultCase{"AnsweredByALoneEscape",
+                                                     "POLL.DAT",
+                                                     {"Yes", "No"},
+                                                     true,
+                                                     "Invalid filename on line 8 of Pollwick config file!",
+                                                     kBaseNameLine,
+                                                     "\x1b"}),
                          [](const auto& test_case) { return std::string(test_case.param.label); });
 
 TEST(CallEnding, CallerHangingUpAtTheBallotIsALostCarrier) {
@@ -207,20 +216,54 @@ TEST(CallEnding, SysopsF5EndsTheCallWithoutALogEntry) {
   EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
-// A fatal error once the caller's line is open still leaves the caller's
-// terminal in its normal colours, as every ending does.
-TEST(CallEnding, FailureAfterTheLineOpenedEndsInTheNormalColours) {
-  ScratchDir dir;
-  PollSetup poll = ShortPoll();
-  poll.tabulation_plain = "no/such/directory/results.txt";
-  dir.WriteLines("poll.cfg", poll.ConfigLines());
-  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Fay Ault", "Hometown", true));
+// A fault of the poll's files found before the ballot, once the caller's
+// line is open: the caller is told on a line of its own, in the normal
+// colours, and the words stay in view 2 s before the run ends with the
+// failure code; the sysop reads what failed.
+TEST(CallEnding, FaultBeforeTheBallotTellsTheCallerAndEndsWithTheFailureCode) {
+  for (const bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "ANSI" : "plain");
+    ScratchDir dir;
+    PollSetup poll = ShortPoll();
+    poll.tabulation_plain = "no/such/directory/results.txt";
+    dir.WriteLines("poll.cfg", poll.ConfigLines());
+    dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Fay Ault", "Hometown", ansi));
 
+    const auto start = std::chrono::steady_clock::now();
+    DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+    EXPECT_EQ(door.WaitExit(), 10);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, Milliseconds(2000)) << "no pause before the end";
+    PumpUntilQuiet();
+    const std::string reset = ansi ? "\x1b[0m" : "";
+    const std::string clear = ansi ? std::string(kAnsiClear) : "\x0c";
+    EXPECT_TRUE(
+        SameBytes(door.caller().Received(),
+                  reset + clear + reset + "\r\nThis poll cannot be used just now. Please tell the sysop.\r\n" + reset));
+    EXPECT_NE(door.Stderr().find("no/such/directory"), std::string::npos) << door.Stderr();
+    ExpectNothingVoted(dir, poll);
+  }
+}
+
+// A drop file granting no minutes: the first key poll ends the call with the
+// time limit, the message on a line of its own in the normal colours, kept in
+// view for 2 s (the line took it at once) before the door ends with 1.
+TEST(CallEnding, NoMinutesLeftEndsAtTheFirstPollAfterTheMessagesPause) {
+  ScratchDir dir;
+  const PollSetup poll = ShortPoll();
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Tim Out", "Hometown", true, 0));
+
+  const auto start = std::chrono::steady_clock::now();
   DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
-  EXPECT_EQ(door.WaitExit(), 10);
+  EXPECT_EQ(door.WaitExit(), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, Milliseconds(2000)) << "no pause after the message";
   PumpUntilQuiet();
-  EXPECT_TRUE(SameBytes(door.caller().Received(), "\x1b[0m" + std::string(kAnsiClear) + "\x1b[0m"));
-  EXPECT_NE(door.Stderr().find("no/such/directory"), std::string::npos) << door.Stderr();
+  EXPECT_TRUE(door.caller().Received().ends_with("\x1b[0m\r\nYou're outta time for today!\x1b[0m"))
+      << Printable(door.caller().Received());
+  const std::optional<std::string> log = dir.Read("error.log");
+  ASSERT_TRUE(log.has_value());
+  EXPECT_NE(log->find("Error: time expired\r\n"), std::string::npos) << *log;
+  ExpectNothingVoted(dir, poll);
 }
 
 struct StdioHangUpCase {

@@ -44,13 +44,28 @@ TEST(NewPoll, WritesThreeFilesThatTheDoorRuns) {
   ScratchDir dir;
   ASSERT_EQ(RunNew(dir, kNewPoll), 0);
   EXPECT_EQ(dir.Names(), kNewPollFiles);
+  // A title beyond ASCII: the configuration and the plain screen in UTF-8,
+  // the ANSI screen in code page 437.
   EXPECT_EQ(dir.Read("fav.cfg").value_or(""),
             CrLfLines({"DOOR.SYS", "1", "4", "38400", "", "", "", "fav", "fav-tally.ans", "fav-tally.txt",
-                       "fav-log.ans", "fav-log.txt", "Favourite caf\x82?", "", "Tea", "Coffee", "Water"}));
+                       "fav-log.ans", "fav-log.txt", "Favourite caf\xC3\xA9?", "", "Tea", "Coffee", "Water"}));
+  EXPECT_NE(dir.Read("fav.asc").value_or("").find("|  Favourite caf\xC3\xA9?  |"), std::string::npos);
+  EXPECT_NE(dir.Read("fav.ans").value_or("").find("Favourite caf\x82?"), std::string::npos);
   for (const char* screen : {"fav.asc", "fav.ans"}) {
     const std::string bytes = dir.Read(screen).value_or("");
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7) << screen;
     EXPECT_TRUE(bytes.ends_with("\r\n")) << screen;
+  }
+}
+
+// Texts of plain ASCII keep every file in plain ASCII.
+TEST(NewPoll, AsciiTextsWriteAsciiFiles) {
+  ScratchDir dir;
+  ASSERT_EQ(RunNew(dir, {"--new", "plain", "Best day?", "Monday", "Friday"}), 0);
+  for (const char* name : {"plain.cfg", "plain.asc"}) {
+    const std::string bytes = dir.Read(name).value_or("");
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << name;
   }
 }
 

@@ -458,9 +458,10 @@ TEST(OnePollManyNodes, CheckGoesOnPastADropFileWordNotThereYet) {
   EXPECT_EQ(check.WaitExit(), 0);
   PumpUntilQuiet();
   const std::string out = check.sysop().Received();
-  EXPECT_NE(out.find("note  drop file DOOR.SYS: not there yet; the BBS writes it at each call"), std::string::npos)
+  EXPECT_NE(out.find("note  drop file DOOR.SYS: not there yet (the BBS writes it at each call); the caller, the port "
+                     "and the time it gives are not checked"),
+            std::string::npos)
       << out;
-  EXPECT_NE(out.find("ok    not known until the BBS writes the drop file"), std::string::npos) << out;
   EXPECT_NE(out.find("the poll's files are in " + dir.PathOf("poll") +
                      ", beside the config file (the current "
                      "directory " +

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // The ANSI list's highlighted first entry of a Yes/No poll: the caller is at the ballot.
 const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
 
-enum class Act { kNothing, kVote, kAnyKey, kLeaveMenu };
+enum class Act { kNothing, kVote, kVotePlain, kAnyKey, kLeaveMenu };
 
 struct Fixture {
   const char* label;
@@ -41,6 +41,8 @@ struct Fixture {
   std::optional<std::string> device{};     // POLLWICK_COM1 in place of the caller's pty
   bool headless = false;                   // the door's run has no sysop's screen (the watch view's case)
   int check_only = 0;                      // the first marked lines are the check's own (what it did not do)
+  // A drop file the BBS writes at the call, after the check: DOOR.SYS there for the door's run.
+  const char* drop_file_at_call = nullptr;
 };
 
 void PrintTo(const Fixture& f, std::ostream* out) { *out << f.label; }
@@ -92,9 +94,33 @@ void EmptyBaseName(const ScratchDir& dir, PollSetup& poll) {
   WritePoll(dir, poll);
 }
 
-void MistypedDropFile(const ScratchDir& dir, PollSetup& poll) {
+// The BBS writes the drop file into NODE1 at each call; there is none yet.
+void DropFileNotThereYet(const ScratchDir& dir, PollSetup& poll) {
   poll.drop_file = "NODE1/DOOR.SYS";
   GoodPoll(dir, poll);
+  fs::create_directory(dir.PathOf("NODE1"));
+}
+
+void ConfigurationWithAByteOrderMark(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write("poll.cfg", "\xEF\xBB\xBF" + CrLfLines(poll.ConfigLines()));
+}
+
+// A code page 437 letter, and a choice pasted in from a UTF-8 editor.
+void Cp437ConfigurationWithAUtf8Choice(const ScratchDir& dir, PollSetup& poll) {
+  poll.title = "Caf\x82 poll";
+  poll.choices = {"Yes", "N\xC3\xB6"};
+  GoodPoll(dir, poll);
+}
+
+// A caller without ANSI gets the plain screen, saved as UTF-8 with the mark.
+void PlainScreenSavedAsUtf8WithAMark(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", false));
+  std::vector<std::string> rows = kSevenRows;
+  rows[0] = "\xEF\xBB\xBF";
+  rows[1] = "  The caf\xC3\xA9 ballot";
+  dir.WriteLines("poll.asc", rows);
 }
 
 void ReportDirectoryMissing(const ScratchDir& dir, PollSetup& poll) {
@@ -313,13 +339,39 @@ const Fixture kFixtures[] = {
      Act::kAnyKey,
      {"fault config file poll.cfg, line 8: the base name of the poll's files is empty"},
      0},
-    {"MistypedDropFilePath",
-     MistypedDropFile,
+    {"DropFileNotThereYet",
+     DropFileNotThereYet,
      "poll.cfg",
-     Act::kNothing,
-     {"fault drop file NODE1/DOOR.SYS: no such file; with a caller's line set (POLLWICK_COMn) the door never falls "
-      "back to the local session (/L starts it)"},
-     10},
+     Act::kVote,
+     {"note  drop file NODE1/DOOR.SYS: not there yet (the BBS writes it at each call); the caller, the port and the "
+      "time it gives are not checked"},
+     0,
+     {},
+     {},
+     false,
+     1,
+     "NODE1/DOOR.SYS"},
+    {"ConfigurationWithAByteOrderMark",
+     ConfigurationWithAByteOrderMark,
+     "poll.cfg",
+     Act::kVote,
+     {"note  config file poll.cfg: starts with a UTF-8 byte-order mark; the mark is dropped"},
+     0},
+    {"Cp437ConfigurationWithAUtf8Choice",
+     Cp437ConfigurationWithAUtf8Choice,
+     "poll.cfg",
+     Act::kVote,
+     {"note  config file poll.cfg: read as code page 437 (not all of it is valid UTF-8), though line 16 reads as "
+      "UTF-8 too; if text there was saved in UTF-8, callers see it as code page 437 letters: save the file wholly in "
+      "UTF-8 or wholly in code page 437"},
+     0},
+    {"PlainScreenSavedAsUtf8WithAMark",
+     PlainScreenSavedAsUtf8WithAMark,
+     "poll.cfg",
+     Act::kVotePlain,
+     {"note  screen file poll.asc: starts with a UTF-8 byte-order mark; the mark is dropped",
+      "note  screen file poll.asc: read as UTF-8 and shown in code page 437"},
+     0},
     {"ReportDirectoryMissing",
      ReportDirectoryMissing,
      "poll.cfg",
@@ -521,12 +573,16 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
   const std::string run_dir = dir.path().string();
   const Checked checked = RunCheck(dir, f);
 
+  if (f.drop_file_at_call != nullptr) {
+    dir.WriteLines(f.drop_file_at_call, DoorSysLines("COM1:", "JANE DOE", "Hometown", true));
+  }
   DoorProcess door(dir, {.args = Words(f, run_dir),
                          .caller = CallerLine::kPty,
                          .sysop_pty = !f.headless,
                          .device = f.device,
                          .environment = Environment(f, run_dir)});
   if (f.act == Act::kVote && door.WaitForCaller(kBallotReady)) door.caller().Send("\r");
+  if (f.act == Act::kVotePlain && door.WaitForCaller("Select a Number: ")) PressKeysUntilTheEnd(door, "1\r");
   if (f.act == Act::kAnyKey && door.WaitForCaller("Press a key")) PressKeysUntilTheEnd(door);
   if (f.act == Act::kLeaveMenu && door.WaitForCaller("press Q to leave: ")) PressKeysUntilTheEnd(door, "q");
   EXPECT_EQ(door.WaitExit(), f.door_exit);

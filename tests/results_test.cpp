@@ -98,8 +98,8 @@ TEST(CallerResults, AnsiCallerWhoHasVotedSeesColouredBlockBars) {
   };
   // The caller is told why above the results, and the door ends in the normal colours.
   const std::string expected = "\x1b[0m" + std::string(kAnsiClear) + std::string(kAnsiClear) +
-                               "\x1b[0mMary-ann O'hara has already voted...\r\n" + poll.title + "\r\n\r\n" +
-                               row("1)  ", " Yes   ", "   33.4%") + row("2)  ", " No    ", "   33.3%") +
+                               "\x1b[0mMary-ann O'hara has already voted...\r\n" + Color(14, 0) + poll.title +
+                               "\r\n\r\n" + row("1)  ", " Yes   ", "   33.4%") + row("2)  ", " No    ", "   33.3%") +
                                row("3)  ", " Maybe ", "   33.3%") + "\r\n" + Color(7, 0) + "[" + Color(15, 0) +
                                "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0) + "\x1b[0m";
   EXPECT_TRUE(SameBytes(door.caller().Received(), expected));
@@ -153,9 +153,10 @@ TEST(CallerResults, AnsiCallerSeesColouredBlockBarsAfterVoting) {
            Bar('\xDB', bar) + "\r\n";
   };
   const std::string results =
-      std::string(kAnsiClear) + poll.title + "\r\n\r\n" + row("1)  ", " Yes   ", "     2", "   28.6%", 20) +
-      row("2)  ", " No    ", "     2", "   28.6%", 20) + row("3)  ", " Maybe ", "     3", "   42.8%", 30) + "\r\n" +
-      Color(7, 0) + "[" + Color(15, 0) + "Press a key" + Color(7, 0) + "]" + kPromptErased + Color(7, 0) + "\x1b[0m";
+      std::string(kAnsiClear) + Color(14, 0) + poll.title + "\r\n\r\n" +
+      row("1)  ", " Yes   ", "     2", "   28.6%", 20) + row("2)  ", " No    ", "     2", "   28.6%", 20) +
+      row("3)  ", " Maybe ", "     3", "   42.8%", 30) + "\r\n" + Color(7, 0) + "[" + Color(15, 0) + "Press a key" +
+      Color(7, 0) + "]" + kPromptErased + Color(7, 0) + "\x1b[0m";
   const std::string& received = door.caller().Received();
   const std::string thanked = "\x1b[21;30H" + Color(14, 0) + "Thank you for voting!";
   const std::size_t after_vote = received.find(thanked);

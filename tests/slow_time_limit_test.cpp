@@ -1,6 +1,6 @@
-// A caller granted 1 minute keeps the ballot for its 59 seconds (the door
-// gives a minute less than the BBS grants, plus 59 seconds), then the time
-// limit ends the call with code 1. Lasts a minute: labelled slow.
+// A caller granted 1 minute keeps the ballot for 59 seconds (a count of 0
+// minutes), then the time limit ends the call: the message stays in view for
+// 2 s before the door ends with code 1. Lasts a minute: labelled slow.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,11 +26,14 @@ TEST(SlowTimeLimit, OneMinuteCallerKeepsTheBallotFiftyNineSeconds) {
   // The door counts whole seconds from a start that may lie late in one.
   PumpFor(Milliseconds(57500) - std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - start));
   EXPECT_FALSE(door.Ended()) << "put out before 58 s";
-  EXPECT_EQ(door.WaitExit(Milliseconds(5000)), 1);
+  ASSERT_TRUE(door.WaitForCaller("You're outta time for today!", Milliseconds(5000)));
+  const auto told = std::chrono::steady_clock::now();
   // 59 s plus the rest of the starting second and the door's start-up; a
-  // loaded machine adds a little, and the old arithmetic would give 119 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(63000));
-  EXPECT_NE(door.caller().Received().find("You're outta time for today!"), std::string::npos);
+  // loaded machine adds a little.
+  EXPECT_LT(told - start, std::chrono::milliseconds(61000));
+  EXPECT_EQ(door.WaitExit(Milliseconds(5000)), 1);
+  // The pause, less the moment the message took to reach the test.
+  EXPECT_GE(std::chrono::steady_clock::now() - told, std::chrono::milliseconds(1500)) << "no pause";
   const std::optional<std::string> log = dir.Read("error.log");
   ASSERT_TRUE(log);
   EXPECT_NE(log->find("Error: time expired\r\n"), std::string::npos);

@@ -67,7 +67,10 @@ TEST_P(StdioCallerFault, CallerGetsNoByteAndTheSysopIsTold) {
   EXPECT_FALSE(dir.Exists(poll.VoterFile()));
 }
 
-const std::string kSyntax = "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]\n";
+const std::string kSyntax =
+    "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or pollwick "
+    "<config-file> "
+    "[<poll-config-file> ...] /R\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, StdioCallerFault,

@@ -104,7 +104,10 @@ void ErrorLogIsADirectory(const ScratchDir& dir, PollSetup& poll) {
   fs::create_directory(dir.PathOf("error.log"));
 }
 
-const std::string kSyntax = "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]";
+const std::string kSyntax =
+    "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or pollwick "
+    "<config-file> "
+    "[<poll-config-file> ...] /R";
 const std::string kNewPoll = "starting a new poll in {DIR}";
 const std::string kNoScreen = "no ballot screen poll.asc in {DIR}";
 const std::vector<std::string> kPollFiles{"poll.lck",    "poll.log",    "poll.tab",   "results.ans",

@@ -151,6 +151,12 @@ TEST(WebResults, EveryVotePublishesJsonWithTheTallysNumbersAndNoVotersName) {
               updated[22] == ':')
       << updated;
 
+  // A single poll's vote rewrites the web directory's index too.
+  const std::optional<std::string> index = dir.Read("web/index.html");
+  ASSERT_TRUE(index);
+  EXPECT_NE(index->find("<a href=\"poll.html\">"), std::string::npos) << *index;
+  EXPECT_NE(index->find("</a>: 3 votes</li>"), std::string::npos) << *index;
+
   const std::optional<std::string> page = dir.Read("web/poll.html");
   ASSERT_TRUE(page);
   const std::optional<std::string> json_bytes = dir.Read("web/poll.json");
@@ -158,6 +164,25 @@ TEST(WebResults, EveryVotePublishesJsonWithTheTallysNumbersAndNoVotersName) {
     EXPECT_EQ(page->find(name), std::string::npos) << name;
     EXPECT_EQ(json_bytes->find(name), std::string::npos) << name;
   }
+}
+
+// In a text browser each choice is numbered once, its figures beside it in
+// text, and the index links the poll's page with its total.
+TEST(WebResults, TextBrowserReadsEachChoiceOnceWithItsFigures) {
+  REQUIRE_TOOLS(OnPath("w3m"), "w3m is not installed: the page is not read as text (Debian package w3m)");
+  ScratchDir dir;
+  const PollSetup poll = WebPoll();
+  ThreeVotes(dir, poll);
+  const CommandResult page = RunShell("w3m -dump -cols 200 -T text/html " + dir.PathOf("web/poll.html"));
+  ASSERT_EQ(page.status, 0) << page.out;
+  EXPECT_NE(page.out.find("\n1. Yes 2 votes \xC2\xB7 66.7%\n"), std::string::npos) << page.out;
+  EXPECT_NE(page.out.find("\n2. " + poll.choices[1] + " 1 vote \xC2\xB7 33.3%\n"), std::string::npos) << page.out;
+  EXPECT_NE(page.out.find("\n3. No 0 votes \xC2\xB7 0.0%\n"), std::string::npos) << page.out;
+  EXPECT_EQ(page.out.find("1. 1."), std::string::npos) << page.out;
+  EXPECT_NE(page.out.find("Total: 3 votes"), std::string::npos) << page.out;
+  const CommandResult index = RunShell("w3m -dump -cols 200 -T text/html " + dir.PathOf("web/index.html"));
+  ASSERT_EQ(index.status, 0) << index.out;
+  EXPECT_NE(index.out.find(poll.title + ": 3 votes"), std::string::npos) << index.out;
 }
 
 // The web directory goes away while the caller is at the ballot: the vote

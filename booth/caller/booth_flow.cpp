@@ -9,6 +9,7 @@
 #include "booth/caller/booth_menu.h"
 #include "booth/caller/change_question.h"
 #include "booth/caller/lock_wait_screen.h"
+#include "booth/caller/poll_unusable_screen.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/vote_path_checks.h"
 #include "booth/store/vote_journal.h"
@@ -29,13 +30,15 @@ namespace {
 // told why), and nothing is found.
 std::optional<RecordedVote> LookUpVote(Door& door, BoothPoll& poll) {
   CallerLockWait lock_wait(door);
-  try {
-    return FindRecordedVote(lock_wait, poll.config.FilesBase(), door.caller.UserName);
-  } catch (const UnknownJournalFault& fault) {
-    poll.closed_reason = fault.what();
-    door.platform.NoteForSysop(ClosedPollNote(poll));
-    return std::nullopt;
-  }
+  return BeforeTheBallot(door, [&]() -> std::optional<RecordedVote> {
+    try {
+      return FindRecordedVote(lock_wait, poll.config.FilesBase(), door.caller.UserName);
+    } catch (const UnknownJournalFault& fault) {
+      poll.closed_reason = fault.what();
+      door.platform.NoteForSysop(ClosedPollNote(poll));
+      return std::nullopt;
+    }
+  });
 }
 
 std::vector<MenuRow> MenuRows(Door& door, std::vector<BoothPoll>& polls) {
@@ -68,7 +71,9 @@ void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& o
                    std::int16_t choice) {
   const auto count = static_cast<int>(poll.items.size());
   CallerLockWait lock_wait(door);
-  ShowResultsPage(door, poll.config.TitleLine, poll.items, *ReadTally(lock_wait, poll.config.FilesBase(), count));
+  const std::vector<std::int16_t> counts =
+      BeforeTheBallot(door, [&] { return *ReadTally(lock_wait, poll.config.FilesBase(), count); });
+  ShowResultsPage(door, poll.config.TitleLine, poll.items, counts);
   PrintText(door, LineEnd::kCrLf, YourVoteLine(poll, choice));
   if (!options.MayChangeVote) {
     WaitAnyKey(door, prompts.PressKeyPrompt);
@@ -90,19 +95,17 @@ void VisitPoll(Door& door, const BoothPrompts& prompts, const PollOptions& optio
 
 }  // namespace
 
-void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& booth_options, std::vector<BoothPoll> polls) {
-  PollOptions options = booth_options;
-  for (const BoothPoll& poll : polls) {
-    if (poll.IsOpen()) options.WebIndexPolls.push_back(poll.config.BaseName);
-  }
+void RunBooth(Door& door, const BoothPrompts& prompts, const PollOptions& options, std::vector<BoothPoll> polls) {
   // A poll whose votes could not be stored is a fault of the whole booth,
   // found before the caller is shown any of it.
-  DoorFindings findings(door.platform);
-  for (const BoothPoll& poll : polls) {
-    if (!poll.IsOpen()) continue;
-    CheckPollPathsAreSafe(poll.config, options.WebDirectory, findings);
-    CheckVoteCanBeRecorded(poll.config, options.WebDirectory, findings);
-  }
+  BeforeTheBallot(door, [&] {
+    DoorFindings findings(door.platform);
+    for (const BoothPoll& poll : polls) {
+      if (!poll.IsOpen()) continue;
+      CheckPollPathsAreSafe(poll.config, options.WebDirectory, findings);
+      CheckVoteCanBeRecorded(poll.config, options.WebDirectory, findings);
+    }
+  });
   for (;;) {
     const std::vector<MenuRow> rows = MenuRows(door, polls);
     const std::optional<int> chosen = AskBoothMenu(door, rows);

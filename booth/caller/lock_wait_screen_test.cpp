@@ -40,7 +40,12 @@ class LockHolder {
     char result = 0;
     if (::read(ready_[0], &result, 1) != 1 || result != 'y') ADD_FAILURE() << "the child did not take the lock";
   }
-  ~LockHolder() { Release(); }
+  ~LockHolder() {
+    Release();
+    for (const int fd : {ready_[0], ready_[1], release_[0], release_[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
 

@@ -15,6 +15,7 @@
 #include "booth/caller/change_question.h"
 #include "booth/caller/choice_list.h"
 #include "booth/caller/lock_wait_screen.h"
+#include "booth/caller/poll_unusable_screen.h"
 #include "booth/caller/results_screen.h"
 #include "booth/caller/setup_fault_screen.h"
 #include "booth/caller/vote_path_checks.h"
@@ -199,16 +200,12 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
   }
 }
 
-// The booth's index page after a vote; what failed, or "". It reads each
-// poll's JSON and takes only the index's own lock.
+// The web directory's index page after a vote or a change; what failed, or
+// "". It reads each poll's JSON and takes only the index's own lock.
 std::string UpdateWebIndex(const PollOptions& options) {
-  if (options.WebDirectory.empty() || options.WebIndexPolls.empty()) return {};
-  std::vector<std::string> json_files;
-  for (const std::string& base_name : options.WebIndexPolls) {
-    json_files.push_back(WebJsonPath(options.WebDirectory, base_name));
-  }
+  if (options.WebDirectory.empty()) return {};
   try {
-    WriteWebIndex(options.WebDirectory, json_files);
+    WriteWebIndex(options.WebDirectory);
   } catch (const DoorFailure& failure) {
     return std::string("the web index was not: ") + failure.what();
   }
@@ -225,10 +222,12 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
 
   // Faults the files show before the ballot end the run there, before the
   // caller has chosen.
-  DoorFindings findings(door.platform);
-  CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
-  CheckNewPoll(config, findings);
-  ShowBallotScreen(door, config);
+  BeforeTheBallot(door, [&] {
+    DoorFindings findings(door.platform);
+    CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
+    CheckNewPoll(config, findings);
+    ShowBallotScreen(door, config);
+  });
 
   const std::int16_t vote =
       door.caller.AnsiEnabled ? AnsiBallot(door, items, menu_column) : PlainBallot(door, items, menu_column);
@@ -256,31 +255,34 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
   PollConfig config = ReadPollConfig(next_line, door.config.Form());
   DoorFindings findings(door.platform);
-  CheckConfigTextForm(door.config.Path(), door.config.Form(), findings);
-  if (const std::string fault = PlacePoll(door.config.Path(), config, findings); !fault.empty()) findings.Fault(fault);
-  ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
-  // Before the voter check opens the first of the poll's files.
-  CheckPollPathsAreSafe(config, options.WebDirectory, findings);
-
-  CallerLockWait lock_wait(door);
   BallotKind kind = BallotKind::kNewVote;
-  switch (CheckVoter(lock_wait, config.FilesBase(), door.caller.UserName)) {
-    case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
-      EndOnSignal(door);
-      ExitDoor(door, exit_code::kBoothEnd);
-    case VoterCheck::kHasVoted:
-      if (!options.MayChangeVote || !AskToChangeVote(door)) {
-        TurnAwayVoter(
-            door, prompts, config,
-            options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
-      }
-      kind = BallotKind::kChangedVote;
-      break;
-    case VoterCheck::kMayVote:
-      break;
-  }
+  const std::vector<std::string> items = BeforeTheBallot(door, [&] {
+    CheckConfigTextForm(door.config.Path(), door.config.FileForm(), findings);
+    if (const std::string fault = PlacePoll(door.config.Path(), config, findings); !fault.empty()) {
+      findings.Fault(fault);
+    }
+    ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
+    // Before the voter check opens the first of the poll's files.
+    CheckPollPathsAreSafe(config, options.WebDirectory, findings);
 
-  const std::vector<std::string> items = ReadChoices(door, prompts, config, findings);
+    CallerLockWait lock_wait(door);
+    switch (CheckVoter(lock_wait, config.FilesBase(), door.caller.UserName)) {
+      case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
+        EndOnSignal(door);
+        ExitDoor(door, exit_code::kBoothEnd);
+      case VoterCheck::kHasVoted:
+        if (!options.MayChangeVote || !AskToChangeVote(door)) {
+          TurnAwayVoter(
+              door, prompts, config,
+              options.ShowResults ? ReadChoiceItems(next_line, door.config.Form()) : std::vector<std::string>{});
+        }
+        kind = BallotKind::kChangedVote;
+        break;
+      case VoterCheck::kMayVote:
+        break;
+    }
+    return ReadChoices(door, prompts, config, findings);
+  });
   if (RunBallot(door, prompts, options, config, items, kind) == BallotEnd::kRecordedElsewhere) {
     TurnAwayVoter(door, prompts, config, options.ShowResults ? items : std::vector<std::string>{});
   }

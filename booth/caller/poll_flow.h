@@ -20,10 +20,9 @@ struct PollConfig;
 struct PollOptions {
   bool ShowResults = false;    // /S: the caller sees the results before the closing
   bool MayChangeVote = false;  // /C: a caller who has voted may vote again in place of the old vote
-  std::string WebDirectory;    // POLLWICK_WEB: where the web page and JSON go; "" for none
-  // A booth's polls, by base name, for the web directory's index page; none
-  // for a single poll, which has no index.
-  std::vector<std::string> WebIndexPolls;
+  // POLLWICK_WEB: where the web page and JSON go, and the index of the polls
+  // published there; "" for none
+  std::string WebDirectory;
 };
 
 enum class BallotKind {

@@ -64,7 +64,8 @@ std::string ResultsText(bool ansi, const std::string& title_line, const std::vec
   const char glyph = ansi ? kAnsiBarGlyph : kPlainBarGlyph;
 
   std::string out;
-  Line(out, title_line);
+  // In the report's title colour, whatever the screen before it left.
+  Line(out, AnsiColor(ansi, 14, 0) + title_line);
   Line(out, "");
   for (std::size_t i = 0; i < choice_items.size(); ++i) {
     const int bar = BarLength(shown[i], largest, bar_width);

@@ -11,7 +11,8 @@ namespace pollwick {
 struct Door;
 
 // The title line, an empty line, the rows and an empty line, each ending in
-// CR LF. With ansi the rows carry the report's colours and the bars are CP437
+// CR LF. With ansi the title and rows carry the report's colours (the title
+// yellow on black) and the bars are CP437
 // full blocks; without it they hold no escape sequence and the bars are "#".
 // choice_items are " " + text + " "; counts has at least one per item.
 std::string ResultsText(bool ansi, const std::string& title_line, const std::vector<std::string>& choice_items,

@@ -22,7 +22,7 @@ TEST(ResultsTextTest, AnsiRowsUseTheReportColoursAndBlockBars) {
   const std::string text = ResultsText(true, "T", {" Yes ", " No "}, {0, 0, 4});
   const std::string row1 = "\x1b[1;37;40m1)  \x1b[1;36;40m Yes \x1b[1;33;40m     0    0.0%  \x1b[1;34;40m\r\n";
   const std::string row2 = "\x1b[1;37;40m2)  \x1b[1;36;40m No  \x1b[1;33;40m     0    0.0%  \x1b[1;34;40m\r\n";
-  EXPECT_EQ(text, "T\r\n\r\n" + row1 + row2 + "\r\n");
+  EXPECT_EQ(text, "\x1b[1;33;40mT\r\n\r\n" + row1 + row2 + "\r\n");  // the title yellow on black
 }
 
 TEST(ResultsTextTest, LongChoicesShortenTheBarSoNoRowReachesTheLastColumn) {

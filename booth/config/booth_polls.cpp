@@ -67,7 +67,7 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
   // name or a blank choice line closes a new poll and is only told for one
   // with votes.
   PollNotes findings(poll.notes);
-  CheckConfigTextForm(config_path, file.Form(), findings);
+  CheckConfigTextForm(config_path, file.FileForm(), findings);
   if (std::string fault = PlacePoll(config_path, poll.config, findings); !fault.empty()) {
     poll.closed_reason = std::move(fault);
     return poll;

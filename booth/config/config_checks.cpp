@@ -13,8 +13,11 @@ std::string SetupFaultLine(const std::string& config_path, const std::string& sy
   return "config file " + config_path + ", " + sysop_note;
 }
 
-void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings) {
-  if (form == TextForm::kUtf8) findings.Note(ReadAsUtf8Note(config_path));
+void CheckConfigTextForm(const std::string& config_path, const TextFileForm& form, Findings& findings) {
+  const std::string named = "config file " + config_path + ": ";
+  if (form.byte_order_mark) findings.Note(named + "starts with a UTF-8 byte-order mark; the mark is dropped");
+  if (form.form == TextForm::kUtf8) findings.Note(ReadAsUtf8Note(config_path));
+  if (form.utf8_line_in_cp437 != 0) findings.Note(named + Cp437WithUtf8Note(form.utf8_line_in_cp437));
 }
 
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings) {

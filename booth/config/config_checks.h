@@ -23,9 +23,10 @@ struct SetupFault {
 // "config file PATH, NOTE": the sysop's line of a set-up fault.
 std::string SetupFaultLine(const std::string& config_path, const std::string& sysop_note);
 
-// A configuration read as UTF-8 (text lines turned into code page 437) is
-// a note naming it.
-void CheckConfigTextForm(const std::string& config_path, TextForm form, Findings& findings);
+// How the configuration reads, as notes naming it: a byte-order mark
+// dropped, the file read as UTF-8 (text lines turned into code page 437), or
+// read as code page 437 though a line also reads as UTF-8.
+void CheckConfigTextForm(const std::string& config_path, const TextFileForm& form, Findings& findings);
 
 // Line 8. An empty base name in a poll with votes is a note (the run goes on
 // with the hidden files); in a new poll it is the fault returned.

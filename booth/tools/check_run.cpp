@@ -23,6 +23,7 @@
 #include "booth/tools/check_printout.h"
 #include "booth/web/web_publish.h"
 #include "door/ansi/local_ansi.h"
+#include "door/session/session_time.h"
 #include "door/session/text_display.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/config_file.h"
@@ -109,19 +110,26 @@ void ReportCaller(const CallerInfo& caller, Findings& report) {
 }
 
 void ReportTime(const CallerInfo& caller, Findings& report) {
-  const std::int32_t seconds = caller.SecondsLeft;
-  if (seconds < 0) {
+  const std::int32_t seconds = TimeLimitSeconds(caller);
+  if (seconds <= 0) {
     report.Ok("time: none left; the door puts the caller out at once");
     return;
   }
+  const char* why = caller.MinutesLeft == 0 ? " (the drop file's minutes less one are 0: 59 s)"
+                                            : " (the drop file's minutes less one)";
   report.Ok("time: the caller may stay " + std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) +
-            " s (the drop file's minutes less one, and 59 s)");
+            " s" + why);
 }
 
+enum class DropFileChecked {
+  kRead,         // or local mode
+  kNotThereYet,  // the BBS writes it at each call: the caller, port and time are not known
+  kStopped,      // the door would end before the poll (a fault here)
+};
+
 // Lines 1-4, then local mode or the drop file, as DoorStartup takes them.
-// False when the door would end before the poll (a fault here).
-bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
-                   CheckReport& report, bool& drop_file_pending) {
+DropFileChecked CheckDropFile(const std::string& name, const std::string& tail, CallerInfo& caller, ConfigFile& config,
+                              CheckReport& report) {
   report.Section("drop file");
   const bool local_switch = HasLocalSwitch(tail);
   const bool caller_on_stdio = !local_switch && AnyCallerOnStandardIo();
@@ -133,8 +141,7 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
     if (named && !local_switch) {
       read = ReadDoorConfig(caller, config, name, *named, CheckMode::kReadOnly, report);
       // Not there yet between calls: the check goes on without a caller.
-      caller.LocalMode = !read;
-      drop_file_pending = !read && report.Faults() == faults_before;
+      if (!read && report.Faults() == faults_before) return DropFileChecked::kNotThereYet;
     } else {
       reason = ReadDoorConfig(caller, config, name, CheckMode::kReadOnly);
       if (named) report.Note(DropFileWordIgnoredNote(*named));
@@ -143,6 +150,9 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
     if (local_switch) {
       caller.LocalMode = true;
       report.Ok("/L: local mode, the sysop is the caller; no drop file is read");
+    } else if (!named && caller.LocalMode && reason == kNoSuchFileProblem) {
+      report.Note(DropFileNotThereYetNote(caller.DropFilePath));
+      return DropFileChecked::kNotThereYet;
     } else if (!named && caller.LocalMode) {
       if (reason == kEmptyFileProblem) NoteEmptyFile("drop file", caller.DropFilePath, report);
       CheckLocalFallBack(caller, reason, AnyCallerLineNamed(), caller_on_stdio, report);
@@ -159,31 +169,37 @@ bool CheckDropFile(const std::string& name, const std::string& tail, CallerInfo&
   FillDoorSettings(settings);
   SetTimeLimit(caller, settings);
   if (!caller.LocalMode) ReportTime(caller, report);
-  return report.Faults() == faults_before;
+  return report.Faults() == faults_before ? DropFileChecked::kRead : DropFileChecked::kStopped;
 }
 
-// What the door would open for the caller, looked at without opening it.
-void CheckCallerLine(const CallerInfo& caller, bool drop_file_pending, Findings& report) {
-  report.Section("caller's line");
-  if (drop_file_pending) {
-    report.Ok("not known until the BBS writes the drop file, which names the caller's port");
-  } else if (caller.LocalMode) {
+// The port the drop file names, looked at without opening it.
+void CheckCallerPort(const CallerInfo& caller, Findings& report) {
+  if (caller.LocalMode) {
     report.Ok("none: local mode, the sysop's screen and keyboard");
-  } else if (caller.CommPort <= 0) {
-    report.Ok("none: the drop file names no port (" + caller.CommDevice + ", a logon at the BBS's console)");
-  } else {
-    if (caller.SocketHandle >= 0) {
-      report.Ok("DOOR32.SYS line 2: socket handle " + std::to_string(caller.SocketHandle) +
-                ", taken when the door runs if it is a connected socket of the door's own; otherwise the caller is "
-                "on the port below");
-    }
-    try {
-      const CommDeviceSpec spec = ParseCommDevice(CommDeviceString(caller));
-      report.Ok(CheckCommLine(spec.port, spec.speed));
-    } catch (const DoorFailure& failure) {
-      report.Fault(failure.what());
-    }
+    return;
   }
+  if (caller.CommPort <= 0) {
+    report.Ok("none: the drop file names no port (" + caller.CommDevice + ", a logon at the BBS's console)");
+    return;
+  }
+  if (caller.SocketHandle >= 0) {
+    report.Ok("DOOR32.SYS line 2: socket handle " + std::to_string(caller.SocketHandle) +
+              ", taken when the door runs if it is a connected socket of the door's own; otherwise the caller is "
+              "on the port below");
+  }
+  try {
+    const CommDeviceSpec spec = ParseCommDevice(CommDeviceString(caller));
+    report.Ok(CheckCommLine(spec.port, spec.speed));
+  } catch (const DoorFailure& failure) {
+    report.Fault(failure.what());
+  }
+}
+
+// What the door would open for the caller; without the drop file, only the
+// watch view.
+void CheckCallerLine(const CallerInfo& caller, DropFileChecked drop_file, Findings& report) {
+  report.Section("caller's line");
+  if (drop_file == DropFileChecked::kRead) CheckCallerPort(caller, report);
   CheckWatchLine(report);
 }
 
@@ -287,7 +303,9 @@ int ScreenRows(const std::string& path, const std::string& name, Findings& repor
   auto lines = ReadTextLines(path);
   if (!lines) return -1;
   // A plain screen may be saved as UTF-8; ANSI art is code page 437.
-  if (name.ends_with(".asc") && ScreenLinesReadAsUtf8(*lines)) report.Note(ScreenReadAsUtf8Note(name));
+  if (name.ends_with(".asc")) {
+    for (const std::string& note : TakeScreenText(*lines, name)) report.Note(note);
+  }
   Console console;
   LocalAnsi local(console);
   int last_row = 1;
@@ -384,7 +402,7 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
   report.Section("poll");
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
   PollConfig poll = ReadPollConfig(next_line, config.Form());
-  CheckConfigTextForm(name, config.Form(), report);
+  CheckConfigTextForm(name, config.FileForm(), report);
   if (const std::string fault = PlacePoll(name, poll, report); !fault.empty()) {
     report.Fault(fault);
     return;
@@ -429,9 +447,9 @@ void CheckBooth(const BoothCommand& command, const std::string& tail, CheckRepor
   if (!CheckConfigurationFile(first, report)) return;
   CallerInfo caller;
   ConfigFile config;
-  bool drop_file_pending = false;
-  if (!CheckDropFile(first, tail, caller, config, report, drop_file_pending)) return;
-  CheckCallerLine(caller, drop_file_pending, report);
+  const DropFileChecked drop_file = CheckDropFile(first, tail, caller, config, report);
+  if (drop_file == DropFileChecked::kStopped) return;
+  CheckCallerLine(caller, drop_file, report);
   NoteIgnoredWords(command, report);
   for (const BoothPoll& poll : polls) {
     for (const std::string& note : poll.notes) report.Note(note);
@@ -457,9 +475,9 @@ void CheckOneConfiguration(const BoothCommand& command, const std::string& tail,
   if (!CheckConfigurationFile(name, report)) return;
   CallerInfo caller;
   ConfigFile config;
-  bool drop_file_pending = false;
-  if (!CheckDropFile(name, tail, caller, config, report, drop_file_pending)) return;
-  CheckCallerLine(caller, drop_file_pending, report);
+  const DropFileChecked drop_file = CheckDropFile(name, tail, caller, config, report);
+  if (drop_file == DropFileChecked::kStopped) return;
+  CheckCallerLine(caller, drop_file, report);
   NoteIgnoredWords(command, report);
   if (!report.Stopped()) CheckPoll(name, config, report);
 }

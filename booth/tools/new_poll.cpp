@@ -3,12 +3,15 @@
 // report names made from the base name, and screens that fit above the list.
 #include "booth/tools/new_poll.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "booth/config/poll_config.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/tools/new_poll_screens.h"
 #include "door/text/utf8_text.h"
+#include "platform/base/cp437.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
@@ -39,6 +42,39 @@ std::string Cp437Text(std::string_view utf8) {
     if (IsControl(static_cast<unsigned char>(ch))) ch = '?';
   }
   return text;
+}
+
+// The text as UTF-8 once more, each CP437 letter or sign the character the
+// door will show for it; ASCII (line ends too) stays as it is.
+std::string Utf8Text(std::string_view cp437) {
+  std::string text;
+  for (const char ch : cp437) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x80) {
+      text += ch;
+    } else {
+      text += Cp437ToUtf8(byte);
+    }
+  }
+  return text;
+}
+
+bool IsPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// A configuration or plain screen whose texts are all ASCII stays ASCII;
+// one with another character is written in UTF-8, as the sysop's editor
+// shows it and as the door reads it back (the ANSI screen stays code page
+// 437, the form its box characters are drawn in).
+bool WritesUtf8(const NewPoll& poll) {
+  if (!IsPlainAscii(Cp437Text(poll.title))) return true;
+  return std::any_of(poll.choices.begin(), poll.choices.end(),
+                     [](const std::string& choice) { return !IsPlainAscii(Cp437Text(choice)); });
+}
+
+std::string InFileForm(const NewPoll& poll, const std::string& cp437) {
+  return WritesUtf8(poll) ? Utf8Text(cp437) : cp437;
 }
 
 std::string ExistingFileRefusal(const std::string& base_name) {
@@ -103,13 +139,14 @@ std::string NewPollConfiguration(const NewPoll& poll) {
   for (const std::string& choice : poll.choices) lines.push_back(Cp437Text(choice));
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
+  return InFileForm(poll, bytes);
 }
 
 void WriteNewPoll(const NewPoll& poll) {
   const std::string title = Cp437Text(poll.title);
   const std::vector<std::string> names = NewPollFileNames(poll.base_name);
-  const std::string contents[] = {NewPollConfiguration(poll), PlainBallotScreen(title), AnsiBallotScreen(title)};
+  const std::string contents[] = {NewPollConfiguration(poll), InFileForm(poll, PlainBallotScreen(title)),
+                                  AnsiBallotScreen(title)};
   std::size_t made = 0;
   try {
     for (; made < names.size(); ++made) CreateFile(names[made], contents[made]);

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "booth/caller/vote_path_checks.h"
+#include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/config/poll_directory.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
+#include "booth/web/web_index.h"
 #include "booth/web/web_publish.h"
 #include "door/startup/config_file.h"
 #include "platform/base/fatal_error.h"
@@ -32,9 +34,9 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
   auto next_line = [&config_file] { return config_file.NextLine(); };
   PollConfig config = ReadPollConfig(next_line, config_file.Form());
-  if (config_file.Form() == TextForm::kUtf8) TellSysop(ReadAsUtf8Note(config_name));
-  if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
   SysopFindings findings;
+  CheckConfigTextForm(config_name, config_file.FileForm(), findings);
+  if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
   if (const std::string fault = PlacePoll(config_name, config, findings); !fault.empty()) throw DoorFailure(fault);
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
@@ -44,13 +46,17 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
   LockWaitUntilSignal lock_wait([](const std::string& text) { TellSysop(text); });
-  return ReadPollUnderLock(lock_wait, config.FilesBase(), static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
-    // The reports are rebuilt from the files as they are; the sysop hears
-    // first where they look damaged.
-    for (const std::string& damage : FindPollDamage(config.FilesBase())) TellSysop(damage);
-    WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
-    PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
-  });
+  const bool read =
+      ReadPollUnderLock(lock_wait, config.FilesBase(), static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+        // The reports are rebuilt from the files as they are; the sysop hears
+        // first where they look damaged.
+        for (const std::string& damage : FindPollDamage(config.FilesBase())) TellSysop(damage);
+        WriteReports(ReportInput{config, items, poll.counts, poll.voters, date});
+        PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
+      });
+  // Once the poll's lock is released, as after a vote.
+  if (read && !web_directory.empty()) WriteWebIndex(web_directory);
+  return read;
 }
 
 }  // namespace pollwick

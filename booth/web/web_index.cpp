@@ -2,8 +2,13 @@
 // its own lock, so listing many polls never waits on a vote in progress.
 #include "booth/web/web_index.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "booth/web/web_json_reader.h"
 #include "booth/web/web_text.h"
+#include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
 
@@ -25,13 +30,19 @@ li{margin:0 0 8px;overflow-wrap:anywhere}
 a{color:#1f4f8a}
 )";
 
-std::string BaseNameOf(const std::string& json_file) {
-  const std::size_t slash = json_file.rfind('/');
-  std::string name = slash == std::string::npos ? json_file : json_file.substr(slash + 1);
-  if (name.size() > kJsonExtension.size() && name.ends_with(kJsonExtension)) {
-    name.resize(name.size() - kJsonExtension.size());
+// The base names of the results JSON files in the directory, sorted. A
+// name starting with '.' is a temporary of a file being replaced, not a poll.
+std::vector<std::string> PublishedBaseNames(const std::string& web_directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(web_directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kJsonExtension.size() || !name.ends_with(kJsonExtension) || name.starts_with('.')) continue;
+    names.push_back(name.substr(0, name.size() - kJsonExtension.size()));
   }
-  return name;
+  if (error) throw DoorFailure("web directory " + web_directory + ": cannot be listed: " + error.message());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::optional<PollSummary> ReadSummary(const std::string& json_file) {
@@ -60,15 +71,16 @@ std::string WebIndexPage(const std::vector<WebIndexEntry>& entries) {
   return out + "</ul>\n</main>\n</body>\n</html>\n";
 }
 
-void WriteWebIndex(const std::string& web_directory, const std::vector<std::string>& json_files) {
+void WriteWebIndex(const std::string& web_directory) {
   const std::string slash = web_directory.ends_with('/') ? "" : "/";
   const PlatformFile lock("web index lock", web_directory + slash + kWebIndexLockName,
                           PlatformFile::Mode::kReadWriteCreating);
   lock.LockExclusive(PlatformFile::LockWait::kThroughSignals);
   std::vector<WebIndexEntry> entries;
-  for (const std::string& json_file : json_files) {
+  for (const std::string& base_name : PublishedBaseNames(web_directory)) {
+    const std::string json_file = web_directory + slash + base_name + std::string(kJsonExtension);
     WebIndexEntry entry;
-    entry.base_name = BaseNameOf(json_file);
+    entry.base_name = base_name;
     if (const std::optional<PollSummary> summary = ReadSummary(json_file)) {
       entry.has_results = true;
       entry.title = summary->title;

@@ -22,7 +22,7 @@ PollConfig Config(std::string base_name, std::string title) {
   return config;
 }
 
-TEST(WebIndexTest, ListsEachPollFromItsJsonWithAnEncodedLink) {
+TEST(WebIndexTest, ListsEachPollWhoseJsonIsInTheDirectorySortedWithAnEncodedLink) {
   ScratchDir dir;
   PublishWebResults(dir.path().string(), Config("best bbs", "Best <BBS>"), {" A ", " B "}, {2, 1},
                     "2026-12-24T20:03:44+00:00");
@@ -32,16 +32,20 @@ TEST(WebIndexTest, ListsEachPollFromItsJsonWithAnEncodedLink) {
   EXPECT_TRUE(dir.Exists("one.json"));
   dir.Write("damaged.json", "{\"title\": \"Broken");
 
-  WriteWebIndex(dir.path().string(), {dir.PathOf("best bbs.json"), dir.PathOf("one.json"), dir.PathOf("damaged.json"),
-                                      dir.PathOf("fresh.json")});
+  // Neither a temporary nor another kind of file is a poll; a poll without
+  // its JSON yet is not listed.
+  dir.Write(".one.json.pollwick-a1b2c3", "{}");
+  dir.Write("notes.txt", "x");
+  dir.Write("fresh.html", "");
+
+  WriteWebIndex(dir.path().string());
   const std::optional<std::string> index = dir.Read("index.html");
   ASSERT_TRUE(index.has_value());
   const std::string expected_list =
       "<ul>\n"
       "<li><a href=\"best%20bbs.html\">Best &lt;BBS&gt;</a>: 3 votes</li>\n"
-      "<li><a href=\"one.html\">Only one</a>: 1 vote</li>\n"
       "<li>damaged: no results yet</li>\n"
-      "<li>fresh: no results yet</li>\n"
+      "<li><a href=\"one.html\">Only one</a>: 1 vote</li>\n"
       "</ul>\n";
   EXPECT_NE(index->find(expected_list), std::string::npos) << *index;
   EXPECT_TRUE(dir.Exists(kWebIndexLockName));

@@ -20,7 +20,7 @@ constexpr char kStyle[] = R"(*{box-sizing:border-box}
 body{margin:0;padding:12px;font-family:"DejaVu Sans",Verdana,sans-serif;line-height:1.4;color:#1a1a1a;background:#fff}
 main{max-width:960px;margin:0 auto}
 h1{font-size:1.5rem;margin:0 0 16px;overflow-wrap:anywhere}
-.chart{list-style:none;margin:0;padding:0}
+.chart{margin:0;padding:0}
 .row{margin:0 0 14px}
 .label{display:flex;flex-wrap:wrap;justify-content:space-between;gap:0 12px}
 .text{flex:1 1 12em;min-width:0;overflow-wrap:anywhere}
@@ -64,23 +64,26 @@ std::string Bar(const WebChoice& choice, int largest) {
   const std::string id = "bar-" + std::to_string(choice.number);
   const std::string text = HtmlEscaped(choice.text);
   const std::string width = Percent(BarLength(std::max(choice.votes, 0), largest, kBarTenths));
-  return "<li class=\"row\">\n<div class=\"label\"><span class=\"text\">" + std::to_string(choice.number) + ". " +
-         text + "</span> <span class=\"numbers\"><span class=\"count\">" + std::to_string(choice.votes) + "</span> " +
-         (choice.votes == 1 ? "vote" : "votes") + " &middot; <span class=\"share\">" + Percent(choice.share_tenths) +
-         "</span></span></div>\n" + "<svg class=\"bar\" role=\"img\" aria-labelledby=\"" + id +
+  return "<div class=\"row\" role=\"listitem\">\n<div class=\"label\"><span class=\"text\">" +
+         std::to_string(choice.number) + ". " + text + "</span> <span class=\"numbers\"><span class=\"count\">" +
+         std::to_string(choice.votes) + "</span> " + (choice.votes == 1 ? "vote" : "votes") +
+         " &middot; <span class=\"share\">" + Percent(choice.share_tenths) + "</span></span></div>\n" +
+         "<svg class=\"bar\" role=\"img\" aria-labelledby=\"" + id +
          "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\"18\"><title id=\"" + id + "\">" + text +
          ": " + VotesText(choice.votes) + ", " + Percent(choice.share_tenths) + "</title>" +
          "<rect class=\"track\" x=\"0\" y=\"0\" width=\"100%\" height=\"18\"/>" +
-         "<rect class=\"fill\" x=\"0\" y=\"0\" width=\"" + width + "\" height=\"18\"/></svg>\n</li>\n";
+         "<rect class=\"fill\" x=\"0\" y=\"0\" width=\"" + width + "\" height=\"18\"/></svg>\n</div>\n";
 }
 
 std::string Chart(const WebResults& results) {
   int largest = 0;
   for (const WebChoice& choice : results.choices) largest = std::max(largest, choice.votes);
-  std::string out = "<ol class=\"chart\" aria-label=\"Votes per choice\">\n";
+  // A list to assistive technology, but no HTML list: a text browser would
+  // number each choice a second time.
+  std::string out = "<div class=\"chart\" role=\"list\" aria-label=\"Votes per choice\">\n";
   for (const WebChoice& choice : results.choices) out += Bar(choice, largest);
-  return out + "</ol>\n<p class=\"total\">Total: <strong id=\"total\">" + std::to_string(results.total) + "</strong> " +
-         (results.total == 1 ? "vote" : "votes") + "</p>\n";
+  return out + "</div>\n<p class=\"total\">Total: <strong id=\"total\">" + std::to_string(results.total) +
+         "</strong> " + (results.total == 1 ? "vote" : "votes") + "</p>\n";
 }
 
 std::string Table(const WebResults& results) {

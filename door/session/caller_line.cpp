@@ -53,9 +53,10 @@ void CallerLine::Flush(std::int64_t now_ms) {
   Read(BytesWaiting());
 }
 
-void CallerLine::WriteIfRoom(std::string_view bytes) {
-  if (!IsOpen() || carrier_lost_ || bytes.empty()) return;
-  channel_->WriteIfRoom(utf8_ ? utf8_->ToCaller(bytes) : std::string(bytes));
+bool CallerLine::WriteIfRoom(std::string_view bytes) {
+  if (!IsOpen() || bytes.empty()) return true;
+  if (carrier_lost_) return false;
+  return channel_->WriteIfRoom(utf8_ ? utf8_->ToCaller(bytes) : std::string(bytes));
 }
 
 void CallerLine::Close(std::string_view last_bytes) {

@@ -44,8 +44,9 @@ class CallerLine {
   // Sends the bytes in one write; nothing goes out when the line is not open.
   Sent Write(std::string_view bytes);
   // Sends what the line takes at once and drops the rest, for the bytes that
-  // end a call; nothing once the carrier was found lost.
-  void WriteIfRoom(std::string_view bytes);
+  // end a call; nothing once the carrier was found lost. True when every byte
+  // went out (or the line is not open).
+  bool WriteIfRoom(std::string_view bytes);
   // Blocks in the platform's wait until the caller's bytes or a local key may
   // be waiting, a signal arrives, or a fraction of a second has passed, and no
   // longer than a held sequence may wait.

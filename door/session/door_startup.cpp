@@ -29,7 +29,10 @@ namespace {
 std::string UsageNote(const std::string& config_name, const std::string& problem) {
   const std::string what = config_name.empty() ? std::string("no config file named on the command line")
                                                : ConfigFileFault(config_name, problem);
-  return what + "; syntax: pollwick <config filename> [/L] [/U] [/S] [/R]";
+  return what +
+         "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or pollwick "
+         "<config-file> "
+         "[<poll-config-file> ...] /R";
 }
 
 void ReadTheDropFile(Door& door, bool caller_on_stdio, Findings& findings) {

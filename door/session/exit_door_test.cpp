@@ -28,9 +28,8 @@ class ForcedEndingTest : public SimDoorTest {
 // A time-out message starts on a line of its own; an ANSI caller gets the
 // normal colours before it and as the last bytes of every ending, except
 // after a lost carrier, when nothing more is sent. The time and idle limits
-// end the run at once: a pause would let a caller who stopped reading hold
-// the door past its limit.
-TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsAndExitsWithItsCodeWithoutAPause) {
+// keep the message in view for 2 s when the line took it at once.
+TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsPausesAndExitsWithItsCode) {
   struct Case {
     const char* name;
     std::function<void(Door&)> end;
@@ -40,8 +39,8 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsAndExitsWithItsCodeWithoutA
     int code;
   };
   const Case cases[] = {
-      {"time limit", TimeExpired, "\r\nYou're outta time for today!", "time expired", 0, 1},
-      {"idle limit", IdleTimeout, "\r\nApparently you've fallen asleep!", "keyboard input timeout exceeded", 0, 2},
+      {"time limit", TimeExpired, "\r\nYou're outta time for today!", "time expired", 2, 1},
+      {"idle limit", IdleTimeout, "\r\nApparently you've fallen asleep!", "keyboard input timeout exceeded", 2, 2},
       {"carrier lost", CarrierLost, "", "no carrier", 0, 3},
       {"booth end", [](Door& d) { ExitDoor(d, 0); }, "", "", 0, 0},
       {"sysop's kick", [](Door& d) { ExitDoor(d, 4); }, "", "", 0, 4},
@@ -67,14 +66,22 @@ TEST_F(ForcedEndingTest, EachEndingTellsTheCallerLogsAndExitsWithItsCodeWithoutA
 }
 
 // A caller who stopped reading cannot hold up the end: the closing words
-// that the line does not take at once are dropped.
-TEST_F(ForcedEndingTest, ClosingBytesTheLineDoesNotTakeAreDropped) {
-  SimCommChannel& caller = MakeRemote();
-  door.caller.AnsiEnabled = true;
-  caller.StopTakingOutputAtOnce();
-  EXPECT_EQ(ExitCodeOf([&] { IdleTimeout(door); }), 2);
-  EXPECT_EQ(caller.Received(), "");
-  EXPECT_EQ(ReadFile("error.log"), Entry("Sysop", "keyboard input timeout exceeded"));
+// that the line does not take at once are dropped, and the run ends without
+// the pause.
+TEST_F(ForcedEndingTest, ClosingBytesTheLineDoesNotTakeAreDroppedWithoutAPause) {
+  const std::function<void(Door&)> endings[] = {TimeExpired, IdleTimeout};
+  for (const auto& end : endings) {
+    std::remove("error.log");
+    SimCommChannel& caller = MakeRemote();
+    door.caller.AnsiEnabled = true;
+    caller.StopTakingOutputAtOnce();
+    const int paused_before = platform.clock().PausedSeconds();
+    const int code = ExitCodeOf([&] { end(door); });
+    EXPECT_TRUE(code == 1 || code == 2) << code;
+    EXPECT_EQ(caller.Received(), "");
+    EXPECT_EQ(ReadFile("error.log"), Entry("Sysop", code == 1 ? "time expired" : "keyboard input timeout exceeded"));
+    EXPECT_EQ(platform.clock().PausedSeconds(), paused_before);
+  }
 }
 
 TEST_F(ForcedEndingTest, TheMessageReachesTheCallerBeforeTheLogEntry) {

@@ -35,6 +35,8 @@ std::size_t BrokenStart(std::string_view s) {
 
 void KeySplitter::DropHeld(std::int64_t now_ms) {
   if (held_.size() == 1) {
+    // A lone Escape: the key Escape. A '[' or 'O' that comes late is still
+    // taken for the rest of a cut sequence, not for keys of its own.
     tail_ = Tail::kIntroducer;
   } else if (held_ == "\x1b[") {
     tail_ = Tail::kControlStart;
@@ -91,6 +93,8 @@ std::size_t KeySplitter::TakeSequence(std::string_view rest, std::int64_t now_ms
   if (start > 1) {
     tail_ = Tail::kBody;
     tail_since_ms_ = now_ms;
+  } else {
+    keys.emplace_back(1, kEsc);  // an Escape that starts no sequence is the key Escape
   }
   return start;
 }
@@ -99,7 +103,10 @@ std::vector<std::string> KeySplitter::Split(std::string_view bytes, std::int64_t
   std::vector<std::string> keys;
   // Given up before the new bytes are read, so a late byte never completes
   // a sequence.
-  if (!held_.empty() && now_ms - last_read_ms_ >= kSequenceWaitMs) DropHeld(now_ms);
+  if (!held_.empty() && now_ms - last_read_ms_ >= kSequenceWaitMs) {
+    if (held_.size() == 1) keys.emplace_back(held_);  // the key Escape, pressed alone
+    DropHeld(now_ms);
+  }
   if (bytes.empty()) return keys;
   if (tail_ != Tail::kNone && now_ms - tail_since_ms_ >= kTailDropMs) tail_ = Tail::kNone;
   std::string pending = std::exchange(held_, std::string());

@@ -5,7 +5,8 @@
 // given as CR, CR LF, CR NUL or a lone LF. The start of a sequence cut
 // between two reads is held until the rest comes or the hold has passed; a
 // sequence that cannot be a key is dropped whole, so none of its bytes ever
-// reaches an entry as a digit or a letter. The caller passes the time in, so
+// reaches an entry as a digit or a letter. An Escape that no sequence
+// follows, in the same read or within the hold, is the key Escape (27). The caller passes the time in, so
 // every wait is tested on both sides without sleeping.
 #pragma once
 
@@ -26,12 +27,13 @@ class KeySplitter {
   static constexpr std::int64_t kTailDropMs = 1000;
 
   // The keys that the bytes read at now_ms complete, oldest first. Held bytes
-  // whose hold has passed are dropped first; with no bytes, only that happens.
+  // whose hold has passed are given up first (a lone Escape as its key, the
+  // start of a sequence dropped); with no bytes, only that happens.
   std::vector<std::string> Split(std::string_view bytes, std::int64_t now_ms);
   // Milliseconds until held bytes are given up, 0 when due, -1 when none are held.
   std::int64_t MsUntilDue(std::int64_t now_ms) const;
-  // Drops the held bytes, as a flush of typed keys at now_ms does. An LF after
-  // a CR flushed this way still belongs to that Enter.
+  // Drops the held bytes, as a flush of typed keys at now_ms does (a held
+  // Escape too). An LF after a CR flushed this way still belongs to that Enter.
   void Clear(std::int64_t now_ms);
 
  private:

@@ -1,7 +1,7 @@
 // Fuzz target for the key splitter. Input: chunks of (milliseconds since the
 // last chunk, length, bytes). Checked: every key is one byte or a whole
 // ESC sequence (ESC "[" parameters, intermediates, final byte; ESC "O"
-// letter), never a lone ESC or an LF; the keys are the bytes in order with
+// letter) or the lone ESC, never an LF; the keys are the bytes in order with
 // some left out (an LF becoming an Enter), never a byte made up; nothing is
 // held once the hold has passed; the same bytes cut anywhere, read with gaps
 // shorter than the hold and within the tail of a dropped sequence, give the
@@ -29,7 +29,7 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 void CheckKey(const std::string& key) {
   Require(!key.empty());
-  Require(key != "\x1b" && key != "\n");
+  Require(key != "\n");
   if (key.size() == 1) return;
   Require(key[0] == '\x1b' && key.size() >= 3);
   if (key[1] == 'O') {

@@ -68,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"SS3 ends only in a letter", {{"\x1bO[7", 0}}, {"7"}},
         SplitCase{"Linux console F1", {{"\x1b[[A1", 0}}, {"\x1b[[A", "1"}},
         SplitCase{"rxvt Shift key ends in $", {{"\x1b[2$3", 0}}, {"\x1b[2$", "3"}},
-        SplitCase{"lone Escape is dropped alone", {{"\x1bx\x1b\x1b[A", 0}}, {"x", "\x1b[A"}},
+        SplitCase{
+            "Escape before no sequence is the key Escape", {{"\x1bx\x1b\x1b[A", 0}}, {"\x1b", "x", "\x1b", "\x1b[A"}},
+        SplitCase{"lone Escape held", {{"\x1b", 0}, {"", kWait - 1}}, {}},
+        SplitCase{"lone Escape once its hold passed", {{"\x1b", 0}, {"", kWait}}, {"\x1b"}},
+        SplitCase{"lone Escape, then a digit", {{"\x1b", 0}, {"", kWait}, {"1", 500}}, {"\x1b", "1"}},
+        SplitCase{"lone Escape, then a keypad key's rest", {{"\x1b", 0}, {"", kWait}, {"[15~", 500}}, {"\x1b"}},
         SplitCase{"sequence broken by CR is dropped", {{"\x1b[12\r", 0}}, {"\r"}},
         SplitCase{"cut after ESC", {{"\x1b", 0}, {"[B", 10}}, {"\x1b[B"}},
         SplitCase{"cut after ESC [", {{"2\x1b[", 0}, {"B\r", 10}}, {"2", "\x1b[B", "\r"}},
@@ -81,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"5"}},
         SplitCase{"tail within the last moment", {{"\x1b[", 0}, {"", kWait}, {"2~", kWait + kTail - 1}}, {}},
         SplitCase{"no tail after it", {{"\x1b[", 0}, {"", kWait}, {"2~", kWait + kTail}}, {"2", "~"}},
-        SplitCase{"tail of a lone Escape held too long", {{"\x1b", 0}, {"[1", kWait + 1}, {"5~2", kWait + 2}}, {"2"}},
+        SplitCase{
+            "tail of a lone Escape held too long", {{"\x1b", 0}, {"[1", kWait + 1}, {"5~2", kWait + 2}}, {"\x1b", "2"}},
         SplitCase{"tail of the Linux console's F1", {{"\x1b[[", 0}, {"A3", 2 * kWait}}, {"3"}},
         SplitCase{
             "overlong sequence is dropped with its tail", {{"\x1b[" + std::string(40, '1'), 0}, {"1;2x5", 10}}, {"5"}},
@@ -90,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An arrow and the keypad's Insert (ESC [ 2 ~, whose 2 must never reach a
 // number being typed) cut at every offset, the rest coming after a gap:
-// within the hold the key counts; from the hold on, no byte of it is a key.
+// within the hold the key counts; from the hold on, no byte of its rest is a key.
 // A digit typed after the key always counts.
 TEST(KeySplitter, KeyCutAtEveryOffsetCountsWithinTheHoldAndLeavesNothingAfterIt) {
   for (const std::string key : {"\x1b[A", "\x1bOB", "\x1b[2~"}) {
@@ -99,7 +105,9 @@ TEST(KeySplitter, KeyCutAtEveryOffsetCountsWithinTheHoldAndLeavesNothingAfterIt)
         KeySplitter splitter;
         Keys keys = splitter.Split(key.substr(0, cut), 1000);
         for (std::string& k : splitter.Split(key.substr(cut) + "5", 1000 + gap)) keys.push_back(std::move(k));
-        const Keys expected = gap < kWait ? Keys{key, "5"} : Keys{"5"};
+        // Cut after the Escape, the hold gives the Escape as a key of its own.
+        const Keys late = cut == 1 ? Keys{"\x1b", "5"} : Keys{"5"};
+        const Keys expected = gap < kWait ? Keys{key, "5"} : late;
         EXPECT_EQ(keys, expected) << "key " << key.substr(1) << " cut at " << cut << ", gap " << gap;
       }
     }

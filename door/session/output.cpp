@@ -14,10 +14,10 @@ namespace {
 
 enum class Sending { kEveryByte, kWhatFitsNow };
 
-void Send(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
+Taken Send(Door& door, std::string_view text, std::string_view caller_only, Sending sending) {
   if (!door.line.IsOpen()) {
     LocalWrite(door.local, LineEnd::kNone, text);
-    return;
+    return Taken::kWhole;
   }
   EndOnSignal(door);
   if (!door.line.CarrierPresent()) CarrierLost(door);
@@ -30,18 +30,21 @@ void Send(Door& door, std::string_view text, std::string_view caller_only, Sendi
     (joined += text) += caller_only;
     bytes = joined;
   }
-  if (sending == Sending::kWhatFitsNow) {
-    door.line.WriteIfRoom(bytes);
-  } else if (door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit) {
+  if (sending == Sending::kWhatFitsNow) return door.line.WriteIfRoom(bytes) ? Taken::kWhole : Taken::kPart;
+  if (door.line.Write(bytes) == CallerLine::Sent::kCutAtTheTimeLimit) {
     CheckTimeLimit(door);
     TimeExpired(door);  // the line stopped because the time is up
   }
+  return Taken::kWhole;
 }
 
 }  // namespace
 
 void PrintText(Door& door, LineEnd end, std::string_view text) {
-  if (end == LineEnd::kNone) return Send(door, text, {}, Sending::kEveryByte);
+  if (end == LineEnd::kNone) {
+    Send(door, text, {}, Sending::kEveryByte);
+    return;
+  }
   std::string whole;
   whole.reserve(text.size() + CrLf.size());
   (whole += text) += CrLf;
@@ -52,6 +55,6 @@ void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_vie
   Send(door, text, caller_only, Sending::kEveryByte);
 }
 
-void PrintTextWithoutWaiting(Door& door, std::string_view text) { Send(door, text, {}, Sending::kWhatFitsNow); }
+Taken PrintTextWithoutWaiting(Door& door, std::string_view text) { return Send(door, text, {}, Sending::kWhatFitsNow); }
 
 }  // namespace pollwick

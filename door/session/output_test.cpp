@@ -67,10 +67,10 @@ class FullLineTest : public OutputTest {
 };
 
 TEST_F(FullLineTest, TheTimeLimitEndsAWriteThatWaitsForRoom) {
-  GrantMinutes(1);  // 119 s
+  GrantMinutes(1);  // 60 s
   SimCommChannel& caller = FullLine();
   EXPECT_EQ(ExitCodeOf([&] { PrintText(door, LineEnd::kCrLf, "The ballot"); }), 1);
-  EXPECT_EQ(waited_, 119);
+  EXPECT_EQ(waited_, 60);
   EXPECT_EQ(caller.Received(), "") << "the out-of-time message is dropped, not waited for";
   EXPECT_NE(ReadFile("error.log").find("Error: time expired\r\n"), std::string::npos);
   EXPECT_EQ(platform.clock().PausedSeconds(), 0);

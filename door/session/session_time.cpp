@@ -17,6 +17,10 @@ namespace pollwick {
 namespace {
 
 constexpr std::int32_t kSecondsPerDay = 86400;
+// A caller whose count starts at 0 (granted one minute) keeps the line this long.
+constexpr std::int32_t kOneMinuteGrantSeconds = 59;
+// The time-limit and idle messages stay in view this long before the end.
+constexpr int kEndingPauseSeconds = 2;
 
 // Seconds from `from` to `to`, across midnight when `to` is earlier.
 std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
@@ -25,14 +29,17 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
   return 0;
 }
 
-// The caller is told as far as the line takes it at once, the log gets its
-// entry, and the door ends at once: a caller who stops reading must not hold
-// it past its limit. The words start on a line of their own in the normal
-// colours, whatever the prompt they interrupt left behind.
+// The caller is told as far as the line takes it at once and the log gets its
+// entry. When the line took every byte, the words stay in view for the pause
+// before the end; a line that stalled ends the run at once, so a caller who
+// stops reading cannot hold the door past its limit. The words start on a
+// line of their own in the normal colours, whatever the prompt they
+// interrupt left behind.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  PrintTextWithoutWaiting(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown);
+  const Taken taken = PrintTextWithoutWaiting(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown);
   LogError(door, logged);
   door.platform.Flush();
+  if (taken == Taken::kWhole) door.platform.SystemClock().PauseSeconds(kEndingPauseSeconds);
   ExitDoor(door, code);
 }
 
@@ -45,9 +52,7 @@ void CheckTimeLimitAt(Door& door, std::int32_t now) {
     caller.MinutesLeft = static_cast<std::int16_t>(std::max<std::int32_t>(minutes, INT16_MIN));
     DrawStatusLine(door);
   }
-  // The granted time is given whole: a caller granted 1 minute keeps the
-  // line for its 59 seconds, though the count shows 0 all along.
-  if (elapsed >= caller.SecondsLeft) TimeExpired(door);
+  if (elapsed >= TimeLimitSeconds(caller)) TimeExpired(door);
 }
 
 }  // namespace
@@ -56,7 +61,17 @@ std::int32_t SecondsOfDay(Door& door) { return SecondsOfDayFromClockText(door.pl
 
 void CheckTimeLimit(Door& door) { CheckTimeLimitAt(door, SecondsOfDay(door)); }
 
-bool TimeIsUp(Door& door) { return SecondsSince(door.caller.EntryTime, SecondsOfDay(door)) >= door.caller.SecondsLeft; }
+std::int32_t TimeLimitSeconds(const CallerInfo& caller) {
+  // SecondsLeft is the minutes left at entry times 60, and 59.
+  const std::int32_t seconds = caller.SecondsLeft;
+  if (seconds < kOneMinuteGrantSeconds) return 0;
+  const std::int32_t minutes = (seconds - kOneMinuteGrantSeconds) / 60;
+  return minutes == 0 ? kOneMinuteGrantSeconds : minutes * 60;
+}
+
+bool TimeIsUp(Door& door) {
+  return SecondsSince(door.caller.EntryTime, SecondsOfDay(door)) >= TimeLimitSeconds(door.caller);
+}
 
 void CheckSessionTime(Door& door) {
   const std::int32_t now = SecondsOfDay(door);

@@ -6,6 +6,7 @@
 
 namespace pollwick {
 
+struct CallerInfo;
 struct Door;
 
 // Seconds since midnight from one reading of the clock, hour 24 read as 0.
@@ -17,6 +18,10 @@ void CheckSessionTime(Door& door);
 // to a full line, another node's hold of the poll's lock): the idle limit
 // counts keys the door cannot take then.
 void CheckTimeLimit(Door& door);
+// The seconds from entry after which the time limit ends the call: the
+// minutes left at entry times 60 (the count reaching 0), 59 when the count
+// starts at 0 (a grant of one minute), none when it starts below 0.
+std::int32_t TimeLimitSeconds(const CallerInfo& caller);
 // Whether the time limit has come, changing nothing.
 bool TimeIsUp(Door& door);
 [[noreturn]] void TimeExpired(Door& door);

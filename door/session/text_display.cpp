@@ -34,16 +34,17 @@ std::string PauseForMore(Door& door) {
   return key;
 }
 
-bool ScreenLinesReadAsUtf8(std::vector<std::string>& lines) {
-  std::string whole;
-  for (const std::string& line : lines) whole += line + "\n";
-  if (TextFormOf(whole) != TextForm::kUtf8) return false;
-  for (std::string& line : lines) line = Utf8ToCp437(line);
-  return true;
-}
-
-std::string ScreenReadAsUtf8Note(const std::string& file_name) {
-  return "screen file " + file_name + ": read as UTF-8 and shown in code page 437";
+std::vector<std::string> TakeScreenText(std::vector<std::string>& lines, const std::string& file_name) {
+  const std::string named = "screen file " + file_name + ": ";
+  const TextFileForm form = TakeTextFileForm(lines);
+  std::vector<std::string> notes;
+  if (form.byte_order_mark) notes.push_back(named + "starts with a UTF-8 byte-order mark; the mark is dropped");
+  if (form.form == TextForm::kUtf8) {
+    for (std::string& line : lines) line = Utf8ToCp437(line);
+    notes.push_back(named + "read as UTF-8 and shown in code page 437");
+  }
+  if (form.utf8_line_in_cp437 != 0) notes.push_back(named + Cp437WithUtf8Note(form.utf8_line_in_cp437));
+  return notes;
 }
 
 TextFileLookup LookUpTextFile(const std::string& file_name, CheckMode mode) {
@@ -71,8 +72,8 @@ TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const s
   }
   auto lines = ReadTextLines(found.path);
   if (!lines) return TextFileShown::kMissing;  // not readable: as good as missing
-  if (text == ScreenText::kCp437OrUtf8 && ScreenLinesReadAsUtf8(*lines)) {
-    door.platform.NoteForSysop(ScreenReadAsUtf8Note(file_name));
+  if (text == ScreenText::kCp437OrUtf8) {
+    for (const std::string& note : TakeScreenText(*lines, file_name)) door.platform.NoteForSysop(note);
   }
   if (start == ScreenStart::kCleared) ClearScreen(door);
   // Each line goes out with its CR LF as always; whole lines are gathered into

@@ -42,11 +42,12 @@ struct TextFileLookup {
 // an empty one (deleted on the way in kRun mode; shown as missing), or one
 // above kLargestTextFile. A file there may still prove unreadable.
 TextFileLookup LookUpTextFile(const std::string& file_name, CheckMode mode);
-// A screen's lines turned into code page 437 when, taken whole, they are
-// UTF-8 beyond ASCII (ScreenText::kCp437OrUtf8); true when they were, and
-// ScreenReadAsUtf8Note is then the sysop's note.
-bool ScreenLinesReadAsUtf8(std::vector<std::string>& lines);
-std::string ScreenReadAsUtf8Note(const std::string& file_name);
+// A plain screen's lines as the door shows them (ScreenText::kCp437OrUtf8):
+// a UTF-8 byte-order mark at the start dropped, and the lines turned into
+// code page 437 when, taken whole, they are UTF-8 beyond ASCII. The sysop's
+// notes: the mark dropped, the screen read as UTF-8, or read as code page
+// 437 though a line also reads as UTF-8 (the first such line named).
+std::vector<std::string> TakeScreenText(std::vector<std::string>& lines, const std::string& file_name);
 
 TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const std::string& file_name,
                            ScreenText text = ScreenText::kCp437);

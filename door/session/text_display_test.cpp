@@ -58,19 +58,41 @@ TEST_F(TextDisplayTest, PausesAfterEveryTwentySecondLine) {
 
 // A plain screen saved as UTF-8 is shown in code page 437 and noted for the
 // sysop; art, and a file that is not UTF-8 throughout, go as their bytes.
+// A plain screen saved as UTF-8 is shown in code page 437, a byte-order mark
+// at its start dropped; one read as code page 437 that holds a UTF-8
+// character names the first line that does. Each is a note for the sysop.
 TEST_F(TextDisplayTest, PlainScreenSavedAsUtf8IsShownInCp437) {
   struct Case {
     const char* name;
     std::string file;
     ScreenText text;
     std::string shown;
-    bool noted;
+    std::vector<std::string> notes;  // what each note says after "screen file screen.asc: "
   };
+  const std::string as_utf8 = "read as UTF-8 and shown in code page 437";
+  const std::string mark = "starts with a UTF-8 byte-order mark; the mark is dropped";
   const Case cases[] = {
-      {"UTF-8 plain screen", "Caf\xC3\xA9\r\n\xE2\x95\x94\r\n", ScreenText::kCp437OrUtf8, "Caf\x82\r\n\xC9\r\n", true},
-      {"CP437 plain screen", "Caf\x82\r\n", ScreenText::kCp437OrUtf8, "Caf\x82\r\n", false},
-      {"one byte not UTF-8", "Caf\xC3\xA9\r\n\x82\r\n", ScreenText::kCp437OrUtf8, "Caf\xC3\xA9\r\n\x82\r\n", false},
-      {"art is CP437", "Caf\xC3\xA9\r\n", ScreenText::kCp437, "Caf\xC3\xA9\r\n", false},
+      {"UTF-8 plain screen",
+       "Caf\xC3\xA9\r\n\xE2\x95\x94\r\n",
+       ScreenText::kCp437OrUtf8,
+       "Caf\x82\r\n\xC9\r\n",
+       {as_utf8}},
+      {"CP437 plain screen", "Caf\x82\r\n", ScreenText::kCp437OrUtf8, "Caf\x82\r\n", {}},
+      {"one byte not UTF-8",
+       "Hello\r\nCaf\xC3\xA9\r\n\x82\r\n",
+       ScreenText::kCp437OrUtf8,
+       "Hello\r\nCaf\xC3\xA9\r\n\x82\r\n",
+       {"read as code page 437 (not all of it is valid UTF-8), though line 2 reads as UTF-8 too; if text there was "
+        "saved in UTF-8, callers see it as code page 437 letters: save the file wholly in UTF-8 or wholly in code "
+        "page 437"}},
+      {"art is CP437", "Caf\xC3\xA9\r\n", ScreenText::kCp437, "Caf\xC3\xA9\r\n", {}},
+      {"mark before ASCII", "\xEF\xBB\xBFHello\r\n", ScreenText::kCp437OrUtf8, "Hello\r\n", {mark}},
+      {"mark before UTF-8",
+       "\xEF\xBB\xBF"
+       "Caf\xC3\xA9\r\n",
+       ScreenText::kCp437OrUtf8,
+       "Caf\x82\r\n",
+       {mark, as_utf8}},
   };
   for (const Case& c : cases) {
     SimCommChannel& caller = MakeRemote();
@@ -78,11 +100,12 @@ TEST_F(TextDisplayTest, PlainScreenSavedAsUtf8IsShownInCp437) {
     WriteFile("screen.asc", c.file);
     ShowTextFile(door, ScreenStart::kAsIs, Paging::kNonStop, "screen.asc", c.text);
     EXPECT_EQ(caller.Received(), c.shown) << c.name;
+    std::vector<std::string> expected;
+    for (const std::string& note : c.notes) expected.push_back("screen file screen.asc: " + note);
     const std::vector<std::string>& notes = platform.SysopNotes();
-    EXPECT_EQ(notes.size(), noted_before + (c.noted ? 1u : 0u)) << c.name;
-    if (c.noted && !notes.empty()) {
-      EXPECT_NE(notes.back().find("screen.asc"), std::string::npos) << notes.back();
-    }
+    EXPECT_EQ(std::vector<std::string>(notes.begin() + static_cast<std::ptrdiff_t>(noted_before), notes.end()),
+              expected)
+        << c.name;
   }
 }
 

@@ -4,8 +4,8 @@
 #include "door/startup/config_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "platform/base/fatal_error.h"
 
@@ -24,9 +24,17 @@ bool ConfigFile::Open(const std::string& path) {
   path_ = path;
   lines_read_ = 0;
   if (!reader_.Open(path)) return false;
-  std::ifstream whole(path, std::ios::binary);
-  form_ = TextFormOf(std::string(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()));
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
+  form_ = lines ? TakeTextFileForm(*lines) : TextFileForm{};
   return true;
+}
+
+std::string ConfigFile::Taken(std::string line) {
+  ++lines_read_;
+  if (lines_read_ == 1 && form_.byte_order_mark && line.starts_with(kUtf8ByteOrderMark)) {
+    line.erase(0, kUtf8ByteOrderMark.size());
+  }
+  return line;
 }
 
 std::string ConfigFile::RequireLine() {
@@ -37,14 +45,12 @@ std::string ConfigFile::RequireLine() {
                       LineCount(lines_read_) + ", the door needs at least " +
                       std::to_string(std::max(kKitLines, wanted)) + ")");
   }
-  ++lines_read_;
-  return reader_.ReadLine();
+  return Taken(reader_.ReadLine());
 }
 
 std::string ConfigFile::NextLine() {
   if (reader_.AtEnd()) return {};
-  ++lines_read_;
-  return reader_.ReadLine();
+  return Taken(reader_.ReadLine());
 }
 
 }  // namespace pollwick

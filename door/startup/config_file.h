@@ -20,17 +20,23 @@ class ConfigFile {
   std::string NextLine();
   int LinesRead() const { return lines_read_; }
   // How the whole file reads: as UTF-8 when it is valid UTF-8 beyond ASCII.
-  TextForm Form() const { return form_; }
+  TextForm Form() const { return form_.form; }
+  // That, with a byte-order mark dropped from line 1 and a UTF-8 character
+  // found in a file read as code page 437.
+  const TextFileForm& FileForm() const { return form_; }
   // The name it was opened with.
   const std::string& Path() const { return path_; }
   bool IsOpen() const { return reader_.IsOpen(); }
   void Close() { reader_.Close(); }
 
  private:
+  // Counts the line read and drops the byte-order mark from line 1.
+  std::string Taken(std::string line);
+
   TextFileReader reader_;
   std::string path_;
   int lines_read_ = 0;
-  TextForm form_ = TextForm::kCp437;
+  TextFileForm form_;
 };
 
 }  // namespace pollwick

@@ -14,13 +14,13 @@ namespace pollwick {
 std::string FileProblem(const std::string& name) {
   if (!IsAcceptedFileName(name)) return "not a usable file name";
   const FoundPath found = FindPath(name);
-  if (!found.exists) return "no such file";
+  if (!found.exists) return kNoSuchFileProblem;
   const auto size = RegularFileSize(found.path);
   if (!size) {
     // Only a file that cannot be used is looked at again, for the reason.
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(found.path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return "no such file";
+    if (status.type() == std::filesystem::file_type::not_found) return kNoSuchFileProblem;
     if (error) return "cannot be read: " + error.message();
     if (status.type() == std::filesystem::file_type::directory) return "is a directory";
     return "is not a regular file";

@@ -13,6 +13,7 @@ namespace pollwick {
 // or a refused name.
 std::string FileProblem(const std::string& name);
 inline constexpr char kEmptyFileProblem[] = "is empty";
+inline constexpr char kNoSuchFileProblem[] = "no such file";
 // What IsValidFile answers, given the file's problem: true when there is
 // none; an empty file is deleted on the way.
 // In read-only mode nothing is deleted.

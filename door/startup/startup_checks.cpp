@@ -44,7 +44,9 @@ void CheckDropFilePort(const CallerInfo& caller, bool caller_on_stdio, Findings&
 }
 
 std::string DropFileNotThereYetNote(const std::string& path) {
-  return "drop file " + path + ": not there yet; the BBS writes it at each call, so the check goes on without a caller";
+  return "drop file " + path +
+         ": not there yet (the BBS writes it at each call); the caller, the port and the time it gives are not "
+         "checked";
 }
 
 std::string CommDeviceString(const CallerInfo& caller) {

@@ -40,6 +40,44 @@ TextForm TextFormOf(std::string_view bytes) {
   return beyond_ascii ? TextForm::kUtf8 : TextForm::kCp437;
 }
 
+namespace {
+
+bool HoldsMultiByteCharacter(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (CharacterLength(bytes.substr(at)) > 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TextFileForm TakeTextFileForm(std::vector<std::string>& lines) {
+  TextFileForm found;
+  if (!lines.empty() && lines[0].starts_with(kUtf8ByteOrderMark)) {
+    lines[0].erase(0, kUtf8ByteOrderMark.size());
+    found.byte_order_mark = true;
+  }
+  std::string whole;
+  for (const std::string& line : lines) (whole += line) += '\n';
+  found.form = TextFormOf(whole);
+  if (found.form == TextForm::kUtf8) return found;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (HoldsMultiByteCharacter(lines[i])) {
+      found.utf8_line_in_cp437 = static_cast<int>(i + 1);
+      break;
+    }
+  }
+  return found;
+}
+
+std::string Cp437WithUtf8Note(int line) {
+  // Box and block characters of code page 437 side by side may read as UTF-8
+  // by chance: the words leave the sysop to judge.
+  return "read as code page 437 (not all of it is valid UTF-8), though line " + std::to_string(line) +
+         " reads as UTF-8 too; if text there was saved in UTF-8, callers see it as code page 437 letters: save the "
+         "file wholly in UTF-8 or wholly in code page 437";
+}
+
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string text;
   for (std::size_t at = 0; at < utf8.size();) {

@@ -223,7 +223,13 @@ void SyncDirectoryOf(const std::string& path) {
   if (target.Error() != 0) throw DoorFailure(FailureText("cannot open the directory", directory, target.Error()));
   const int fd = ::openat(target.Directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw DoorFailure(FailureText("cannot open the directory", directory, errno));
-  int error = BeforeFileChange({.kind = FileChangeKind::kSyncDirectory, .path = directory});
+  int error = 0;
+  try {
+    error = BeforeFileChange({.kind = FileChangeKind::kSyncDirectory, .path = directory});
+  } catch (...) {
+    ::close(fd);  // an observer that ends the run here (a test's crash) leaves no descriptor open
+    throw;
+  }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   ::close(fd);
   if (error != 0) throw DoorFailure(FailureText("cannot flush the directory", directory, error));

@@ -32,8 +32,8 @@ class CommChannel {
   virtual void GiveUpSendingWhen(std::function<bool()> give_up) = 0;
   // Sends what the line takes at once and drops the rest: for the last bytes
   // of a call, which must not hold up its end. Nothing once the other side
-  // has gone.
-  virtual void WriteIfRoom(std::string_view bytes) = 0;
+  // has gone. True when every byte went out.
+  virtual bool WriteIfRoom(std::string_view bytes) = 0;
   // Data carrier detect on a real port; "the other side is still there" on a
   // pseudo-terminal, pipe or socket.
   virtual bool CarrierPresent() = 0;

@@ -206,7 +206,10 @@ std::size_t FdChannel::SendWhatFits(std::string_view bytes) {
 }
 
 // What the line does not take now is dropped.
-void FdChannel::WriteIfRoom(std::string_view bytes) { SendWhatFits(OutgoingForm(bytes)); }
+bool FdChannel::WriteIfRoom(std::string_view bytes) {
+  const std::string out = OutgoingForm(bytes);
+  return SendWhatFits(out) == out.size();
+}
 
 bool FdChannel::CarrierUntilHangUp() {
   if (!Attached() || peer_gone_) return false;

@@ -32,7 +32,7 @@ class FdChannel : public CommChannel {
   std::string Read(int n) override;
   int WaitDescriptor() const override { return in_fd_; }
   void GiveUpSendingWhen(std::function<bool()> give_up) override { give_up_ = std::move(give_up); }
-  void WriteIfRoom(std::string_view bytes) override;
+  bool WriteIfRoom(std::string_view bytes) override;
 
  protected:
   // The names stand in the error reports; nothing taken by the line for

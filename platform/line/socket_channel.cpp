@@ -22,6 +22,9 @@ namespace pollwick {
 
 namespace {
 
+// The most answers a caller who does not read may be owed.
+constexpr std::size_t kMostOwedBytes = 4096;
+
 // Keystrokes and their echo go out at once instead of waiting for an
 // acknowledgement of the previous small packet.
 void SendWithoutDelay(int fd) {
@@ -166,8 +169,10 @@ void SocketChannel::Fill() {
   const auto incoming = [this](std::string_view bytes) { return telnet_->Incoming(bytes); };
   if (FillFromDescriptor(Buffer(), InputDescriptor(), incoming) == FillResult::kPeerGone) NotePeerGone();
   // Answers never wait for room: a caller who floods requests and reads slowly
-  // must not hold the door in its check for keys.
-  owed_ += telnet_->TakeReplies();
+  // must not hold the door in its check for keys, nor fill its memory with
+  // answers (every refusal a call can owe fits well within the bound).
+  const std::string replies = telnet_->TakeReplies();
+  if (owed_.size() < kMostOwedBytes) owed_ += replies;
   SendOwedWithoutWaiting();
 }
 
@@ -201,10 +206,12 @@ void SocketChannel::Write(std::string_view bytes) {
   KeepCommandWhole(out, SendAll(out));
 }
 
-void SocketChannel::WriteIfRoom(std::string_view bytes) {
-  if (!Attached() || PeerGone()) return;
+bool SocketChannel::WriteIfRoom(std::string_view bytes) {
+  if (!Attached() || PeerGone()) return false;
   const std::string out = StreamOut(bytes);
-  KeepCommandWhole(out, SendWhatFits(out));
+  const std::size_t sent = SendWhatFits(out);
+  KeepCommandWhole(out, sent);
+  return sent == out.size();
 }
 
 void SocketChannel::Close() {

@@ -49,7 +49,7 @@ class SocketChannel final : public FdChannel {
   SocketChannel& operator=(const SocketChannel&) = delete;
 
   void Write(std::string_view bytes) override;
-  void WriteIfRoom(std::string_view bytes) override;
+  bool WriteIfRoom(std::string_view bytes) override;
   bool CarrierPresent() override { return CarrierUntilHangUp(); }
   void Close() override;
 

@@ -61,15 +61,16 @@ TEST(SocketChannel, TelnetCommandsNeverReachTheDoorAndAreAnsweredOnce) {
   SocketPair pair;
   ASSERT_EQ(ExamineHandedSocket(pair.door()), HandedSocket::kCallerConnection);
   auto channel = SocketChannel::Inherited(pair.door());
-  // A window-size offer before the first key, a request in the middle, Enter as CR NUL.
+  // A window-size offer before the first key, a request in the middle, an
+  // Are You There (answered with a bell), Enter as CR NUL.
   SendAll(pair.caller(),
           "\xFF\xFB\x1F"
           "1\xFF\xFD\x18"
-          "2\r");
+          "2\xFF\xF6\r");
   SendAll(pair.caller(), std::string(1, '\0'));
   ASSERT_EQ(WaitForBytes(*channel, 3), 3);
   EXPECT_EQ(channel->Read(3), "12\r");
-  EXPECT_EQ(ReceiveFrom(pair.caller(), 6, 300), "\xFF\xFE\x1F\xFF\xFC\x18");
+  EXPECT_EQ(ReceiveFrom(pair.caller(), 7, 300), "\xFF\xFE\x1F\xFF\xFC\x18\a");
   EXPECT_EQ(channel->BytesWaiting(), 0);
 }
 

@@ -78,6 +78,10 @@ void TelnetFilter::Command(std::uint8_t byte, std::string& data) {
     state_ = State::kOption;
   } else if (byte == telnet::kSb) {
     state_ = State::kSub;
+  } else if (byte == telnet::kAreYouThere) {
+    // The answer is a bell: heard on the caller's side, a data byte to the client.
+    replies_ += control::kBell;
+    state_ = State::kData;
   } else {
     state_ = State::kData;  // NOP, data mark, break, go ahead and the like: nothing to do
   }

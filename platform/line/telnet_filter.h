@@ -1,6 +1,6 @@
 // The telnet layer of a caller on a socket the BBS hands over: commands are
-// taken out of the incoming stream and answered, data bytes pass on, and an
-// outgoing 255 is doubled. Pure: bytes in, bytes out, state kept between reads.
+// taken out of the incoming stream and answered (Are You There with a bell),
+// data bytes pass on, and an outgoing 255 is doubled. Pure: bytes in, bytes out, state kept between reads.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@ inline constexpr std::uint8_t kWont = 252;
 inline constexpr std::uint8_t kWill = 251;
 inline constexpr std::uint8_t kSb = 250;  // subnegotiation begins
 inline constexpr std::uint8_t kSe = 240;  // subnegotiation ends
+inline constexpr std::uint8_t kAreYouThere = 246;
 inline constexpr std::uint8_t kBinary = 0;
 inline constexpr std::uint8_t kEcho = 1;
 inline constexpr std::uint8_t kSuppressGoAhead = 3;
@@ -29,8 +30,8 @@ class TelnetFilter {
   // The caller's data bytes among what arrived; a command cut between two
   // reads is completed by the next one. Answers wait in TakeReplies.
   std::string Incoming(std::string_view received);
-  // Negotiation answers owed to the other side, oldest first; taking them
-  // empties the queue.
+  // Negotiation answers and bells owed to the other side, oldest first;
+  // taking them empties the queue.
   std::string TakeReplies();
   // The bytes as they must go out: every 255 doubled.
   static std::string Outgoing(std::string_view data);

@@ -2,9 +2,9 @@
 // bytes received. Checked: the bytes read whole or cut at the points (and
 // byte by byte) give the same data bytes and the same replies; with no IAC
 // in the input the data bytes are the input less the NUL after each CR;
-// every reply is a refusal (IAC DONT or IAC WONT and an option), never about
-// binary, echo or suppress-go-ahead, at most one per IAC received and at most
-// two per option; a
+// every reply is a bell (for Are You There) or a refusal (IAC DONT or IAC
+// WONT and an option), never about binary, echo or suppress-go-ahead, at most
+// one per IAC received and at most two refusals per option; a
 // data byte 255 comes only from an IAC IAC; Outgoing read back through a
 // filter gives the data unchanged and no reply.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -44,17 +44,22 @@ Result Filter(std::string_view bytes, const std::vector<std::size_t>& cuts) {
 }
 
 void CheckReplies(const std::string& replies, std::size_t iac_count) {
-  Require(replies.size() % 3 == 0);
-  Require(replies.size() / 3 <= iac_count);
   std::array<int, 256> per_option{};
-  for (std::size_t i = 0; i < replies.size(); i += 3) {
-    Require(replies[i] == kIac);
-    const auto verb = static_cast<std::uint8_t>(replies[i + 1]);
+  std::size_t answers = 0;
+  for (std::size_t i = 0; i < replies.size(); ++answers) {
+    if (replies[i] == '\a') {  // Are You There
+      ++i;
+      continue;
+    }
+    Require(replies[i] == kIac && i + 2 < replies.size());
+    i += 3;
+    const auto verb = static_cast<std::uint8_t>(replies[i - 2]);
     Require(verb == telnet::kDont || verb == telnet::kWont);
-    const auto option = static_cast<std::uint8_t>(replies[i + 2]);
+    const auto option = static_cast<std::uint8_t>(replies[i - 1]);
     Require(option != telnet::kBinary && option != telnet::kEcho && option != telnet::kSuppressGoAhead);
     Require(++per_option[option] <= TelnetFilter::kRefusalsPerOption);
   }
+  Require(answers <= iac_count);
 }
 
 }  // namespace

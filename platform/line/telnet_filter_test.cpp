@@ -48,7 +48,8 @@ const std::vector<FilterCase>& Cases() {
       {"255 inside a subnegotiation", IAC + SB + kNaws + "\x01" + IAC + IAC + NUL + "\x19" + IAC + SE + "z", "z", ""},
       {"unterminated subnegotiation ends at the next command",
        IAC + SB + kTerminalType + "junk" + IAC + WILL + kNaws + "k", "k", IAC + DONT + kNaws},
-      {"two-byte commands", IAC + "\xF1" + "1" + IAC + "\xF6" + "2" + IAC + "\xF9", "12", ""},  // NOP, AYT, GA
+      {"two-byte commands", IAC + "\xF1" + "1" + IAC + "\xF9" + "2" + IAC + "\xF3", "12", ""},  // NOP, GA, break
+      {"Are You There gets a bell", "1" + IAC + "\xF6" + "2", "12", "\a"},
       {"CR NUL is Enter", "5\r" + NUL, "5\r", ""},
       {"CR LF stays", "5\r\n", "5\r\n", ""},
       {"CR CR NUL", "\r\r" + NUL + "a", "\r\ra", ""},

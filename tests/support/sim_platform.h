@@ -66,8 +66,10 @@ class SimCommChannel : public CommChannel {
   void Write(std::string_view bytes) override;
   void GiveUpSendingWhen(std::function<bool()> give_up) override { give_up_ = std::move(give_up); }
   // Taken whole unless the test made the line refuse it (or blocked it).
-  void WriteIfRoom(std::string_view bytes) override {
-    if (takes_output_at_once_ && !blocked_) Write(bytes);
+  bool WriteIfRoom(std::string_view bytes) override {
+    if (!takes_output_at_once_ || blocked_) return bytes.empty();
+    Write(bytes);
+    return true;
   }
   bool CarrierPresent() override { return carrier_; }
   void Close() override { closed_ = true; }
