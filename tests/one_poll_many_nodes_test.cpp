@@ -110,6 +110,9 @@ TEST(OnePollManyNodes, RecordsInTwoDirectoriesAreNeverJoined) {
     EXPECT_EQ(door.WaitExit(), 10);
     EXPECT_EQ(door.Stderr(), test_support::SysopLine(fault));
     EXPECT_EQ(door.caller().Received().find("Select a Number"), std::string::npos);
+    EXPECT_NE(door.caller().Received().find("\r\nThis poll cannot be used just now. Please tell the sysop.\r\n"),
+              std::string::npos)
+        << Printable(door.caller().Received());
     EXPECT_EQ(Contents(dir), before);
   }
 
