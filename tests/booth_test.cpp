@@ -2,7 +2,10 @@
 // votes in each through the single poll's own ballot, and sees the vote on a
 // second visit. Each poll's files come out exactly as a single-poll run of
 // the same vote writes them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -300,6 +303,69 @@ TEST(BoothMenu, EveryPublishRewritesTheWebIndexOfThePollsPublished) {
       << *index;
   EXPECT_TRUE(dir.Read("web/second.json").has_value());
   EXPECT_FALSE(dir.Read("web/first.json").has_value());
+}
+
+// The index is the door's only lock beyond the poll's: held elsewhere, it is
+// tried for a moment within the caller's call and then left to the next
+// publish, and a JSON another user planted in an open web directory shows
+// no fake poll on it.
+TEST(BoothMenu, WebIndexHeldElsewhereOrPlantedIsLeftAndTheCallerThanked) {
+  const bool root = ::geteuid() == 0;
+  for (const bool plant : {false, true}) {
+    SCOPED_TRACE(plant ? "planted JSON" : "lock held");
+    if (plant && !root) {
+      std::cout << "[  SKIPPED ] planting a JSON of another user needs root\n";
+      continue;
+    }
+    ScratchDir dir;
+    const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+    const PollSetup second = MakePoll("second", "Chat?", {"Yes", "No"});
+    dir.WriteLines("first.cfg", first.ConfigLines());
+    dir.WriteLines("second.cfg", second.ConfigLines());
+    dir.WriteLines("DOOR.SYS", DoorSys(false));
+    const std::string web = dir.PathOf("web");
+    std::filesystem::create_directory(web);
+    ASSERT_EQ(::chmod(web.c_str(), 01777), 0);
+    dir.Write("web/index.html", "as it was");
+    int lock_fd = -1;
+    if (plant) {
+      dir.Write("web/first.json", "{\"title\": \"Fake poll\", \"total\": 99999, \"choices\": []}");
+      ASSERT_EQ(::chown(dir.PathOf("web/first.json").c_str(), 65534, 65534), 0);
+    } else {
+      // A lock of another process, as the holder of a read lock on it had.
+      lock_fd = ::open(dir.PathOf("web/.index.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(lock_fd, 0);
+      struct flock lock {};
+      lock.l_type = F_RDLCK;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(lock_fd, F_SETLK, &lock), 0);
+    }
+
+    DoorProcess door(
+        dir, {.args = {"first.cfg", "second.cfg"}, .caller = CallerLine::kPty, .environment = {"POLLWICK_WEB=" + web}});
+    Caller caller(door, false);
+    ASSERT_TRUE(caller.AtMenu());
+    caller.Type("2");
+    caller.Vote(second, 1);
+    ASSERT_TRUE(caller.AtMenu());
+    caller.Leave();
+    EXPECT_EQ(door.WaitExit(), 0) << door.Stderr();
+    if (lock_fd >= 0) ::close(lock_fd);
+
+    EXPECT_EQ(ParseVoterFile(dir.Read(second.VoterFile()).value_or("")).size(), 1u);
+    const std::string index = dir.Read("web/index.html").value_or("");
+    if (plant) {
+      EXPECT_EQ(index.find("Fake poll"), std::string::npos) << index;
+      EXPECT_EQ(index.find("99999"), std::string::npos) << index;
+      EXPECT_EQ(index.find("first"), std::string::npos) << index;
+      EXPECT_NE(index.find("<li><a href=\"second.html\">Chat?</a>: 1 vote</li>"), std::string::npos) << index;
+      EXPECT_NE(door.Stderr().find("first.json belongs to nobody (uid 65534)"), std::string::npos) << door.Stderr();
+    } else {
+      EXPECT_EQ(index, "as it was");
+      EXPECT_NE(door.Stderr().find("web index in " + web + " left as it was"), std::string::npos) << door.Stderr();
+      EXPECT_EQ(door.caller().Received().find("Another node"), std::string::npos) << "a wait line was shown";
+    }
+  }
 }
 
 // A poll whose vote could not be stored safely ends the whole run, as it

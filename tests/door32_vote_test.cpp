@@ -197,6 +197,34 @@ TEST(Door32Vote, TelnetCallerOnTheBbsSocketVotes) {
   EXPECT_EQ(door.Stderr(), NewPollLine(dir.path()) + NoScreenLine(dir.path(), "poll.asc"));
 }
 
+// A client's subnegotiation that never ends swallows no more than 512 bytes:
+// the caller's keys after it count; one closed by IAC SE is dropped up to its
+// bound, and the bytes past the bound are keys the ballot does not take.
+TEST(Door32Vote, SubnegotiationIsBoundedAndTheKeysAfterItCount) {
+  const std::string sub = IAC + "\xFA" + kTerminalType + std::string(600, 'x');
+  for (const std::string& flood : {sub, sub + IAC + "\xF0"}) {
+    SCOPED_TRACE(flood.size());
+    ScratchDir dir;
+    PollSetup poll = PlainPoll();
+    dir.WriteLines("poll.cfg", poll.ConfigLines());
+    dir.WriteLines("DOOR32.SYS", Door32Lines("2", std::to_string(kInheritedDescriptor), "Flood Caller", false));
+    TcpPair line;
+    Stream caller(line.caller);
+    DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
+    ASSERT_TRUE(door.WaitForStream(caller, "Select a Number: "));
+    PumpFor(kPromptSettle);
+    const std::size_t shown = caller.Received().size();
+    Send(line.caller, flood);
+    PumpFor(kPromptSettle);
+    EXPECT_EQ(Printable(caller.Received().substr(shown)), "") << "the flood moved the prompt";
+    TypeDigit(door, caller, line.caller, '2');
+    Send(line.caller, "\r");
+    ASSERT_TRUE(door.WaitForStream(caller, "Thank you for voting!"));
+    EXPECT_EQ(door.WaitExit(), 0);
+    ExpectOneVote(dir, poll, "Flood Caller", 2);
+  }
+}
+
 TEST(Door32Vote, TelnetCallerHangingUpIsALostCarrier) {
   ScratchDir dir;
   PollSetup poll = PlainPoll();

@@ -216,36 +216,25 @@ TEST(OnePollManyNodes, ConfigurationThroughALinkIsThePollOfItsTarget) {
   EXPECT_EQ(node_files, (std::set<std::string>{"DOOR.SYS", "poll.cfg"}));
 }
 
-// A link to the configuration that another user owns places no poll: with
-// no poll files where the door runs the run ends naming the link; a poll in
-// the current directory needs nothing of the link and runs as before.
+// A link to the configuration that another user owns places no poll: the
+// run ends naming the link, and nothing of the poll is made on either side.
 TEST(OnePollManyNodes, ConfigurationThroughALinkOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   constexpr uid_t kNobody = 65534;
-  for (const bool files_here : {false, true}) {
-    SCOPED_TRACE(files_here ? "poll files where the door runs" : "no poll files where the door runs");
-    ScratchDir dir;
-    const PollSetup poll = YesNoPoll("poll");
-    fs::create_directory(dir.PathOf("poll"));
-    fs::create_directory(dir.PathOf("node1"));
-    dir.WriteLines("poll/poll.cfg", poll.ConfigLines());
-    fs::create_symlink("../poll/poll.cfg", dir.PathOf("node1/poll.cfg"));
-    ASSERT_EQ(::lchown(dir.PathOf("node1/poll.cfg").c_str(), kNobody, kNobody), 0);
-    dir.WriteLines("node1/DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", false));
-    if (files_here) dir.Write("node1/poll.tab", TallyBytes({0, 0, 1}));
-    DoorProcess door(dir, {.args = {"poll.cfg"}, .directory = "node1", .caller = CallerLine::kPty});
-    if (files_here) {
-      VoteByNumber(door, 1);
-      EXPECT_EQ(door.WaitExit(), 0);
-      EXPECT_EQ(dir.Read("node1/poll.tab"), TallyBytes({1, 0, 1}));
-    } else {
-      EXPECT_EQ(door.WaitExit(), 10);
-      EXPECT_NE(door.Stderr().find("pollwick: symbolic link poll.cfg belongs to nobody (uid 65534), refused"),
-                std::string::npos)
-          << door.Stderr();
-    }
-    EXPECT_FALSE(dir.Exists("poll/poll.tab"));
-  }
+  ScratchDir dir;
+  const PollSetup poll = YesNoPoll("poll");
+  fs::create_directory(dir.PathOf("poll"));
+  fs::create_directory(dir.PathOf("node1"));
+  dir.WriteLines("poll/poll.cfg", poll.ConfigLines());
+  fs::create_symlink("../poll/poll.cfg", dir.PathOf("node1/poll.cfg"));
+  ASSERT_EQ(::lchown(dir.PathOf("node1/poll.cfg").c_str(), kNobody, kNobody), 0);
+  dir.WriteLines("node1/DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", false));
+  DoorProcess door(dir, {.args = {"poll.cfg"}, .directory = "node1", .caller = CallerLine::kPty});
+  EXPECT_EQ(door.WaitExit(), 10);
+  EXPECT_NE(door.Stderr().find("symbolic link poll.cfg belongs to nobody (uid 65534), refused"), std::string::npos)
+      << door.Stderr();
+  EXPECT_FALSE(dir.Exists("poll/poll.tab"));
+  EXPECT_FALSE(dir.Exists("node1/poll.tab"));
 }
 
 struct Node {

@@ -161,6 +161,14 @@ void TallScreens(const ScratchDir& dir, PollSetup& poll) {
   dir.WriteLines("poll.asc", rows);
 }
 
+// A lock file an older door made for anybody to open.
+void LockOthersMayOpen(const ScratchDir& dir, PollSetup& poll) {
+  GoodPoll(dir, poll);
+  dir.Write("poll.lck", "");
+  fs::permissions(dir.PathOf("poll.lck"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
 void EmptyDropFile(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
   dir.Write("DOOR.SYS", "");
@@ -327,6 +335,13 @@ const Fixture kFixtures[] = {
      {"note  DOOR.SYS on the command line is a drop file, not a poll; use /D:DOOR.SYS"},
      0},
     {"MissingBallotScreens", MissingScreens, "poll.cfg", Act::kVote, {kNoScreen}, 0},
+    {"LockFileOthersMayOpen",
+     LockOthersMayOpen,
+     "poll.cfg",
+     Act::kVote,
+     {"note  lock file poll.lck: other users may open it, and a read lock of theirs would hold every node; the door "
+      "takes their rights away (chmod o-rwx)"},
+     0},
     {"BlankChoiceLine",
      BlankChoiceLine,
      "poll.cfg",
@@ -597,6 +612,60 @@ TEST_P(PollCheck, AgreesWithTheDoorsRun) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PollCheck, ::testing::ValuesIn(kFixtures),
                          [](const auto& test) { return std::string(test.param.label); });
+
+// The check opens every file for reading only and makes none, however many
+// of the poll's files are there: seen by the system calls themselves.
+TEST(PollCheckTrace, OpensNothingForWritingAndCreatesNothing) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  ScratchDir dir;
+  ScratchDir trace_dir;
+  PollSetup poll;
+  poll.choices = {"Yes", "No"};
+  dir.WriteLines("poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "Trace Caller", "Springfield", false));
+  dir.Write(poll.VoterFile(), VoterFileBytes({{"SOMEONE", "01-01-2027", 1}}));
+  dir.Write(poll.TallyFile(), TallyBytes({1, 0}));
+  dir.Write("poll.lck", "");
+  dir.WriteLines("poll.asc", {"Vote!"});
+  for (const std::string& report : {poll.tabulation_ansi, poll.tabulation_plain, poll.log_ansi, poll.log_plain}) {
+    dir.Write(report, "old report");
+  }
+  fs::create_directory(dir.PathOf("web"));
+  dir.Write("web/poll.json", "{}");
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    before[entry.path().string()] =
+        entry.is_regular_file() ? test_support::ReadBytes(entry.path().string()).value_or("") : "";
+  }
+
+  const std::string trace = trace_dir.PathOf("trace");
+  DoorProcess check(
+      dir, {.args = {"-f", "-qq", "-e", "trace=openat,open,creat", "-o", trace, kDoorBinary, "--check", "poll.cfg"},
+            .program = "/usr/bin/strace",
+            .caller = CallerLine::kPty,
+            // The leak checker of a sanitizer build cannot run under a tracer.
+            .environment = {"POLLWICK_WEB=" + dir.PathOf("web"), "LSAN_OPTIONS=detect_leaks=0"}});
+  const int exit_code = check.WaitExit();
+  const std::string calls = test_support::ReadBytes(trace).value_or("");
+  if (calls.find("open") == std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << check.Stderr();
+  EXPECT_EQ(exit_code, 0) << check.sysop().Received();
+  std::istringstream lines(calls);
+  int opens = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("open") == std::string::npos && line.find("creat(") == std::string::npos) continue;
+    ++opens;
+    for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_TMPFILE", "creat("}) {
+      EXPECT_EQ(line.find(flag), std::string::npos) << line;
+    }
+  }
+  EXPECT_GT(opens, 5) << calls;
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    after[entry.path().string()] =
+        entry.is_regular_file() ? test_support::ReadBytes(entry.path().string()).value_or("") : "";
+  }
+  EXPECT_EQ(after, before);
+}
 
 }  // namespace
 }  // namespace pollwick::process_testing

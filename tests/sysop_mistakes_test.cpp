@@ -72,6 +72,25 @@ void PollWithVotesWithoutScreens(const ScratchDir& dir, PollSetup& poll) {
   dir.Write(poll.TallyFile(), TallyBytes({0, 1}));
 }
 
+// Report lines that would overwrite the poll's own files: the tally file in
+// another letter case, the voter file through a link (the file not made yet),
+// the door's error log.
+void ReportOnTheTallyFile(const ScratchDir& dir, PollSetup& poll) {
+  poll.tabulation_plain = "POLL.TAB";
+  WriteStandardPoll(dir, poll);
+}
+
+void ReportLinkedToTheVoterFile(const ScratchDir& dir, PollSetup& poll) {
+  poll.tabulation_ansi = "tally.lnk";
+  fs::create_symlink("poll.log", dir.PathOf("tally.lnk"));
+  WriteStandardPoll(dir, poll);
+}
+
+void ReportOnTheErrorLog(const ScratchDir& dir, PollSetup& poll) {
+  poll.log_plain = "error.log";
+  WriteStandardPoll(dir, poll);
+}
+
 void BlankChoiceInNewPoll(const ScratchDir& dir, PollSetup& poll) {
   poll.choices = {"Red", "Green", "", "Blue"};
   WriteStandardPoll(dir, poll);
@@ -156,6 +175,36 @@ const Mistake kMistakes[] = {
      {"config file poll.cfg, line 8: the base name of the poll's files is empty"},
      0,
      "Invalid filename on line 8 of Pollwick config file!",
+     kSetUp},
+    {"ReportOnTheTallyFile",
+     ReportOnTheTallyFile,
+     {"poll.cfg"},
+     CallerLine::kPty,
+     Act::kAnyKey,
+     {"config file poll.cfg, line 10: the report path POLL.TAB names the tally file of config file poll.cfg "
+      "poll.tab, which the first vote would overwrite; give the report a file of its own"},
+     0,
+     "Invalid filename on line 10 of Pollwick config file!",
+     kSetUp},
+    {"ReportLinkedToTheVoterFile",
+     ReportLinkedToTheVoterFile,
+     {"poll.cfg"},
+     CallerLine::kPty,
+     Act::kAnyKey,
+     {"config file poll.cfg, line 9: the report path tally.lnk names the voter file of config file poll.cfg "
+      "poll.log, which the first vote would overwrite; give the report a file of its own"},
+     0,
+     "Invalid filename on line 9 of Pollwick config file!",
+     {"DOOR.SYS", "poll.cfg", "tally.lnk"}},
+    {"ReportOnTheErrorLog",
+     ReportOnTheErrorLog,
+     {"poll.cfg"},
+     CallerLine::kPty,
+     Act::kAnyKey,
+     {"config file poll.cfg, line 12: the report path error.log names the error log error.log, which the first "
+      "vote would overwrite; give the report a file of its own"},
+     0,
+     "Invalid filename on line 12 of Pollwick config file!",
      kSetUp},
     {"FailedCheckWritesNothing",
      OneChoiceOnly,

@@ -31,6 +31,7 @@
 #include "door/session/door_findings.h"
 #include "door/session/door_startup.h"
 #include "door/session/exit_door.h"
+#include "door/session/key_input.h"
 #include "door/session/line_input.h"
 #include "door/session/output.h"
 #include "door/session/text_display.h"
@@ -201,11 +202,27 @@ VoteOutcome StoreVote(Door& door, const PollConfig& config, const std::vector<st
 }
 
 // The web directory's index page after a vote or a change; what failed, or
-// "". It reads each poll's JSON and takes only the index's own lock.
-std::string UpdateWebIndex(const PollOptions& options) {
+// "". It reads each poll's JSON and takes only the index's own lock, which it
+// tries for a short while only, the call going on meanwhile (keys, F5,
+// limits, signals) without a word to the caller: when another holds it that
+// long, the index waits for the next publish.
+std::string UpdateWebIndex(Door& door, const PollOptions& options) {
   if (options.WebDirectory.empty()) return {};
+  Clock& clock = door.platform.SystemClock();
+  const std::int64_t started_ms = clock.SteadyMs();
+  const auto wait = [&door, &clock, started_ms] {
+    if (clock.SteadyMs() - started_ms >= kWebIndexLockWaitMs) return false;
+    PollDiscardingKeys(door);
+    door.line.WaitForInput(door.platform);
+    return true;
+  };
+  const auto note = [&door](const std::string& text) { door.platform.NoteForSysop(text); };
   try {
-    WriteWebIndex(options.WebDirectory);
+    if (!WriteWebIndex(options.WebDirectory, wait, note)) {
+      note("web index in " + options.WebDirectory + " left as it was: another process held its lock " +
+           std::string(kWebIndexLockName) + " for " + std::to_string(kWebIndexLockWaitMs / 1000) +
+           " s; the next publish rewrites it");
+    }
   } catch (const DoorFailure& failure) {
     return std::string("the web index was not: ") + failure.what();
   }
@@ -240,7 +257,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   // Another node recorded this caller while the ballot was shown.
   if (!result.recorded) return BallotEnd::kRecordedElsewhere;
   // Once the poll's lock is released, so that no node holds two locks at once.
-  const std::string index_fault = UpdateWebIndex(options);
+  const std::string index_fault = UpdateWebIndex(door, options);
   ThankTheCaller(door);
   EndOnSignal(door);
   if (!result.fault_after_commit.empty()) {
@@ -262,6 +279,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
       findings.Fault(fault);
     }
     ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
+    ActOn(door, prompts, CheckReportLines(config, {{door.config.Path(), config.FilesBase()}}));
     // Before the voter check opens the first of the poll's files.
     CheckPollPathsAreSafe(config, options.WebDirectory, findings);
 

@@ -3,6 +3,7 @@
 // and JSON.
 #include "booth/caller/vote_path_checks.h"
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,7 +28,7 @@ namespace {
 // is one fault, however many files it was to hold.
 class NewFileCheck {
  public:
-  explicit NewFileCheck(Findings& findings) : findings_(findings) {}
+  NewFileCheck(Findings& findings, WriteProbe probe) : findings_(findings), probe_(probe) {}
   void Check(const std::string& what, const std::string& path) {
     const std::string ok = what + " " + path + ": not there yet; its directory takes a new file";
     std::string directory;
@@ -40,7 +41,11 @@ class NewFileCheck {
         if (done.takes_new_file) findings_.Ok(ok);
         return;
       }
-      CheckDirectoryTakesNewFile(what, path);
+      if (probe_ == WriteProbe::kByOpening) {
+        CheckDirectoryTakesNewFile(what, path);
+      } else if (const int error = WriteAccessError(what, path); error != 0) {
+        throw DoorFailure("cannot create a file for the " + what + " " + path + ": " + std::strerror(error));
+      }
     } catch (const DoorFailure& failure) {
       done_.push_back({directory, false});
       findings_.Fault(failure.what());
@@ -50,6 +55,7 @@ class NewFileCheck {
     findings_.Ok(ok);
   }
   Findings& findings() { return findings_; }
+  WriteProbe probe() const { return probe_; }
 
  private:
   struct Tried {
@@ -57,6 +63,7 @@ class NewFileCheck {
     bool takes_new_file;
   };
   Findings& findings_;
+  WriteProbe probe_;
   std::vector<Tried> done_;
 };
 
@@ -67,7 +74,11 @@ void CheckWritable(const std::string& what, const std::string& path, NewFileChec
       new_files.Check(what, path);
       return;
     }
-    const PlatformFile file(what, path, PlatformFile::Mode::kReadWrite);
+    if (new_files.probe() == WriteProbe::kByOpening) {
+      const PlatformFile file(what, path, PlatformFile::Mode::kReadWrite);
+    } else if (const int error = WriteAccessError(what, path); error != 0) {
+      throw DoorFailure("cannot open " + what + " " + path + ": " + std::strerror(error));
+    }
   } catch (const DoorFailure& failure) {
     new_files.findings().Fault(failure.what());
     return;
@@ -93,13 +104,17 @@ void AddWebFiles(std::vector<PollPath>& paths, const std::string& web_directory,
   paths.push_back({{"web JSON", WebJsonPath(web_directory, base_name)}, Use::kMadeAnew});
 }
 
+// The poll's own files are written where they lie: their owners must be
+// ones the door trusts.
+constexpr WrittenPath::Use kInPlace = WrittenPath::Use::kWrittenInPlace;
+
 std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config, const std::string& web_directory) {
   const std::string base = config.FilesBase();
   std::vector<PollPath> paths = {
-      {{"lock file", ResolvePath(LockFileName(base))}, Use::kOpened},
-      {{"voter file", ResolvePath(VoterFileName(base))}, Use::kOpened},
-      {{"tally file", ResolvePath(TallyFileName(base))}, Use::kOpened},
-      {{"journal file", ResolvePath(JournalFileName(base))}, Use::kMadeAnew},
+      {{"lock file", ResolvePath(LockFileName(base)), kInPlace}, Use::kOpened},
+      {{"voter file", ResolvePath(VoterFileName(base)), kInPlace}, Use::kOpened},
+      {{"tally file", ResolvePath(TallyFileName(base)), kInPlace}, Use::kOpened},
+      {{"journal file", ResolvePath(JournalFileName(base)), kInPlace}, Use::kMadeAnew},
   };
   for (const ReportPath& report : ReportPaths(config)) {
     paths.push_back({{"report", ResolveReportPath(report)}, Use::kMadeAnew});
@@ -108,8 +123,8 @@ std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config, const std::st
   return paths;
 }
 
-void CheckAll(const std::vector<PollPath>& paths, Findings& findings) {
-  NewFileCheck new_files(findings);
+void CheckAll(const std::vector<PollPath>& paths, Findings& findings, WriteProbe probe = WriteProbe::kByOpening) {
+  NewFileCheck new_files(findings, probe);
   for (const PollPath& path : paths) {
     const WrittenPath& written = path.written;
     if (path.use == Use::kMadeAnew) {
@@ -138,6 +153,11 @@ void CheckPollPathsAreSafe(const PollConfig& config, const std::string& web_dire
   if (!paths) return;
   std::vector<WrittenPath> written;
   for (const PollPath& path : *paths) written.push_back(path.written);
+  // The ballot screens are read as the sysop's: a link or owner of anybody
+  // else's is refused here, before the caller meets the poll.
+  for (const char* extension : {".ans", ".asc"}) {
+    written.push_back({"ballot screen", ResolvePath(config.BaseName + extension), WrittenPath::Use::kRead});
+  }
   std::vector<std::string> open_directories;
   try {
     open_directories = CheckWrittenPaths(written);
@@ -147,13 +167,14 @@ void CheckPollPathsAreSafe(const PollConfig& config, const std::string& web_dire
   }
   for (const std::string& directory : open_directories) {
     findings.Note("directory " + directory +
-                  " may be written by other users, who could replace the poll's files there; chmod go-w " + directory +
-                  " (or chmod +t) keeps them out");
+                  " may be written by other users, who could put files of their own there; chmod go-w " + directory +
+                  " keeps them out");
   }
 }
 
-void CheckVoteCanBeRecorded(const PollConfig& config, const std::string& web_directory, Findings& findings) {
-  if (const auto paths = Paths(config, web_directory, findings)) CheckAll(*paths, findings);
+void CheckVoteCanBeRecorded(const PollConfig& config, const std::string& web_directory, Findings& findings,
+                            WriteProbe probe) {
+  if (const auto paths = Paths(config, web_directory, findings)) CheckAll(*paths, findings, probe);
 }
 
 void CheckWebFilesCanBeWritten(const std::string& web_directory, const std::string& base_name) {

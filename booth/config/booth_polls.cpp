@@ -96,6 +96,15 @@ std::vector<BoothPoll> LoadBoothPolls(const std::vector<std::string>& config_fil
   polls.reserve(config_files.size());
   for (const std::string& path : config_files) polls.push_back(LoadBoothPoll(path));
   CheckDistinctBaseNames(polls);
+  // No poll's report may land on a file of another poll of the booth either.
+  std::vector<PollOfTheRun> of_the_run;
+  for (const BoothPoll& poll : polls) {
+    if (poll.readable) of_the_run.push_back({poll.config_path, poll.config.FilesBase()});
+  }
+  for (BoothPoll& poll : polls) {
+    if (!poll.IsOpen()) continue;
+    if (const auto fault = CheckReportLines(poll.config, of_the_run)) poll.closed_reason = fault->sysop_note;
+  }
   return polls;
 }
 

@@ -5,7 +5,9 @@
 #include "booth/config/poll_directory.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/store/vote_store.h"
+#include "door/session/exit_door.h"
 #include "platform/files/files.h"
+#include "platform/os/sysop_channel.h"
 
 namespace pollwick {
 
@@ -35,6 +37,54 @@ std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const
     findings.Note(SetupFaultLine(config_path, BlankChoiceKeptNote(blank)));
   }
   if (ChoiceItemsFrom(lines).size() < kMinimumChoices) return SetupFault{kTooFewChoicesMessage, kTooFewChoicesNote};
+  return std::nullopt;
+}
+
+namespace {
+
+struct NamedFile {
+  std::string what;  // "tally file"
+  std::string path;
+};
+
+std::vector<NamedFile> FilesOfThePolls(const std::vector<PollOfTheRun>& polls) {
+  std::vector<NamedFile> files = {{"error log", kErrorLogName}, {"sysop's log", kSysopLogName}};
+  for (const PollOfTheRun& poll : polls) {
+    const std::string& base = poll.base_name;
+    const std::string of = " of config file " + poll.config_path;
+    files.push_back({"config file", poll.config_path});
+    files.push_back({"voter file" + of, VoterFileName(base)});
+    files.push_back({"tally file" + of, TallyFileName(base)});
+    files.push_back({"journal file" + of, JournalFileName(base)});
+    files.push_back({"lock file" + of, LockFileName(base)});
+    files.push_back({"ANSI ballot screen" + of, base + ".ans"});
+    files.push_back({"plain ballot screen" + of, base + ".asc"});
+  }
+  return files;
+}
+
+}  // namespace
+
+std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::vector<PollOfTheRun>& polls) {
+  // As the door opens them: a relative one in the poll's directory.
+  const struct {
+    std::string path;
+    int line;
+  } reports[] = {{config.InDirectory(config.TabulationAnsiPath), 9},
+                 {config.InDirectory(config.TabulationPlainPath), 10},
+                 {config.InDirectory(config.VotingLogAnsiPath), 11},
+                 {config.InDirectory(config.VotingLogPlainPath), 12}};
+  const std::vector<NamedFile> files = FilesOfThePolls(polls);
+  for (const auto& report : reports) {
+    if (report.path.empty()) continue;  // its own fault, when the report is written
+    for (const NamedFile& file : files) {
+      if (!NameOneFile(report.path, file.path)) continue;
+      const std::string line = std::to_string(report.line);
+      return SetupFault{"Invalid filename on line " + line + " of Pollwick config file!",
+                        "line " + line + ": the report path " + report.path + " names the " + file.what + " " +
+                            file.path + ", which the first vote would overwrite; give the report a file of its own"};
+    }
+  }
   return std::nullopt;
 }
 

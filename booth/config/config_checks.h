@@ -31,6 +31,18 @@ void CheckConfigTextForm(const std::string& config_path, const TextFileForm& for
 // Line 8. An empty base name in a poll with votes is a note (the run goes on
 // with the hidden files); in a new poll it is the fault returned.
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings);
+// A poll of the run: its configuration file and its files without their
+// extension, in the poll's directory (PollConfig::FilesBase).
+struct PollOfTheRun {
+  std::string config_path;
+  std::string base_name;
+};
+// Lines 9-12: a report path that names a file of a poll of the run (its
+// voter, tally, journal or lock file, its configuration file or a ballot
+// screen), after links and letter case are resolved as the door opens them,
+// or the door's error.log or pollwick.log, is the fault returned: the first
+// vote would overwrite that file with the report.
+std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::vector<PollOfTheRun>& polls);
 // Lines 15-24 as read: a blank line among the choices (a fault in a new
 // poll, a note in one with votes) and fewer than two choices.
 std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const PollConfig& config,

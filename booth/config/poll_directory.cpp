@@ -53,7 +53,7 @@ PollDirectory FindPollDirectory(const std::string& config_path, const std::strin
   struct stat beside {};
   std::string config_directory;
   try {
-    const TrustedTarget config("config file", ResolvePath(config_path));
+    const TrustedTarget config("config file", ResolvePath(config_path), TrustedTarget::Access::kRead);
     if (config.Error() != 0 || ::stat(".", &here) != 0 || ::fstat(config.Directory(), &beside) != 0) return found;
     config_directory = AbsoluteDirectory(config.DirectoryPath());
   } catch (const FileSafetyFault& fault) {

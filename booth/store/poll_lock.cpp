@@ -20,8 +20,18 @@ void LockWaitUntilSignal::NoteForSysop(const std::string& text) {
   if (note_) note_(text);
 }
 
-PollLock::PollLock(const std::string& base_name, LockWaiter& waiter)
-    : file_("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::Mode::kReadWriteCreating) {
+namespace {
+
+// The lock file, which nobody but the door's user (and group, where nodes
+// share one) may open: a read lock of anybody else's would hold every node.
+PlatformFile OpenLockFile(const std::string& base_name, LockWaiter& waiter) {
+  return PlatformFile("lock file", ResolvePath(LockFileName(base_name)), PlatformFile::LockFile::kWithheldFromOthers,
+                      [&waiter](const std::string& note) { waiter.NoteForSysop(note); });
+}
+
+}  // namespace
+
+PollLock::PollLock(const std::string& base_name, LockWaiter& waiter) : file_(OpenLockFile(base_name, waiter)) {
   held_ = file_.TryLockExclusive() || waiter.WaitForLock(file_);
   if (!held_) return;
   const JournalRecovery recovery = RecoverFromVoteJournal(base_name);

@@ -20,6 +20,7 @@
 
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
+#include "booth/store/voter_records.h"
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -369,6 +370,51 @@ void RemoveVoteJournal(const std::string& base_name) {
   DeleteWrittenFile("journal file", ResolvePath(JournalFileName(base_name)));
 }
 
+namespace {
+
+// What a journal may reach: the file's length and one record more (the
+// record a vote appends). A short last record the voter check counts is
+// filled out to a whole one first, so the voter file's length counts as its
+// counted records' then.
+struct JournalReach {
+  std::int64_t voter = 0;
+  std::int64_t tally = 0;
+};
+
+JournalReach ReachOf(const std::string& base_name) {
+  constexpr std::int64_t kOneRecord = kVoterRecordSize;
+  const std::int64_t voters = RegularFileSize(ResolvePath(VoterFileName(base_name))).value_or(0);
+  const std::int64_t tally = RegularFileSize(ResolvePath(TallyFileName(base_name))).value_or(0);
+  return {std::max(voters, VoterRecordCount(voters) * kOneRecord) + kOneRecord, tally + kOneRecord};
+}
+
+bool Within(std::int64_t offset, std::size_t size, std::int64_t reach) {
+  return offset <= reach && static_cast<std::int64_t>(size) <= reach - offset;
+}
+
+bool FitsFiles(const VoteJournal& journal, const JournalReach& reach) {
+  return Within(journal.tally_length, 0, reach.tally) && Within(0, journal.tally_before.size(), reach.tally) &&
+         Within(journal.voter_length, 0, reach.voter) &&
+         Within(journal.record_offset, journal.voter_before.size(), reach.voter) &&
+         Within(journal.record_offset, journal.new_record.size(), reach.voter);
+}
+
+bool FitsFiles(const ChangeJournal& journal, const JournalReach& reach) {
+  return Within(journal.tally_length, 0, reach.tally) && Within(0, journal.tally_before.size(), reach.tally) &&
+         Within(journal.voter_length.value_or(0), 0, reach.voter) &&
+         Within(journal.record_offset, journal.old_record.size(), reach.voter) &&
+         Within(journal.record_offset, journal.new_record.size(), reach.voter);
+}
+
+}  // namespace
+
+bool JournalFitsPollFiles(const std::string& base_name, const JournalReading& reading) {
+  const JournalReach reach = ReachOf(base_name);
+  if (reading.vote) return FitsFiles(*reading.vote, reach);
+  if (reading.change) return FitsFiles(*reading.change, reach);
+  return true;  // not a whole journal: removed as torn anyway
+}
+
 JournalRecovery RecoverFromVoteJournal(const std::string& base_name) {
   const std::string path = ResolvePath(JournalFileName(base_name));
   const PlatformFile file("journal file", path, PlatformFile::Mode::kReadIfPresent);
@@ -377,6 +423,14 @@ JournalRecovery RecoverFromVoteJournal(const std::string& base_name) {
   // Undoing it by guess could lose a vote, and removing it would keep a
   // half-made change: the sysop must run the door that wrote it.
   if (reading.kind == JournalReading::Kind::kUnknown) throw UnknownJournalFault(UnknownJournalText(path, reading));
+  if (!JournalFitsPollFiles(base_name, reading)) {
+    // No vote on these files wrote it: undoing it would write past their
+    // ends, wherever it says.
+    RemoveVoteJournal(base_name);
+    return {true, "journal file " + path +
+                      " reaches past the ends of the poll's voter and tally files, so no vote on them wrote it: "
+                      "removed as torn, the poll left as it is"};
+  }
   // The voter file exists all through a recording; without it the sysop has
   // started the poll afresh, and the journal belongs to files that are gone.
   const bool store_reset = !PathExists(ResolvePath(VoterFileName(base_name)));

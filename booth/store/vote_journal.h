@@ -114,12 +114,19 @@ struct JournalRecovery {
   std::string note;  // for the sysop, or empty (JournalKindNote)
 };
 
+// True unless the journal is a whole one with an offset or a length past the
+// voter or tally file's length and one record more (a short last record the
+// voter check counts taken as whole): such a journal was never written by a
+// vote on these files, and is torn.
+bool JournalFitsPollFiles(const std::string& base_name, const JournalReading& reading);
+
 // Rolls back what a journal left by a dead run describes, whatever its kind
 // byte holds once its fields and checksum check as a kind; a journal cut
 // while it was written, before either file changed, is only removed. A
 // journal with the mark that checks as no kind this door knows (written by a
 // newer door, or scrambled) is an UnknownJournalFault, and the poll is left
-// as it is.
+// as it is. A journal that does not fit the poll's files is removed, with a
+// note.
 JournalRecovery RecoverFromVoteJournal(const std::string& base_name);
 
 }  // namespace pollwick

@@ -344,5 +344,81 @@ TEST_F(JournalDir, UnknownKindStopsAndTouchesNothingButATornOneGoes) {
   }
 }
 
+// A journal whose offsets or lengths reach past the files it would put
+// back was never written by a vote on them (a planted one): it is torn, and
+// nothing is written past the files' ends, however far it points.
+TEST_F(JournalDir, JournalReachingPastTheFilesIsTornAndNothingIsWrittenPastThem) {
+  const std::string voters = EncodeVoterRecord(MakeVoterRecord("Someone", "01-01-1999", 1));
+  const std::string tally("\x01\x00\x00\x00", 4);
+  constexpr std::int64_t kFar = std::int64_t{5} << 30;
+  const auto vote = [](auto edit) {
+    VoteJournal journal;
+    journal.tally_existed = true;
+    journal.tally_length = 4;
+    journal.tally_before = std::string("\x01\x00\x00\x00", 4);
+    journal.voter_length = 52;
+    journal.record_offset = 52;
+    journal.new_record = EncodeVoterRecord(MakeVoterRecord("Planted", "01-01-1999", 2));
+    edit(journal);
+    return EncodeVoteJournal(journal);
+  };
+  const auto change = [](auto edit) {
+    ChangeJournal journal;
+    journal.tally_length = 4;
+    journal.tally_before = std::string("\x01\x00\x00\x00", 4);
+    journal.record_offset = 0;
+    journal.old_record = EncodeVoterRecord(MakeVoterRecord("Someone", "09-09-1999", 2));
+    journal.new_record = journal.old_record;
+    edit(journal);
+    return EncodeChangeJournal(journal);
+  };
+  const struct {
+    const char* name;
+    std::string journal;
+  } cases[] = {
+      {"vote, record far out", vote([&](VoteJournal& j) { j.record_offset = kFar; })},
+      {"vote, old bytes past the end", vote([&](VoteJournal& j) { j.voter_before = std::string(60, 'x'); })},
+      {"vote, record two past the end", vote([&](VoteJournal& j) { j.record_offset = 104; })},
+      {"change, record far out", change([&](ChangeJournal& j) { j.record_offset = kFar; })},
+      {"change, record at the end's far side", change([&](ChangeJournal& j) { j.record_offset = 53; })},
+      {"change, counts past the end", change([&](ChangeJournal& j) { j.tally_before = std::string(60, '\x7f'); })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(Path(".log"), voters);
+    Write(Path(".tab"), tally);
+    Write(Path(".jnl"), c.journal);
+    const JournalRecovery recovery = RecoverFromVoteJournal(base());
+    EXPECT_TRUE(recovery.found);
+    EXPECT_NE(recovery.note.find("POLL.jnl reaches past the ends of the poll's voter and tally files"),
+              std::string::npos)
+        << recovery.note;
+    EXPECT_FALSE(fs::exists(Path(".jnl")));
+    EXPECT_EQ(Read(Path(".log")), voters);
+    EXPECT_EQ(Read(Path(".tab")), tally);
+  }
+  // Within the files and one record: the vote a dead run began is undone as
+  // ever, also where it filled out a short last record the check counts.
+  const std::string short_record = voters.substr(0, 50);
+  const struct {
+    const char* name;
+    std::string voters_before;
+    std::string voters_left;
+    std::string journal;
+  } within[] = {
+      {"after whole records", voters, voters + std::string(20, 'p'), vote([](VoteJournal&) {})},
+      {"after a short record", short_record, short_record, vote([](VoteJournal& j) { j.voter_length = 50; })},
+  };
+  for (const auto& c : within) {
+    SCOPED_TRACE(c.name);
+    Write(Path(".log"), c.voters_left);
+    Write(Path(".tab"), std::string("\x01\x00\x01\x00", 4));
+    Write(Path(".jnl"), c.journal);
+    EXPECT_EQ(RecoverFromVoteJournal(base()).note, "");
+    EXPECT_EQ(Read(Path(".log")), c.voters_before);
+    EXPECT_EQ(Read(Path(".tab")), tally);
+  }
+}
+
 }  // namespace
 }  // namespace pollwick

@@ -5,8 +5,12 @@
 // back a journal, create the lock) the check only says so.
 #include "booth/tools/check_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/booth_command.h"
@@ -89,7 +93,13 @@ void ListConfigLines(const std::string& name, Findings& report) {
 
 bool CheckConfigurationFile(const std::string& name, Findings& report) {
   report.Section("configuration " + name);
-  const std::string problem = FileProblem(name);
+  std::string problem;
+  try {
+    problem = FileProblem(name);
+  } catch (const DoorFailure& failure) {
+    report.Fault(failure.what());
+    return false;
+  }
   if (problem == kEmptyFileProblem) NoteEmptyFile("config file", NamedWithDirectory(name), report);
   if (!problem.empty()) {
     report.Fault(ConfigFileFault(name, problem));
@@ -203,6 +213,15 @@ void CheckCallerLine(const CallerInfo& caller, DropFileChecked drop_file, Findin
   CheckWatchLine(report);
 }
 
+// A lock file of the door's user that others may open, as older runs made
+// them: the door's voter check takes their rights away, and says so first.
+void NoteLockOthersMayOpen(const std::string& base, Findings& report) {
+  const std::string path = ResolvePath(LockFileName(base));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & S_IRWXO) == 0) return;
+  report.Note(LockOpenToOthersNote("lock file", path));
+}
+
 // What the run that finds the journal does with it, for the sysop.
 std::string JournalSettlingNote(const std::string& name, const JournalReading& reading) {
   switch (reading.kind) {
@@ -233,6 +252,7 @@ std::string JournalSettlingNote(const std::string& name, const JournalReading& r
 // poll has a lock file. False when the journal stops the poll: a fault of a
 // single poll; in a booth (booth_poll) the poll is closed, as the door says.
 bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll* booth_poll = nullptr) {
+  NoteLockOthersMayOpen(base, report);
   const PlatformFile lock("lock file", ResolvePath(LockFileName(base)), PlatformFile::Mode::kReadIfPresent);
   if (lock.IsOpen() && !lock.LockSharedUntilSignal()) return true;
   const std::string journal_path = ResolvePath(JournalFileName(base));
@@ -248,6 +268,13 @@ bool CheckPollDamage(const std::string& base, Findings& report, const BoothPoll*
         report.Note(ClosedPollNote(closed));
       }
       return false;
+    }
+    if (!JournalFitsPollFiles(base, reading)) {
+      report.Note("journal " + journal_path +
+                  ": reaches past the ends of the voter and tally files, so no vote on them wrote it; the next run's "
+                  "voter check removes it as torn and leaves the files as they are");
+      for (const std::string& damage : FindPollDamage(base)) report.Note(damage);
+      return true;
     }
     report.Note(JournalSettlingNote(journal_path, reading));
     if (reading.kind != JournalReading::Kind::kTorn && !reading.kind_byte_agrees) {
@@ -300,7 +327,7 @@ void CheckPollFiles(const std::string& base, const std::vector<std::string>& ite
 // own interpreter as ShowTextFile sends it: the last row the cursor reached,
 // less one when the screen ended with a line end at the start of a row.
 int ScreenRows(const std::string& path, const std::string& name, Findings& report) {
-  auto lines = ReadTextLines(path);
+  auto lines = ReadTextLines(path, "screen");
   if (!lines) return -1;
   // A plain screen may be saved as UTF-8; ANSI art is code page 437.
   if (name.ends_with(".asc")) {
@@ -366,9 +393,15 @@ class Unsaid final : public Findings {
 void ReportPollDirectory(const std::string& config_path, const PollConfig& poll, Findings& report) {
   Unsaid unsaid;
   std::string line = PollDirectoryLine(FindPollDirectory(config_path, poll.BaseName, unsaid));
+  // By the rights alone, as the check writes nothing: the directory must take
+  // the journal each vote makes anew.
   try {
-    CheckDirectoryTakesNewFile("the poll's directory", ResolvePath(VoterFileName(poll.FilesBase())));
-    line += "; it takes new files";
+    if (const int error = WriteAccessError("journal file", ResolvePath(JournalFileName(poll.FilesBase())));
+        error != 0) {
+      line += std::string("; it cannot take new files: ") + std::strerror(error);
+    } else {
+      line += "; it takes new files";
+    }
   } catch (const DoorFailure& failure) {
     line += std::string("; it cannot take new files: ") + failure.what();
   }
@@ -392,7 +425,7 @@ void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::str
   report.Section("files a vote writes");
   const std::string web_directory = WebDirectoryFromEnvironment();
   if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
-  CheckVoteCanBeRecorded(poll, web_directory, report);
+  CheckVoteCanBeRecorded(poll, web_directory, report, WriteProbe::kByRights);
   CheckNewPoll(poll, report);
   CheckBallotScreens(poll, report);
 }
@@ -408,6 +441,10 @@ void CheckPoll(const std::string& name, ConfigFile& config, CheckReport& report)
     return;
   }
   if (const auto fault = CheckBaseName(name, poll, report)) {
+    report.Fault(SetupFaultLine(name, fault->sysop_note));
+    return;
+  }
+  if (const auto fault = CheckReportLines(poll, {{name, poll.FilesBase()}})) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }

@@ -38,6 +38,9 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   CheckConfigTextForm(config_name, config_file.FileForm(), findings);
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
   if (const std::string fault = PlacePoll(config_name, config, findings); !fault.empty()) throw DoorFailure(fault);
+  if (const auto fault = CheckReportLines(config, {{config_name, config.FilesBase()}})) {
+    throw DoorFailure(SetupFaultLine(config_name, fault->sysop_note));
+  }
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
   if (items.size() < kMinimumChoices) throw DoorFailure(kTooFewChoicesMessage);
   config_file.Close();
@@ -55,7 +58,8 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
         PublishWebResults(web_directory, config, items, poll.counts, clock.Timestamp());
       });
   // Once the poll's lock is released, as after a vote.
-  if (read && !web_directory.empty()) WriteWebIndex(web_directory);
+  if (read && !web_directory.empty())
+    WriteWebIndex(web_directory, {}, [](const std::string& note) { TellSysop(note); });
   return read;
 }
 

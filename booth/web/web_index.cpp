@@ -71,16 +71,29 @@ std::string WebIndexPage(const std::vector<WebIndexEntry>& entries) {
   return out + "</ul>\n</main>\n</body>\n</html>\n";
 }
 
-void WriteWebIndex(const std::string& web_directory) {
+bool WriteWebIndex(const std::string& web_directory, const IndexLockWait& wait, const IndexNote& note) {
   const std::string slash = web_directory.ends_with('/') ? "" : "/";
   const PlatformFile lock("web index lock", web_directory + slash + kWebIndexLockName,
-                          PlatformFile::Mode::kReadWriteCreating);
-  lock.LockExclusive(PlatformFile::LockWait::kThroughSignals);
+                          PlatformFile::LockFile::kWithheldFromOthers, note);
+  if (!wait) {
+    lock.LockExclusive(PlatformFile::LockWait::kThroughSignals);
+  } else {
+    while (!lock.TryLockExclusive()) {
+      if (!wait()) return false;
+    }
+  }
   std::vector<WebIndexEntry> entries;
   for (const std::string& base_name : PublishedBaseNames(web_directory)) {
     const std::string json_file = web_directory + slash + base_name + std::string(kJsonExtension);
     WebIndexEntry entry;
     entry.base_name = base_name;
+    if (const std::optional<std::string> owner = OwnerOutsideTheDoor(json_file)) {
+      if (note) {
+        note("web JSON " + json_file + " belongs to " + *owner +
+             ", not to the door's user or root: the index leaves it out");
+      }
+      continue;
+    }
     if (const std::optional<PollSummary> summary = ReadSummary(json_file)) {
       entry.has_results = true;
       entry.title = summary->title;
@@ -89,6 +102,7 @@ void WriteWebIndex(const std::string& web_directory) {
     entries.push_back(std::move(entry));
   }
   WriteFileAtomically(web_directory + slash + "index.html", WebIndexPage(entries));
+  return true;
 }
 
 }  // namespace pollwick

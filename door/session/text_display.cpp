@@ -70,7 +70,7 @@ TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const s
     if (start == ScreenStart::kCleared) ClearScreen(door);
     return TextFileShown::kTooLarge;
   }
-  auto lines = ReadTextLines(found.path);
+  auto lines = ReadTextLines(found.path, "screen");
   if (!lines) return TextFileShown::kMissing;  // not readable: as good as missing
   if (text == ScreenText::kCp437OrUtf8) {
     for (const std::string& note : TakeScreenText(*lines, file_name)) door.platform.NoteForSysop(note);

@@ -23,8 +23,8 @@ std::string LineCount(int count) { return std::to_string(count) + (count == 1 ? 
 bool ConfigFile::Open(const std::string& path) {
   path_ = path;
   lines_read_ = 0;
-  if (!reader_.Open(path)) return false;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(path);
+  if (!reader_.Open(path, "config file")) return false;
+  std::optional<std::vector<std::string>> lines = ReadTextLines(path, "config file");
   form_ = lines ? TakeTextFileForm(*lines) : TextFileForm{};
   return true;
 }

@@ -40,7 +40,7 @@ class DropLines {
  public:
   DropLines(const std::string& path, int count, std::string_view kind) {
     TextFileReader reader;
-    if (!reader.Open(path)) {
+    if (!reader.Open(path, "drop file")) {
       throw DoorFailure("drop file " + path + ": cannot be opened: " + std::strerror(errno));
     }
     while (static_cast<int>(lines_.size()) < count && !reader.AtEnd()) lines_.push_back(reader.ReadLine());

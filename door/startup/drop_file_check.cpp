@@ -11,10 +11,13 @@
 
 namespace pollwick {
 
-std::string FileProblem(const std::string& name) {
+std::string FileProblem(const std::string& name, const std::string& what) {
   if (!IsAcceptedFileName(name)) return "not a usable file name";
   const FoundPath found = FindPath(name);
   if (!found.exists) return kNoSuchFileProblem;
+  // A link or an owner the trust rule refuses is the sysop's fault to mend,
+  // never a file that is simply not there.
+  CheckReadIsTrusted(what, found.path);
   const auto size = RegularFileSize(found.path);
   if (!size) {
     // Only a file that cannot be used is looked at again, for the reason.
@@ -40,7 +43,7 @@ bool UsableFile(const std::string& name, const std::string& problem, CheckMode m
 
 std::string DropFileProblem(const std::string& name) {
   if (name.empty()) return "configuration line 1 names no drop file";
-  return FileProblem(name);
+  return FileProblem(name, "drop file");
 }
 
 }  // namespace pollwick

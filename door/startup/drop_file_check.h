@@ -10,8 +10,9 @@ namespace pollwick {
 
 // "" for a file IsValidFile would accept; otherwise what is wrong with it:
 // "no such file", "is a directory", "is empty", "cannot be read: <reason>",
-// or a refused name.
-std::string FileProblem(const std::string& name);
+// or a refused name. A link or an owner the trust rule refuses (what names
+// the file: "config file") is a FileSafetyFault, not a problem.
+std::string FileProblem(const std::string& name, const std::string& what = "config file");
 inline constexpr char kEmptyFileProblem[] = "is empty";
 inline constexpr char kNoSuchFileProblem[] = "no such file";
 // What IsValidFile answers, given the file's problem: true when there is

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -102,12 +104,15 @@ std::string FailureText(const std::string& what, const std::string& path, int er
   return what + " " + path + ": " + std::strerror(error);
 }
 
-// Permission bits for the new file: those of the file it replaces, else what
-// a plain create would give under the process's umask.
+// Permission bits for the new file: those of the file it replaces when that
+// was the door's user's, less set-user-ID, set-group-ID, sticky and others'
+// write, which no report needs; else what a plain create would give under
+// the process's umask (a file another user planted lends it nothing).
 mode_t ModeForReplacement(const TrustedTarget& target) {
   struct stat info;
-  if (target.Exists() && ::fstatat(target.Directory(), target.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    return info.st_mode & 07777;
+  if (target.Exists() && ::fstatat(target.Directory(), target.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      info.st_uid == ::geteuid()) {
+    return info.st_mode & 0777 & ~mode_t{S_IWOTH};
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -184,6 +189,11 @@ void DeleteFile(const std::string& what, const std::string& path) {
 
 bool PathExists(const std::string& path) { return Exists(path); }
 
+void CheckReadIsTrusted(const std::string& what, const std::string& path) {
+  const TrustedTarget target(what, path, TrustedTarget::Access::kRead);
+  if (target.Error() == 0) target.CheckOwner(FileUse::kRead);
+}
+
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path);
   int error = target.Error();
@@ -207,12 +217,26 @@ void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path
   throw DoorFailure(FailureText("cannot create a file for the " + what, path, error));
 }
 
+int WriteAccessError(const std::string& what, const std::string& path) {
+  const TrustedTarget target(what, path);
+  if (target.Error() != 0) return target.Error();
+  const bool there = target.Exists();
+  const char* name = there ? target.Name().c_str() : ".";
+  return ::faccessat(target.Directory(), name, there ? W_OK : W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 void DeleteWrittenFile(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path);
   int error = target.Error() != 0 ? target.Error() : target.Exists() ? 0 : ENOENT;
   if (error == 0) error = BeforeFileChange({.kind = FileChangeKind::kDelete, .path = target.Path()});
   if (error == 0 && ::unlinkat(target.Directory(), target.Name().c_str(), 0) != 0) error = errno;
   if (error != 0) throw DoorFailure(FailureText("cannot delete " + what, path, error));
+}
+
+std::optional<std::string> OwnerOutsideTheDoor(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || info.st_uid == ::geteuid() || info.st_uid == 0) return std::nullopt;
+  return UserText(info.st_uid);
 }
 
 bool WrittenFileExists(const std::string& what, const std::string& path) { return TrustedTarget(what, path).Exists(); }
@@ -305,6 +329,46 @@ void WriteFileAtomically(const std::string& path, const std::string& contents) {
 }
 
 int ReadAccessError(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 ? 0 : errno; }
+
+namespace {
+
+// The directory a path's file lies in, links resolved as the door's writes
+// follow them (also one that leads to a name not taken yet), and its last name.
+std::pair<std::string, std::string> PlaceOf(const std::string& dos_name) {
+  std::filesystem::path path = ResolvePath(dos_name);
+  try {
+    const TrustedTarget target("file", path.string());
+    if (target.Error() == 0) path = std::filesystem::path(target.DirectoryPath()) / target.Name();
+  } catch (const FileSafetyFault&) {
+    // A link the door would refuse to write through: judged by its name.
+  }
+  std::error_code error;
+  std::filesystem::path directory = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(path.parent_path().empty() ? "." : path.parent_path(), error), error);
+  if (error) directory = path.parent_path().lexically_normal();
+  return {directory.string(), path.filename().string()};
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+bool NameOneFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  const std::string path_a = ResolvePath(a);
+  const std::string path_b = ResolvePath(b);
+  if (::stat(path_a.c_str(), &first) == 0 && ::stat(path_b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  const auto [directory_a, name_a] = PlaceOf(a);
+  const auto [directory_b, name_b] = PlaceOf(b);
+  return directory_a == directory_b && SameLetters(name_a, name_b);
+}
 
 std::string CurrentDirectory() {
   std::string path(PATH_MAX, '\0');

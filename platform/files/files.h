@@ -64,9 +64,18 @@ void WriteFileAtomically(const std::string& path, const std::string& contents);
 // (through the links the trust rule accepts) takes a new file: an unnamed
 // one, gone again at once.
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path);
+// The same judged by the rights alone, creating nothing: 0 when the file a
+// write to path lands on may be written, or, where there is none yet, its
+// directory may take a new one; else the errno that says why not. A link
+// the trust rule refuses is a FileSafetyFault.
+int WriteAccessError(const std::string& what, const std::string& path);
 // Waits until the entries of the directory a write to path lands in (a new or
 // removed name there) are on the disk. Throws DoorFailure naming the directory.
 void SyncDirectoryOf(const std::string& path);
+// Throws FileSafetyFault when the trust rule refuses a link on the way to
+// path, or the owner of the file there (CheckFileOwner, for reading); opens
+// nothing. A missing file or directory passes: its open fails later.
+void CheckReadIsTrusted(const std::string& what, const std::string& path);
 // True when anything (a file, a directory, a dangling link) has this name.
 bool PathExists(const std::string& path);
 
@@ -84,8 +93,16 @@ void DeleteFile(const std::string& what, const std::string& path);
 // The same for the file a write to path lands on, through the links the trust
 // rule accepts: those links stay, as a write through them leaves them.
 void DeleteWrittenFile(const std::string& what, const std::string& path);
+// The owner of the file at path (UserText) when it is neither the door's
+// user nor root; nothing for theirs, or when there is no file.
+std::optional<std::string> OwnerOutsideTheDoor(const std::string& path);
 // A regular file is where a write to path lands.
 bool WrittenFileExists(const std::string& what, const std::string& path);
+// True when the DOS-style names a and b lead to one file as the door opens
+// them: the same file when both are there (through links, in any letter
+// case), else the same directory and names that differ at most in letter
+// case (the one made first would be found for the other).
+bool NameOneFile(const std::string& a, const std::string& b);
 // The directory the door runs in, where its relative names are looked for
 // (".", when it cannot be told).
 std::string CurrentDirectory();

@@ -6,11 +6,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/file_change_hook.h"
@@ -127,6 +129,26 @@ int WaitForRecordLock(int fd, short type, int most_ms) {
 
 PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
     : what_(std::move(what)), path_(std::move(path)) {
+  OpenTrusted(mode, kNewFileMode);
+}
+
+PlatformFile::PlatformFile(std::string what, std::string path, LockFile,
+                           const std::function<void(const std::string&)>& note)
+    : what_(std::move(what)), path_(std::move(path)) {
+  const mode_t lock_mode = LockFileMode(path_);
+  const bool made = OpenTrusted(Mode::kReadWriteCreating, lock_mode);
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || info.st_uid != ::geteuid()) return;  // only its owner may change it
+  const mode_t bits = info.st_mode & 07777;
+  // The umask may have taken the group's bits a shared lock needs.
+  const mode_t wanted = made ? lock_mode : bits & ~mode_t{S_IRWXO};
+  if (bits == wanted) return;
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kSetMode, .path = target_}); refused != 0) return;
+  if (::fchmod(fd_, wanted) != 0) return;
+  if (!made && note) note(LockOpenToOthersNote(what_, target_));
+}
+
+bool PlatformFile::OpenTrusted(Mode mode, mode_t new_file_mode) {
   const TrustedTarget target(what_, path_);
   target_ = target.Path();
   const int flags = OpenFlags(mode);
@@ -137,10 +159,19 @@ PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
     error = BeforeFileChange({.kind = kind, .path = target_});
   }
   if (error == 0) {
-    fd_ = target.Open(flags, kNewFileMode);
+    fd_ = target.Open(flags, new_file_mode);
     if (fd_ < 0) error = errno;
   }
   if (error != 0 && !(error == ENOENT && mode == Mode::kReadIfPresent)) Fail("open", error);
+  if (fd_ < 0) return false;
+  try {
+    target.CheckOwnerOf(fd_, (flags & O_ACCMODE) == O_RDONLY ? FileUse::kRead : FileUse::kWrittenInPlace);
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  return !target.Exists();
 }
 
 PlatformFile::~PlatformFile() {
@@ -237,6 +268,27 @@ bool PlatformFile::LockSharedUntilSignal() const {
     if (error == 0) return true;
     if (error != EINTR) Fail("lock", error);
   }
+}
+
+std::string LockOpenToOthersNote(const std::string& what, const std::string& path) {
+  return what + " " + path +
+         ": other users may open it, and a read lock of theirs would hold every node; the door takes their rights "
+         "away (chmod o-rwx)";
+}
+
+mode_t LockFileMode(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0 || (info.st_mode & S_IWGRP) == 0) return 0600;
+  if (info.st_gid == ::getegid()) return 0660;
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+  if (count > 0 && ::getgroups(count, groups.data()) == count &&
+      std::find(groups.begin(), groups.end(), info.st_gid) != groups.end()) {
+    return 0660;
+  }
+  return 0600;
 }
 
 }  // namespace pollwick

@@ -3,7 +3,10 @@
 // tally file polls/x.tab: No space left on device").
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +31,16 @@ class PlatformFile {
   // what names the file in error reports ("voter file"). New files get
   // 0666 less the umask: nodes of one BBS may run as different users. The
   // path is followed under the trust rule (trusted_path.h): a link it
-  // refuses, or anything but a regular file there, is a FileSafetyFault.
+  // refuses, anything but a regular file there, or a file whose owner it
+  // refuses (CheckFileOwner; one name only when opened for writing) is a
+  // FileSafetyFault.
   PlatformFile(std::string what, std::string path, Mode mode);
+  // A lock file (kReadWriteCreating): nobody outside the door's user and
+  // group may open it, as a read lock of anybody who can would hold every
+  // node. A new one is made with LockFileMode; an existing one of the door's
+  // user that others may open loses their bits, and note is told so.
+  enum class LockFile { kWithheldFromOthers };
+  PlatformFile(std::string what, std::string path, LockFile, const std::function<void(const std::string&)>& note);
   ~PlatformFile();
   PlatformFile(const PlatformFile&) = delete;
   PlatformFile& operator=(const PlatformFile&) = delete;
@@ -63,6 +74,8 @@ class PlatformFile {
   bool LockSharedUntilSignal() const;
 
  private:
+  // Opens under the trust rule; true when the open made the file.
+  bool OpenTrusted(Mode mode, mode_t new_file_mode);
   [[noreturn]] void Fail(const std::string& action, int error) const;
 
   std::string what_;
@@ -70,5 +83,14 @@ class PlatformFile {
   std::string target_;  // where the path leads, as the file seam names it
   int fd_ = -1;
 };
+
+// The sysop's note on a lock file of the door's user that others may open:
+// the door takes their rights away.
+std::string LockOpenToOthersNote(const std::string& what, const std::string& path);
+
+// The mode a new lock file at path gets: 0600, or 0660 when its directory is
+// one its group may write and that group is one of the door's user's (nodes
+// of one group share the lock); never anything for others.
+mode_t LockFileMode(const std::string& path);
 
 }  // namespace pollwick

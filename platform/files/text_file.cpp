@@ -2,7 +2,9 @@
 // written by Linux editors read the same as those written on DOS.
 #include "platform/files/text_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
+#include "platform/files/trusted_path.h"
 
 namespace pollwick {
 
@@ -68,16 +71,29 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
   return *this;
 }
 
-bool TextFileReader::Open(const std::string& dos_name) {
+bool TextFileReader::Open(const std::string& dos_name, const std::string& what) {
   Close();
   path_ = ResolvePath(dos_name);
-  file_ = std::fopen(path_.c_str(), "rb");
-  if (file_ == nullptr) return false;
-  // A directory opens on Linux but holds no lines; it is not a text file.
-  struct stat info;
-  if (::fstat(::fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
-    Close();
-    errno = EISDIR;
+  // Read as the door writes: through the links the trust rule follows, and
+  // only from an owner it trusts (a FileSafetyFault otherwise).
+  const TrustedTarget target(what, path_, TrustedTarget::Access::kRead);
+  if (target.Error() != 0 || !target.Exists()) {
+    errno = target.Error() != 0 ? target.Error() : ENOENT;
+    return false;
+  }
+  const int fd = target.Open(O_RDONLY, 0);
+  if (fd < 0) return false;
+  try {
+    target.CheckOwnerOf(fd, FileUse::kRead);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     return false;
   }
   return true;
@@ -135,9 +151,9 @@ void TextFileReader::Close() {
   ended_ = false;
 }
 
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& dos_name) {
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& dos_name, const std::string& what) {
   TextFileReader reader;
-  if (!reader.Open(dos_name)) return std::nullopt;
+  if (!reader.Open(dos_name, what)) return std::nullopt;
   return reader.ReadRemainingLines();
 }
 

@@ -18,8 +18,10 @@ class TextFileReader {
   TextFileReader(TextFileReader&& other) noexcept;
   TextFileReader& operator=(TextFileReader&& other) noexcept;
 
-  // Opens the file (through the case-blind resolver); false when it cannot.
-  bool Open(const std::string& dos_name);
+  // Opens the file (through the case-blind resolver) under the trust rule
+  // (trusted_path.h): false when it cannot, a FileSafetyFault naming it as
+  // what ("drop file") when a link on the way or its owner is refused.
+  bool Open(const std::string& dos_name, const std::string& what = "file");
   bool IsOpen() const { return file_ != nullptr; }
   bool AtEnd();
   // The next line without its ending; "" at the end.
@@ -36,6 +38,6 @@ class TextFileReader {
 };
 
 // Every line of a text file; nullopt when it cannot be opened.
-std::optional<std::vector<std::string>> ReadTextLines(const std::string& dos_name);
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& dos_name, const std::string& what = "file");
 
 }  // namespace pollwick

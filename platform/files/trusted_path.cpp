@@ -37,12 +37,6 @@ std::vector<std::string> NamesLastFirst(std::string_view path) {
   return names;
 }
 
-std::string UserText(uid_t uid) {
-  const passwd* entry = ::getpwuid(uid);
-  const std::string number = std::to_string(uid);
-  return entry != nullptr ? std::string(entry->pw_name) + " (uid " + number + ")" : "uid " + number;
-}
-
 std::string DoorUser() {
   const passwd* entry = ::getpwuid(::geteuid());
   return entry != nullptr ? entry->pw_name : std::to_string(::geteuid());
@@ -50,17 +44,22 @@ std::string DoorUser() {
 
 bool OthersMayWrite(const struct stat& directory) { return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
-// Whoever may change where a link leads must be someone the door trusts.
-bool TrustedLinkOwner(uid_t owner, const struct stat& directory) {
-  if (owner == ::geteuid() || owner == 0) return true;
-  return owner == directory.st_uid && !OthersMayWrite(directory);
-}
+// Whoever may change where a link leads must be someone the door trusts: the
+// owner of the directory holding it is not, as a link of that user's may
+// lead into anything that user may not write.
+bool TrustedLinkOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
 std::string RefusedLinkText(const std::string& link, uid_t owner) {
   return "symbolic link " + link + " belongs to " + UserText(owner) +
-         ", refused: a link the door follows must belong to its user, to root or to the owner of a directory "
-         "nobody else may write; if the link is meant, give it to the door's user: chown -h " +
+         ", refused: a link the door follows must belong to its user or to root; if the link is meant, give it to "
+         "the door's user: chown -h " +
          DoorUser() + " " + link;
+}
+
+bool TrustedFileOwner(const struct stat& file, const struct stat& directory) {
+  if (file.st_uid == ::geteuid() || file.st_uid == 0 || file.st_uid == directory.st_uid) return true;
+  const bool group_only = (directory.st_mode & S_IWGRP) != 0 && (directory.st_mode & S_IWOTH) == 0;
+  return group_only && file.st_gid == directory.st_gid;
 }
 
 // The sysop reads a note long after the run: "." would say nothing.
@@ -74,7 +73,33 @@ std::string Absolute(const std::string& directory) {
 
 }  // namespace
 
-TrustedTarget::TrustedTarget(std::string what, const std::string& path) : what_(std::move(what)) {
+std::string UserText(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  const std::string number = std::to_string(uid);
+  return entry != nullptr ? std::string(entry->pw_name) + " (uid " + number + ")" : "uid " + number;
+}
+
+void CheckFileOwner(const std::string& what, const std::string& path, const struct stat& file,
+                    const struct stat& directory, FileUse use) {
+  if (!TrustedFileOwner(file, directory)) {
+    throw FileSafetyFault(
+        what + " " + path + " belongs to " + UserText(file.st_uid) +
+        ", refused: a file of the poll must belong to the door's user, to root or to its directory's owner, " +
+        UserText(directory.st_uid) +
+        ", or be of the directory's group where only that group may write it; if the file is "
+        "meant, give it to the door's user: chown " +
+        DoorUser() + " " + path);
+  }
+  if (use == FileUse::kWrittenInPlace && file.st_nlink > 1) {
+    throw FileSafetyFault(what + " " + path + " has " + std::to_string(file.st_nlink) +
+                          " names (hard links), refused: the door writes it in place, and another name could be "
+                          "any file of its owner's; copy it to a file of its own (cp " +
+                          path + " " + path + ".new && mv " + path + ".new " + path + ")");
+  }
+}
+
+TrustedTarget::TrustedTarget(std::string what, const std::string& path, Access access)
+    : what_(std::move(what)), reading_(access == Access::kRead) {
   try {
     Walk(path);
   } catch (...) {
@@ -89,6 +114,7 @@ TrustedTarget::~TrustedTarget() {
 
 TrustedTarget::TrustedTarget(TrustedTarget&& other) noexcept
     : what_(std::move(other.what_)),
+      reading_(other.reading_),
       directory_(std::exchange(other.directory_, -1)),
       directory_path_(std::move(other.directory_path_)),
       name_(std::move(other.name_)),
@@ -106,7 +132,25 @@ std::string TrustedTarget::DirectoryPath() const {
 
 bool TrustedTarget::DirectoryOpenToOthers() const {
   struct stat info {};
-  return ::fstat(directory_, &info) == 0 && OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0;
+  if (::fstat(directory_, &info) != 0) return false;
+  return (info.st_mode & S_IWOTH) != 0 || (OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0);
+}
+
+void TrustedTarget::CheckOwner(FileUse use) const {
+  struct stat file {};
+  struct stat directory {};
+  if (!exists_ || ::fstatat(directory_, name_.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstat(directory_, &directory) != 0) {
+    return;  // gone since the walk: the open that follows finds out
+  }
+  CheckFileOwner(what_, path_, file, directory, use);
+}
+
+void TrustedTarget::CheckOwnerOf(int fd, FileUse use) const {
+  struct stat file {};
+  struct stat directory {};
+  if (::fstat(fd, &file) != 0 || ::fstat(directory_, &directory) != 0) return;
+  CheckFileOwner(what_, path_, file, directory, use);
 }
 
 void TrustedTarget::Walk(const std::string& path) {
@@ -149,7 +193,7 @@ bool TrustedTarget::Step(std::vector<std::string>& pending, int& links_followed)
     return error_ == 0;
   }
   if (last && name != "." && name != "..") {
-    if (!S_ISREG(info.st_mode)) throw FileSafetyFault("cannot write " + what_ + " " + path_ + ": not a regular file");
+    if (!S_ISREG(info.st_mode)) return NotAFile(S_ISDIR(info.st_mode));
     exists_ = true;
     device_ = static_cast<std::uint64_t>(info.st_dev);
     inode_ = static_cast<std::uint64_t>(info.st_ino);
@@ -161,15 +205,14 @@ bool TrustedTarget::Step(std::vector<std::string>& pending, int& links_followed)
     return false;
   }
   Descend(next, name);
-  if (last) throw FileSafetyFault("cannot write " + what_ + " " + path_ + ": not a regular file");
+  if (last) return NotAFile(true);
   return true;
 }
 
 void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>& pending) {
   const int link = ::openat(directory_, name.c_str(), kPathFlags | O_NOFOLLOW);
   struct stat link_info {};
-  struct stat directory_info {};
-  if (link < 0 || ::fstat(link, &link_info) != 0 || ::fstat(directory_, &directory_info) != 0) {
+  if (link < 0 || ::fstat(link, &link_info) != 0) {
     error_ = errno;
     if (link >= 0) ::close(link);
     return;
@@ -180,7 +223,7 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
     pending.push_back(name);
     return;
   }
-  if (!TrustedLinkOwner(link_info.st_uid, directory_info)) {
+  if (!TrustedLinkOwner(link_info.st_uid)) {
     ::close(link);
     throw FileSafetyFault(RefusedLinkText(path_, link_info.st_uid));
   }
@@ -207,7 +250,8 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
   // A link to a directory ("polls" -> "/srv/polls/") leaves nothing to name.
   if (names.empty() && pending.empty()) {
     path_ = DirectoryPath();
-    throw FileSafetyFault("cannot write " + what_ + " " + path_ + ": not a regular file");
+    NotAFile(true);
+    return;
   }
   pending.insert(pending.end(), names.begin(), names.end());
 }
@@ -216,6 +260,12 @@ void TrustedTarget::Descend(int next, const std::string& name) {
   ::close(directory_);
   directory_ = next;
   directory_path_ += name + "/";
+}
+
+bool TrustedTarget::NotAFile(bool directory) {
+  if (!reading_) throw FileSafetyFault("cannot write " + what_ + " " + path_ + ": not a regular file");
+  error_ = directory ? EISDIR : EINVAL;
+  return false;
 }
 
 void TrustedTarget::Changed() const {
@@ -262,7 +312,13 @@ std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths
   std::vector<std::string> open_to_others;
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const WrittenPath& written : paths) {
-    const TrustedTarget target(written.what, written.path);
+    const bool read = written.use == WrittenPath::Use::kRead;
+    const TrustedTarget target(written.what, written.path,
+                               read ? TrustedTarget::Access::kRead : TrustedTarget::Access::kWrite);
+    if (written.use != WrittenPath::Use::kReplaced) {
+      target.CheckOwner(read ? FileUse::kRead : FileUse::kWrittenInPlace);
+    }
+    if (read) continue;  // the door writes nothing in its directory
     struct stat info {};
     if (target.Error() != 0 || ::fstat(target.Directory(), &info) != 0) continue;
     if (!seen.insert({info.st_dev, info.st_ino}).second) continue;

@@ -1,12 +1,14 @@
-// The one rule for every file the door writes (the poll's files, the reports):
-// a symbolic link on the way is followed only when it belongs to the door's
-// user, to root, or to the owner of the directory holding it while nobody else
-// may write that directory; and the path ends on a regular file, or on a name
-// not taken yet in a directory reached the same way. Anything else is a
+// The one rule for every file the door writes (the poll's files, the reports)
+// and for the files it reads as the sysop's (the configuration, the drop file,
+// the screens): a symbolic link on the way is followed only when it belongs to
+// the door's user or to root; and the path ends on a regular file, or on a
+// name not taken yet in a directory reached the same way. Anything else is a
 // FileSafetyFault before a byte is written. The walk holds each directory it
-// passes open, so the file opened is the one that was checked.
+// passes open, so the file opened is the one that was checked. A file of the
+// poll found there must also have an owner the door can trust (CheckFileOwner).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -24,12 +26,32 @@ class FileSafetyFault : public DoorFailure {
   explicit FileSafetyFault(const std::string& what) : DoorFailure(what) {}
 };
 
+// How the door uses a file of the poll it finds: only reads it, or writes it
+// where it lies (the voter, tally, journal and lock files).
+enum class FileUse { kRead, kWrittenInPlace };
+
+// A file of the poll (file, in directory) is used only when it belongs to the
+// door's user, to root or to the directory's owner (only that owner can give
+// a file that owner), or, in a directory its group may write and others may
+// not, when the file is of the directory's group (nodes run as several users
+// of one group). A file written in place must have one name only: another
+// hard link could be anybody's file. Else a FileSafetyFault naming the file
+// (what and path) and its owner.
+void CheckFileOwner(const std::string& what, const std::string& path, const struct stat& file,
+                    const struct stat& directory, FileUse use);
+
+// "nobody (uid 65534)", or "uid 1234" for a user without a name.
+std::string UserText(uid_t uid);
+
 class TrustedTarget {
  public:
+  enum class Access { kWrite, kRead };
   // Walks path (what names it in messages: "tally file"). A link or a target
   // the rule refuses throws FileSafetyFault; a plain failure on the way (a
-  // directory that is missing or may not be searched) is left in Error().
-  TrustedTarget(std::string what, const std::string& path);
+  // directory that is missing or may not be searched) is left in Error(). A
+  // walk for reading leaves a directory or other non-file at the end in
+  // Error() too (EISDIR, EINVAL), as a file that cannot be read.
+  TrustedTarget(std::string what, const std::string& path, Access access = Access::kWrite);
   ~TrustedTarget();
   TrustedTarget(TrustedTarget&& other) noexcept;
   TrustedTarget(const TrustedTarget&) = delete;
@@ -48,8 +70,12 @@ class TrustedTarget {
   // only), and the target's name in it.
   int Directory() const { return directory_; }
   const std::string& Name() const { return name_; }
-  // Group or others may write the directory and it has no sticky bit.
+  // Others may write the directory, or its group may and it has no sticky bit.
   bool DirectoryOpenToOthers() const;
+  // CheckFileOwner for the file at the target, when there is one.
+  void CheckOwner(FileUse use) const;
+  // CheckFileOwner for fd, a file opened through this target.
+  void CheckOwnerOf(int fd, FileUse use) const;
 
   // Opens the target with flags | O_NOFOLLOW | O_CLOEXEC (mode for a file
   // O_CREAT makes): a descriptor, or -1 with errno. O_TRUNC empties the file
@@ -62,9 +88,13 @@ class TrustedTarget {
   bool Step(std::vector<std::string>& pending, int& links_followed);
   void FollowLink(const std::string& name, std::vector<std::string>& pending);
   void Descend(int next, const std::string& name);
+  // A directory or other non-file at the end: a fault for a write, a plain
+  // failure for a read. False, to end the walk.
+  bool NotAFile(bool directory);
   [[noreturn]] void Changed() const;
 
   std::string what_;
+  bool reading_ = false;
   int directory_ = -1;
   std::string directory_path_;  // "" for the directory the door runs in, else ends in "/"
   std::string name_;
@@ -78,12 +108,16 @@ class TrustedTarget {
 struct WrittenPath {
   std::string what;  // "tally file"
   std::string path;
+  // What the door does with a file found there: replaces it whole (a
+  // report), writes it in place or only reads it (a file of the poll: its
+  // owner is checked too).
+  enum class Use { kReplaced, kWrittenInPlace, kRead } use = Use::kReplaced;
 };
 
 // Walks each path under the rule, opening and creating nothing: the first
 // refusal throws FileSafetyFault. Returns the directories holding them that
-// others may write (group or world write without the sticky bit), each once.
-// Plain failures (a missing directory) are left to the opens that follow.
+// others may write (DirectoryOpenToOthers), each once. Plain failures (a
+// missing directory) are left to the opens that follow.
 std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths);
 
 }  // namespace pollwick

@@ -75,13 +75,14 @@ TEST_F(TrustedPathTest, LinksAreFollowedOnlyWhenTheirOwnerIsTrusted) {
          Link("inner", "x.tab", 0);
        },
        "x.tab", nullptr},
+      // Its owner could lead it to any file of its own that the door's user may not write.
       {"the link of the owner of a closed directory",
        [] {
          fs::create_directory("home");
          Own("home", kNobody, 0755);
          Link("../real/file", "home/x.tab", kNobody);
        },
-       "home/x.tab", "home/../real/file"},
+       "home/x.tab", nullptr},
       {"the link of the owner of a directory others may write",
        [] {
          fs::create_directory("home");
@@ -159,15 +160,67 @@ TEST_F(TrustedPathTest, AFileSwappedAfterTheCheckIsNotOpened) {
 TEST_F(TrustedPathTest, DirectoriesOthersMayWriteAreNamedOnce) {
   fs::create_directory("open");
   fs::create_directory("sticky");
+  fs::create_directory("group_sticky");
   Own("open", 0, 0777);
   Own("sticky", 0, 01777);
+  Own("group_sticky", 0, 01775);
   const std::string here = fs::current_path().string();
   const std::vector<std::string> named = CheckWrittenPaths({{"tally file", "open/a"},
                                                             {"voter file", "open/b"},
                                                             {"report", "sticky/c"},
+                                                            {"report", "group_sticky/c"},
                                                             {"report", "real/d"},
                                                             {"report", "missing/e"}});
-  EXPECT_EQ(named, std::vector<std::string>{here + "/open"});
+  EXPECT_EQ(named, (std::vector<std::string>{here + "/open", here + "/sticky"}));
+}
+
+TEST(FileOwnerRule, AFileIsUsedOnlyFromAnOwnerTheDoorCanTrust) {
+  const uid_t door = ::geteuid();
+  const uid_t other = door == 4242 ? 4243 : 4242;
+  const uid_t sysop = door == 4244 ? 4245 : 4244;
+  constexpr gid_t kNodes = 4300;
+  const struct {
+    const char* name;
+    uid_t file_owner;
+    gid_t file_group;
+    nlink_t links;
+    mode_t directory_mode;
+    FileUse use;
+    const char* refused;  // nullptr: used
+  } cases[] = {
+      {"the door's user's", door, 0, 1, 01777, FileUse::kWrittenInPlace, nullptr},
+      {"root's", 0, 0, 1, 01777, FileUse::kWrittenInPlace, nullptr},
+      {"the directory owner's", sysop, 0, 1, 0755, FileUse::kWrittenInPlace, nullptr},
+      {"another's in a directory anyone may write", other, kNodes, 1, 01777, FileUse::kRead, "belongs to"},
+      {"another's of the group in a group directory", other, kNodes, 1, 02775, FileUse::kWrittenInPlace, nullptr},
+      {"another's of another group", other, kNodes + 1, 1, 02775, FileUse::kRead, "belongs to"},
+      {"another's of the group where others may write too", other, kNodes, 1, 0777, FileUse::kRead, "belongs to"},
+      {"another's in a closed directory", other, kNodes, 1, 0755, FileUse::kRead, "belongs to"},
+      {"two names, written in place", door, 0, 2, 0755, FileUse::kWrittenInPlace, "hard links"},
+      {"two names, only read", door, 0, 2, 0755, FileUse::kRead, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat file {};
+    file.st_uid = c.file_owner;
+    file.st_gid = c.file_group;
+    file.st_nlink = c.links;
+    struct stat directory {};
+    directory.st_uid = sysop;
+    directory.st_gid = kNodes;
+    directory.st_mode = S_IFDIR | c.directory_mode;
+    try {
+      CheckFileOwner("tally file", "polls/x.tab", file, directory, c.use);
+      EXPECT_EQ(c.refused, nullptr) << "used";
+    } catch (const FileSafetyFault& fault) {
+      ASSERT_NE(c.refused, nullptr) << fault.what();
+      const std::string text = fault.what();
+      EXPECT_NE(text.find(std::string("tally file polls/x.tab ") + (c.links > 1 ? "has 2 names" : "belongs to")),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find(c.refused), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -53,13 +53,18 @@ std::string TelnetFilter::Incoming(std::string_view received) {
         state_ = State::kData;
         break;
       case State::kSub:
-        if (byte == telnet::kIac) state_ = State::kSubCommand;
+        if (byte == telnet::kIac) {
+          state_ = State::kSubCommand;
+        } else {
+          SubnegotiationByte();
+        }
         break;
       case State::kSubCommand:
         if (byte == telnet::kSe) {
           state_ = State::kData;
         } else if (byte == telnet::kIac) {
           state_ = State::kSub;  // a 255 inside the subnegotiation's data
+          SubnegotiationByte();
         } else {
           Command(byte, data);  // an unterminated subnegotiation ends at the next command
         }
@@ -78,6 +83,7 @@ void TelnetFilter::Command(std::uint8_t byte, std::string& data) {
     state_ = State::kOption;
   } else if (byte == telnet::kSb) {
     state_ = State::kSub;
+    sub_bytes_ = 0;
   } else if (byte == telnet::kAreYouThere) {
     // The answer is a bell: heard on the caller's side, a data byte to the client.
     replies_ += control::kBell;
@@ -85,6 +91,10 @@ void TelnetFilter::Command(std::uint8_t byte, std::string& data) {
   } else {
     state_ = State::kData;  // NOP, data mark, break, go ahead and the like: nothing to do
   }
+}
+
+void TelnetFilter::SubnegotiationByte() {
+  if (++sub_bytes_ >= kMostSubnegotiationBytes) state_ = State::kData;  // what follows is the caller's again
 }
 
 void TelnetFilter::Negotiate(std::uint8_t verb, std::uint8_t option) {

@@ -43,6 +43,10 @@ class TelnetFilter {
   // A caller's client may ask for an option again after each refusal; more
   // answers than this per option would only feed a flood.
   static constexpr int kRefusalsPerOption = 2;
+  // A subnegotiation the door has no use for ends after this many bytes of
+  // data even without its IAC SE: a client that never sends one must not
+  // swallow every key the caller types after it.
+  static constexpr std::size_t kMostSubnegotiationBytes = 512;
 
  private:
   enum class State {
@@ -57,8 +61,11 @@ class TelnetFilter {
   void Command(std::uint8_t byte, std::string& data);
   void Negotiate(std::uint8_t verb, std::uint8_t option);
 
+  void SubnegotiationByte();
+
   State state_ = State::kData;
   std::uint8_t verb_ = 0;
+  std::size_t sub_bytes_ = 0;  // data bytes of the subnegotiation so far
   std::string replies_;
   std::array<std::uint8_t, 256> refusals_{};
 };

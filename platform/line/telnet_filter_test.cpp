@@ -48,6 +48,15 @@ const std::vector<FilterCase>& Cases() {
       {"255 inside a subnegotiation", IAC + SB + kNaws + "\x01" + IAC + IAC + NUL + "\x19" + IAC + SE + "z", "z", ""},
       {"unterminated subnegotiation ends at the next command",
        IAC + SB + kTerminalType + "junk" + IAC + WILL + kNaws + "k", "k", IAC + DONT + kNaws},
+      // The option byte counts: 512 bytes are dropped, the rest is the caller's.
+      {"subnegotiation without its end stops after 512 bytes", IAC + SB + kTerminalType + std::string(600, 'x') + "2\r",
+       std::string(89, 'x') + "2\r", ""},
+      {"subnegotiation of 511 bytes ends at IAC SE", IAC + SB + kTerminalType + std::string(510, 'x') + IAC + SE + "k",
+       "k", ""},
+      {"subnegotiation of 512 bytes, its IAC SE a stray command",
+       IAC + SB + kTerminalType + std::string(511, 'x') + IAC + SE + "k", "k", ""},
+      {"IAC IAC in a subnegotiation counts as one byte",
+       IAC + SB + kTerminalType + std::string(1020, IAC[0]) + IAC + SE + "k", "k", ""},
       {"two-byte commands", IAC + "\xF1" + "1" + IAC + "\xF9" + "2" + IAC + "\xF3", "12", ""},  // NOP, GA, break
       {"Are You There gets a bell", "1" + IAC + "\xF6" + "2", "12", "\a"},
       {"CR NUL is Enter", "5\r" + NUL, "5\r", ""},
