@@ -5,11 +5,13 @@
 #include "booth/caller/poll_flow.h"
 #include "booth/config/booth_command.h"
 #include "booth/config/booth_polls.h"
+#include "booth/config/booth_steps.h"
 #include "booth/web/web_publish.h"
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/door_startup.h"
 #include "door/startup/door_config.h"
+#include "platform/base/fatal_error.h"
 #include "platform/platform.h"
 
 namespace pollwick {
@@ -51,16 +53,28 @@ void RunPollwick(Door& door, std::string_view command_tail) {
   const PollOptions options{.ShowResults = HasShowResultsSwitch(command_tail),
                             .MayChangeVote = HasChangeVoteSwitch(command_tail),
                             .WebDirectory = WebDirectoryFromEnvironment()};
-  // Every poll is read, and the booth's own faults found, before the
-  // caller's line is opened.
   std::vector<BoothPoll> polls;
-  if (command.config_files.size() > 1) polls = LoadBoothPolls(command.config_files);
-  DoorStartup(door, command_tail);
-  NoteBoothSetUp(door, command, polls);
-  BoothPrompts prompts;
-  BuildPrompts(door, prompts);
-  if (polls.empty()) RunPoll(door, prompts, options);
-  RunBooth(door, prompts, options, polls);
+  for (const BoothStep step : kBoothSteps) {
+    switch (step) {
+      case BoothStep::kReadPolls:
+        if (command.config_files.size() > 1) polls = LoadBoothPolls(command.config_files);
+        break;
+      case BoothStep::kDoorStartup:
+        DoorStartup(door, command_tail);
+        break;
+      case BoothStep::kSetUpNotes:
+        NoteBoothSetUp(door, command, polls);
+        break;
+      case BoothStep::kBallot: {
+        BoothPrompts prompts;
+        BuildPrompts(door, prompts);
+        if (polls.empty()) RunPoll(door, prompts, options);
+        RunBooth(door, prompts, options, polls);
+      }
+    }
+  }
+  // The ballot ends every run with DoorExit.
+  throw DoorFailure("the booth's start-up ended without a ballot");
 }
 
 }  // namespace pollwick

@@ -19,9 +19,12 @@ class Clock {
   virtual std::string Timestamp() = 0;
   // Waits whole seconds without reading any input.
   virtual void PauseSeconds(int seconds) = 0;
-  // Milliseconds on a clock that only moves forward, for the short waits
-  // between the bytes of one key.
+  // Milliseconds on a clock that only moves forward, for the session's short
+  // waits (the word to a caller waiting for the poll's lock).
   virtual std::int64_t SteadyMs() = 0;
+  // The same for the waits between the bytes of one key: always the
+  // machine's own milliseconds, even in a test build whose clock runs fast.
+  virtual std::int64_t KeyTimingMs() = 0;
 };
 
 // Seconds since midnight from the clock text HH:MM:SS, an hour of 24 read as 0.

@@ -16,6 +16,7 @@
 #include "platform/line/socket_channel.h"
 #include "platform/line/stdio_channel.h"
 #include "platform/line_check.h"
+#include "platform/os/clock_scale.h"
 #include "platform/os/monotonic_clock.h"
 #include "platform/os/signals.h"
 #include "platform/os/sysop_channel.h"
@@ -32,7 +33,7 @@ constexpr const char* kStdioDevice = "stdio";
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
 std::string LocalTimeText(const char* format) {
-  const time_t now = time(nullptr);
+  const time_t now = ScaledTime();
   tm local{};
   localtime_r(&now, &local);
   char text[32];
@@ -55,14 +56,17 @@ std::string LinuxClock::Timestamp() {
 
 void LinuxClock::PauseSeconds(int seconds) {
   if (seconds <= 0) return;
-  timespec left{seconds, 0};
+  const long ms = seconds * 1000L / ClockScale();
+  timespec left{ms / 1000, (ms % 1000) * 1000000L};
   // An ending signal cuts the pause short; the door ends at its next check.
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     if (pollwick::PendingSignal() != 0) return;
   }
 }
 
-std::int64_t LinuxClock::SteadyMs() { return MonotonicMs(); }
+std::int64_t LinuxClock::SteadyMs() { return ScaledMonotonicMs(); }
+
+std::int64_t LinuxClock::KeyTimingMs() { return MonotonicMs(); }
 
 namespace {
 

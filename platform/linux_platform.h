@@ -22,6 +22,7 @@ class LinuxClock : public Clock {
   std::string Timestamp() override;
   void PauseSeconds(int seconds) override;
   std::int64_t SteadyMs() override;
+  std::int64_t KeyTimingMs() override;
 };
 
 class LinuxPlatform : public Platform {

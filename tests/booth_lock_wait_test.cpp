@@ -18,10 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Milliseconds kPromptSettle{150};
-const std::string kMenuPrompt = "Select a poll, or press Enter to leave: ";
 const std::string kWaitLine = "\r\nAnother node is recording a vote; please wait.\r\n";
-const std::string kCaller = "Jane Caller";
+const std::string kWaitingCaller = "Jane Caller";
 const std::string kLocalF5 = "\x1b[15~";
 
 // The test stands for the other node: it holds the lock until it lets go.
@@ -92,9 +90,9 @@ TEST_P(BoothLockWait, CallerIsToldAfterTwoSecondsAndTheCallsEndingsStillWork) {
   const PollSetup second = MakePoll("second", "Shall we add a chat room?");
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("second.cfg", second.ConfigLines());
-  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kCaller, "Springfield, USA", false));
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kWaitingCaller, "Springfield, USA", false));
   const std::string earlier = VoterFileBytes({{"Early Bird", "01-01-1999", 2}});
-  const std::string voted = VoterFileBytes({{kCaller, "01-01-1999", 2}});
+  const std::string voted = VoterFileBytes({{kWaitingCaller, "01-01-1999", 2}});
   dir.Write(second.VoterFile(), c.where == Where::kChange ? voted : earlier);
   dir.Write(second.TallyFile(), TallyBytes({0, 1}));
 
@@ -179,7 +177,7 @@ TEST(SlowBoothLockWait, TimeLimitEndsTheWaitAtTheMenu) {
   const PollSetup second = MakePoll("second", "Shall we add a chat room?");
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("second.cfg", second.ConfigLines());
-  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kCaller, "Springfield, USA", false, 1));
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kWaitingCaller, "Springfield, USA", false, 1));
   OtherNodesLock lock(dir.PathOf("second.lck"));
   ASSERT_TRUE(lock.Held());
 

@@ -19,8 +19,6 @@
 namespace pollwick::process_testing {
 namespace {
 
-// The line editor throws away keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
 const std::string kDown = "\x1b[B";
 const std::string kPlainMenuPrompt = "Select a poll, or press Enter to leave: ";
 const std::string kAnsiMenuPrompt = "Select a poll, or press Q to leave: ";

@@ -14,9 +14,6 @@
 namespace pollwick::process_testing {
 namespace {
 
-// The line editor throws away keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
-
 // A window title, a clear screen, a colour, NUL and backspace.
 const std::string kHostileName("EVIL\x1b]2;pwned\x07\x1b[2J\x1b[31m\0\bNAME", 29);
 const std::string kHostilePlace("Over\x1b[Hthere\x7f");

@@ -19,7 +19,6 @@
 namespace pollwick::process_testing {
 namespace {
 
-constexpr Milliseconds kPromptSettle{150};
 const std::string kQuestion = "Change your vote? (Y/N) ";
 
 PollSetup ThreeChoices(const std::string& base = "poll") {

@@ -27,8 +27,6 @@ constexpr int kTrialsAtOnce = 8;
 // Far more file changes than one run makes; reaching it means the hook or
 // the loop is broken.
 constexpr int kMostChanges = 200;
-// The line editor drops keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
 const std::vector<Vote> kEarlier{{"Alice", "01-01-1999", 1}, {"Bob", "01-02-1999", 2}, {"Carol", "01-03-1999", 1}};
 
 PollSetup Poll() {

@@ -27,9 +27,6 @@ namespace {
 using test_support::NewPollLine;
 using test_support::NoScreenLine;
 
-// The line editor throws away keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
-
 const std::string IAC = "\xFF";
 const std::string WILL = "\xFB";
 const std::string WONT = "\xFC";
@@ -446,7 +443,7 @@ std::vector<int> RefusalsPerOption(std::string_view received) {
 // limit: the door, still sending it, ends at the time limit all the same, and
 // at once: the line is stalled, so there is no pause after the message.
 TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimit) {
-  using Clock = std::chrono::steady_clock;
+  using SteadyClock = std::chrono::steady_clock;
   ScratchDir dir;
   PollSetup poll = PlainPoll();
   dir.WriteLines("poll.cfg", poll.ConfigLines());
@@ -461,18 +458,18 @@ TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimi
     if (got > 0) received.append(chunk, 0, static_cast<std::size_t>(got));
   };
 
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
   auto last_read = start;  // reads at 10, 20 ... 50 s: 20 KB by the limit
-  while (!door.Ended() && Clock::now() - start < std::chrono::seconds(80)) {
+  while (!door.Ended() && SteadyClock::now() - start < std::chrono::seconds(80)) {
     ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (Clock::now() - last_read >= std::chrono::seconds(10)) {
+    if (SteadyClock::now() - last_read >= std::chrono::seconds(10)) {
       read_some(4096);
-      last_read = Clock::now();
+      last_read = SteadyClock::now();
     }
     PumpStreams(Milliseconds(100));
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   EXPECT_EQ(door.WaitExit(), 1) << door.Stderr();
   // The limit comes 59 to 60 s after the start (whole seconds of the
   // clock); the door is out within a second of it, with no 2 s pause.

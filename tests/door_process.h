@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/drop_file_lines.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/vterm/emulator.h"
 
@@ -30,6 +32,9 @@ inline constexpr Milliseconds kWaitLimit{10000};
 // After the door has ended, bytes still on their way through a pty arrive
 // within this quiet time.
 inline constexpr Milliseconds kQuietTime{60};
+// Keys typed before a prompt has flushed the input would be thrown away: a
+// test that types at a prompt waits this long after it shows.
+inline constexpr Milliseconds kPromptSettle{150};
 
 // Bytes with controls and bytes from 128 up written as \xNN, for messages.
 std::string Printable(std::string_view bytes);
@@ -157,6 +162,15 @@ inline constexpr int kInheritedDescriptor = 5;
 inline constexpr int kDidNotEnd = -1000;
 // The door's executable.
 inline constexpr const char* kDoorBinary = POLLWICK_BINARY;
+#ifdef POLLWICK_CRASH_BINARY
+// The door with the test hooks: the crash hook, and a clock that runs
+// kFastClock times as fast as the machine's when its environment holds
+// kFastClockVariable (the time of day, the steady clock and the pauses; the
+// keys' timing stays real), so a limit of a minute takes seconds to test.
+inline constexpr const char* kTestDoorBinary = POLLWICK_CRASH_BINARY;
+inline constexpr int kFastClock = 10;
+inline constexpr const char* kFastClockVariable = "POLLWICK_CLOCK_SCALE=10";
+#endif
 
 class DoorProcess {
  public:
@@ -225,34 +239,26 @@ struct PollSetup {
   std::string TallyFile() const { return base_name + ".tab"; }
 };
 
-// The 52-line DOOR.SYS of a caller; port_line is line 1 (e.g. "COM1:").
-std::vector<std::string> DoorSysLines(const std::string& port_line, const std::string& name,
-                                      const std::string& location, bool ansi, int minutes = 60);
-// The DORINFO of a caller: 12 lines, port line 4 without its colon.
-std::vector<std::string> DorInfoLines(const std::string& first_name, const std::string& last_name,
-                                      const std::string& location, bool ansi, int minutes = 60,
-                                      const std::string& port_line = "COM1");
-// The 32-line CHAIN.TXT of a caller; port_line is line 21 (the port number).
-std::vector<std::string> ChainTxtLines(const std::string& name, bool ansi, int seconds_left = 3600,
-                                       const std::string& port_line = "1");
+// The drop files, from tests/support.
+using test_support::ChainTxtLines;
+using test_support::DoorSysLines;
+using test_support::DorInfoLines;
 
-// One vote as the voter file holds it.
-struct Vote {
-  std::string name;
-  std::string date;
-  int choice;
-};
-
-// 52 bytes: name blank-filled to 40, the date, the choice as 16 bits little-endian.
-std::string VoterRecord(const Vote& vote);
-std::string VoterFileBytes(const std::vector<Vote>& votes);
-// 16-bit little-endian counts.
-std::string TallyBytes(const std::vector<int>& counts);
-// Reads the records back from a voter file's bytes.
-std::vector<Vote> ParseVoterFile(std::string_view bytes);
+// The poll's bytes, from the one encoder of the tests.
+using test_support::ParseVoterFile;
+using test_support::TallyBytes;
+using test_support::Vote;
+using test_support::VoterFileBytes;
+using test_support::VoterRecordBytes;
 
 // The clear screen an ANSI caller receives: the form feed, then the erase and
 // home that terminals which take the form feed for a line feed need.
+// The booth's menu prompt, the caller's cue to pick a poll.
+inline const std::string kMenuPrompt = "Select a poll, or press Enter to leave: ";
+// The ANSI list's highlighted first entry of a Yes/No poll (menu column
+// 37): the caller is at the ballot.
+inline const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
+
 inline constexpr std::string_view kAnsiClear = "\x0c\x1b[2J\x1b[H";
 
 // AnsiColor: ESC "[" + intensity;foreground; + background "m".

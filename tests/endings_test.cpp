@@ -8,11 +8,11 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/digit_pattern.h"
 #include "tests/support/sysop_lines.h"
 
 namespace pollwick::process_testing {
@@ -21,9 +21,6 @@ namespace {
 using test_support::NewPollLine;
 using test_support::NoScreenLine;
 
-// Keys typed before a prompt has flushed the input would be thrown away.
-constexpr Milliseconds kPromptSettle{150};
-
 // The two-choice poll the short calls run into.
 PollSetup ShortPoll() {
   PollSetup poll;
@@ -31,18 +28,13 @@ PollSetup ShortPoll() {
   return poll;
 }
 
-// The ANSI list's highlighted first entry: the caller is at the ballot.
-// Entries of 5 give the menu column ceil((80 - 7) / 2) - 1 = 36.
-const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
-
 void ExpectOneCarrierEntry(const ScratchDir& dir, const std::string& user) {
   const std::optional<std::string> log = dir.Read("error.log");
   ASSERT_TRUE(log.has_value()) << "no error.log";
-  const std::regex entry("(\\d\\d-\\d\\d-\\d{4}), \\d\\d:\\d\\d:\\d\\d \\*{30}\r\nUser : " + user +
-                         "\r\nError: no carrier\r\n");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(*log, match, entry)) << Printable(*log);
-  EXPECT_EQ(match[1].str(), TodayDate());
+  const std::string entry =
+      "##-##-####, ##:##:## " + std::string(30, '*') + "\r\nUser : " + user + "\r\nError: no carrier\r\n";
+  ASSERT_TRUE(test_support::MatchesDigitPattern(*log, entry)) << Printable(*log);
+  EXPECT_EQ(log->substr(0, 10), TodayDate());
 }
 
 struct AlreadyVotedCase {
@@ -349,8 +341,11 @@ TEST_P(EndingSignal, SigtermEndsTheRunWithTheTerminalInOrder) {
     const std::string restore_sequence = "\x1b[0m\x1b[?25h";
     const std::size_t restore = screen.rfind(restore_sequence);
     ASSERT_NE(restore, std::string::npos) << "the sysop's terminal was not restored";
-    EXPECT_TRUE(
-        std::regex_match(screen.substr(restore + restore_sequence.size()), std::regex("\x1b\\[\\d+;1H\x1b\\[J")))
+    // ESC [ row ;1H ESC [J and nothing more.
+    const std::string_view after_restore = std::string_view(screen).substr(restore + restore_sequence.size());
+    const std::size_t row_digits =
+        after_restore.starts_with("\x1b[") ? test_support::LeadingDigits(after_restore.substr(2)) : 0;
+    EXPECT_TRUE(row_digits > 0 && after_restore.substr(2 + row_digits) == ";1H\x1b[J")
         << "drawn after the restore: " << Printable(screen.substr(restore));
   }
   EXPECT_FALSE(dir.Exists("error.log"));

@@ -176,7 +176,7 @@ TEST_F(FileTrustTest, LinksOfTheDoorsUserAreWrittenThroughAndOthersTargetsMustBe
 // the configuration or the drop file, or a link at the drop file. Each ends the run before the ballot with a line
 // naming the file and its owner; no file is changed or grown.
 TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing) {
-  const std::string record = VoterRecord({"SOMEONE", "01-01-2027", 1});
+  const std::string record = VoterRecordBytes({"SOMEONE", "01-01-2027", 1});
   const std::string far_vote = [&] {
     VoteJournal journal;
     journal.tally_existed = true;
@@ -192,7 +192,7 @@ TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing
     journal.tally_length = 4;
     journal.tally_before = TallyBytes({0, 32767});
     journal.record_offset = 0;
-    journal.old_record = VoterRecord({"SOMEONE", "12-31-1999", 2});
+    journal.old_record = VoterRecordBytes({"SOMEONE", "12-31-1999", 2});
     journal.new_record = record;
     return EncodeChangeJournal(journal);
   }();

@@ -16,7 +16,7 @@
 namespace pollwick::process_testing {
 namespace {
 
-const std::string kBallotReady = "Select a Number: ";
+const std::string kPlainBallotReady = "Select a Number: ";
 
 // The files a dead run left, and what the poll holds once the journal is settled.
 struct LeftBehind {
@@ -102,7 +102,7 @@ TEST_P(JournalSettling, SettledAsItsKindWhateverItsKindByte) {
     dir.Write("poll.jnl", journal);
 
     DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
-    ASSERT_TRUE(door.WaitForCaller(kBallotReady));
+    ASSERT_TRUE(door.WaitForCaller(kPlainBallotReady));
     EXPECT_EQ(dir.Read(poll.VoterFile()), left.settled_voters);
     EXPECT_EQ(dir.Read(poll.TallyFile()), left.settled_tally);
     EXPECT_FALSE(dir.Exists("poll.jnl"));
@@ -153,7 +153,7 @@ TEST(JournalSettlingBooth, JournalOfNoKnownKindClosesOnlyItsPoll) {
   ASSERT_TRUE(door.WaitForCaller("Select a poll, or press Enter to leave: "));
   PumpFor(Milliseconds(150));
   door.caller().Send("1\r");
-  ASSERT_TRUE(door.WaitForCaller(kBallotReady));
+  ASSERT_TRUE(door.WaitForCaller(kPlainBallotReady));
   PumpFor(Milliseconds(150));
   door.caller().Send("2\r");
   ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));

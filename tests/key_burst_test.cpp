@@ -17,10 +17,6 @@ namespace {
 using test_support::NewPollLine;
 using test_support::NoScreenLine;
 
-// The door throws away keys typed before the prompt is ready; the first
-// burst after a prompt waits this long so it is not one of them.
-constexpr Milliseconds kPromptSettle{150};
-
 PollSetup TenChoicePoll() {
   PollSetup poll;
   poll.choices = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten"};

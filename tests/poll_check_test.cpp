@@ -24,9 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The ANSI list's highlighted first entry of a Yes/No poll: the caller is at the ballot.
-const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
-
 enum class Act { kNothing, kVote, kVotePlain, kAnyKey, kLeaveMenu };
 
 struct Fixture {

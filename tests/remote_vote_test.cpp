@@ -15,10 +15,6 @@ namespace {
 using test_support::NewPollLine;
 using test_support::NoScreenLine;
 
-// The line editor throws away keys typed before it is ready; the first key
-// after a prompt waits this long so it is not one of them.
-constexpr Milliseconds kPromptSettle{150};
-
 std::string Locate(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 // Types digits at the numbered prompt, each one once the previous has been

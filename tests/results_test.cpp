@@ -15,10 +15,6 @@ namespace {
 using test_support::NewPollLine;
 using test_support::NoScreenLine;
 
-// The line editor and the press-a-key pause throw away keys typed before
-// they are ready; a key after a prompt waits this long.
-constexpr Milliseconds kPromptSettle{150};
-
 const std::string kPressKey = "[Press a key]";
 // WaitAnyKey takes its prompt back: backspaces, blanks, backspaces.
 const std::string kPromptErased = std::string(13, '\b') + std::string(13, ' ') + std::string(13, '\b');

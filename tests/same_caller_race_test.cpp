@@ -17,7 +17,6 @@ namespace {
 constexpr int kRounds = 20;
 // Rounds run side by side in directories of their own, this many at a time.
 constexpr int kRoundsAtOnce = 5;
-const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
 const std::string kThanks = "Thank you for voting!";
 
 struct Round {

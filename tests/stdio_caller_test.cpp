@@ -67,7 +67,7 @@ TEST_P(StdioCallerFault, CallerGetsNoByteAndTheSysopIsTold) {
   EXPECT_FALSE(dir.Exists(poll.VoterFile()));
 }
 
-const std::string kSyntax =
+const std::string kSyntaxLine =
     "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or pollwick "
     "<config-file> "
     "[<poll-config-file> ...] /R\n";
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      1,
                                      0,
                                      10,
-                                     "pollwick: config file nosuch.cfg in {DIR}: no such file" + kSyntax},
+                                     "pollwick: config file nosuch.cfg in {DIR}: no such file" + kSyntaxLine},
                       StdioFaultCase{"NoConfigurationNamed",
                                      "DOOR.SYS",
                                      "1",
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      1,
                                      0,
                                      0,
-                                     "pollwick: no config file named on the command line" + kSyntax}),
+                                     "pollwick: no config file named on the command line" + kSyntaxLine}),
     [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace

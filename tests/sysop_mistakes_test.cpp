@@ -7,19 +7,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/door_process.h"
+#include "tests/support/digit_pattern.h"
 
 namespace pollwick::process_testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The ANSI list's highlighted first entry of a Yes/No poll: the caller is at the ballot.
-const std::string kBallotReady = "\x1b[8;37H\x1b[0;30;47m Yes ";
 
 enum class Act {
   kNothing,         // the run ends by itself
@@ -298,10 +295,16 @@ void Perform(DoorProcess& door, Act act) {
 // The lines of pollwick.log less their date and time, which must be today's.
 std::vector<std::string> LoggedLines(const std::string& log) {
   std::vector<std::string> lines;
-  const std::regex line("(\\d\\d-\\d\\d-\\d{4}) \\d\\d:\\d\\d:\\d\\d (pollwick: [^\n]*)\n");
-  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
-    EXPECT_EQ((*it)[1].str(), TodayDate());
-    lines.push_back((*it)[2].str() + "\n");
+  constexpr std::string_view kStamp = "##-##-#### ##:##:## ";
+  std::size_t start = 0;
+  for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string_view entry = std::string_view(log).substr(start, end - start);
+    if (entry.size() < kStamp.size() || !test_support::MatchesDigitPattern(entry.substr(0, kStamp.size()), kStamp) ||
+        !entry.substr(kStamp.size()).starts_with("pollwick: ")) {
+      continue;
+    }
+    EXPECT_EQ(entry.substr(0, 10), TodayDate());
+    lines.push_back(std::string(entry.substr(kStamp.size())) + "\n");
   }
   return lines;
 }

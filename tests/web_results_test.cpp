@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::NewPollLine;
 
-constexpr Milliseconds kPromptSettle{150};
 const std::vector<std::string> kVoters = {"Ada Lovelace", "Bob Dobbs", "Cy Young"};
 
 PollSetup WebPoll() {

@@ -8,7 +8,7 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/key_input.h"
-#include "door/session/key_names.h"
+#include "door/session/key_kind.h"
 #include "door/session/line_input.h"
 #include "door/session/output.h"
 #include "door/session/status_line.h"
@@ -22,18 +22,27 @@ namespace {
 constexpr std::size_t kTitleColumns = 60;
 constexpr int kFirstRow = 3;
 constexpr std::size_t kMostDigits = 2;
-constexpr std::string_view kApplicationUpKey = "\x1bOA";
-constexpr std::string_view kApplicationDownKey = "\x1bOB";
 
 enum class MenuKey { kUp, kDown, kEnter, kLeave, kDigit, kBackspace, kOther };
 
+// The kit's keys, and the booth's own: Q leaves the booth.
 MenuKey Classify(const std::string& key) {
-  if (key == kCallerUpKey || key == kApplicationUpKey || key == kLocalUpKey) return MenuKey::kUp;
-  if (key == kCallerDownKey || key == kApplicationDownKey || key == kLocalDownKey) return MenuKey::kDown;
-  if (IsEnterKey(key)) return MenuKey::kEnter;
-  if (key == "Q" || key == "q") return MenuKey::kLeave;
-  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return MenuKey::kDigit;
-  if (key == "\b" || key == "\x7f") return MenuKey::kBackspace;
+  switch (ClassifyKey(key)) {
+    case KeyKind::kUp:
+      return MenuKey::kUp;
+    case KeyKind::kDown:
+      return MenuKey::kDown;
+    case KeyKind::kEnter:
+      return MenuKey::kEnter;
+    case KeyKind::kDigit:
+      return MenuKey::kDigit;
+    case KeyKind::kBackspace:
+      return MenuKey::kBackspace;
+    case KeyKind::kPrintable:
+      return key == "Q" || key == "q" ? MenuKey::kLeave : MenuKey::kOther;
+    case KeyKind::kOther:
+      break;
+  }
   return MenuKey::kOther;
 }
 

@@ -6,6 +6,7 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/key_input.h"
+#include "door/session/key_kind.h"
 #include "door/session/output.h"
 
 namespace pollwick {
@@ -15,8 +16,11 @@ bool AskToChangeVote(Door& door) {
   if (!door.settings.KeepTypeAhead) FlushInput(door);
   for (;;) {
     const std::string key = WaitForKeys(door);
+    const KeyKind kind = ClassifyKey(key);
+    if (kind == KeyKind::kEnter) return false;
+    if (kind != KeyKind::kPrintable) continue;
     if (key == "Y" || key == "y") return true;
-    if (key == "N" || key == "n" || IsEnterKey(key)) return false;
+    if (key == "N" || key == "n") return false;
   }
 }
 

@@ -7,7 +7,7 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/key_input.h"
-#include "door/session/key_names.h"
+#include "door/session/key_kind.h"
 #include "door/session/line_input.h"
 #include "door/session/output.h"
 #include "door/text/text_fit.h"
@@ -18,17 +18,22 @@ namespace {
 
 enum class ListKey { kUp, kDown, kEnter, kOther };
 
-ListKey Classify(const std::string& key, bool ansi) {
-  if (key == "8" || key == kCallerUpKey || key == kCallerAppUpKey || key == AnsiCursorUp(ansi, 1) ||
-      key == kLocalUpKey) {
-    return ListKey::kUp;
+// The digits 8 and 2 move too, as on a numeric keypad without its arrows.
+ListKey Classify(const std::string& key) {
+  switch (ClassifyKey(key)) {
+    case KeyKind::kUp:
+      return ListKey::kUp;
+    case KeyKind::kDown:
+      return ListKey::kDown;
+    case KeyKind::kEnter:
+      return ListKey::kEnter;
+    case KeyKind::kDigit:
+      if (key == "8") return ListKey::kUp;
+      if (key == "2") return ListKey::kDown;
+      return ListKey::kOther;
+    default:
+      return ListKey::kOther;
   }
-  if (key == "2" || key == kCallerDownKey || key == kCallerAppDownKey || key == AnsiCursorDown(ansi, 1) ||
-      key == kLocalDownKey) {
-    return ListKey::kDown;
-  }
-  if (IsEnterKey(key)) return ListKey::kEnter;
-  return ListKey::kOther;
 }
 
 }  // namespace
@@ -66,7 +71,7 @@ std::int16_t ChoiceListViewer(Door& door, const std::vector<std::string>& entrie
   PrintText(door, LineEnd::kNone, entry_at(selection, highlighted));
 
   for (;;) {
-    const ListKey key = Classify(WaitForKeys(door), ansi);
+    const ListKey key = Classify(WaitForKeys(door));
     if (key == ListKey::kEnter) return selection;
     if (key == ListKey::kOther) continue;
     PrintText(door, LineEnd::kNone, entry_at(selection, normal));

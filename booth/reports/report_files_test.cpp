@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string kRule(75, '\xC4');
 
-std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
 // Three choices with counts 3, 0, 1 and two voters.
 class SmallPoll : public testing::Test {
@@ -91,10 +91,10 @@ TEST_F(SmallPoll, VotingLogPlain) {
       kRule +
       "\r\n"
       "1       Sysop" +
-      Blanks(35) +
+      Spaces(35) +
       "  12-20-1998\r\n"
       "3       Ann Lee" +
-      Blanks(33) +
+      Spaces(33) +
       "  12-21-1998\r\n"
       "\r\n"
       "Thanks for voting\r\n";
@@ -119,10 +119,10 @@ TEST_F(SmallPoll, VotingLogAnsi) {
       kRule +
       "\r\n"
       "\x1b[1;31;40m1       \x1b[1;36;40mSysop" +
-      Blanks(35) +
+      Spaces(35) +
       "  \x1b[0;37;40m12-20-1998\r\n"
       "\x1b[1;31;40m3       \x1b[1;36;40mAnn Lee" +
-      Blanks(33) +
+      Spaces(33) +
       "  \x1b[0;37;40m12-21-1998\r\n"
       "\r\n"
       "\x1b[1;37;40mThanks for voting\r\n";
@@ -133,7 +133,7 @@ TEST_F(SmallPoll, VotingLogAnsi) {
 TEST_F(SmallPoll, NoFooter) {
   config.FooterLine = "";
   const std::string table_end = "1         Maybe \r\n\r\n";
-  const std::string log_end = "3       Ann Lee" + Blanks(33) + "  12-21-1998\r\n\r\n";
+  const std::string log_end = "3       Ann Lee" + Spaces(33) + "  12-21-1998\r\n\r\n";
   const std::string ansi_table_end = "\x1b[1;36;40m Maybe \r\n\r\n";
   const std::string ansi_log_end = "\x1b[0;37;40m12-21-1998\r\n\r\n";
   const auto ends_with = [](const std::string& text, const std::string& end) {
@@ -156,7 +156,7 @@ TEST_F(SmallPoll, WideNumbersAndTheTenthChoice) {
   EXPECT_NE(tabulation.find("\r\n10        J \r\n"), std::string::npos);
   const std::string log = VotingLogPlain(Input());
   EXPECT_NE(log.find("\r\n 10 = J \r\n"), std::string::npos);
-  EXPECT_NE(log.find("\r\n10      Zed" + Blanks(37) + "  01-01-2000\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\n10      Zed" + Spaces(37) + "  01-01-2000\r\n"), std::string::npos);
 }
 
 class ReportFiles : public SmallPoll {
@@ -232,12 +232,12 @@ TEST_F(ReportFiles, VotingLogsOfALargeVoterFileComeOutWhole) {
     file_bytes += EncodeVoterRecord(held.back());
     std::string row = std::to_string(choice);
     row.resize(8, ' ');
-    rows += row + name + Blanks(40 - name.size()) + "  01-02-2003\r\n";
+    rows += row + name + Spaces(40 - name.size()) + "  01-02-2003\r\n";
   }
   const std::string damaged = EncodeVoterRecord(MakeVoterRecord("Dave", "01-05-1999", 2)).substr(0, 45);
   file_bytes += damaged;
   held.push_back(DecodeVoterRecord(damaged));
-  rows += "0       Dave" + Blanks(36) + "  01-05" + std::string(5, '\0') + "\r\n";
+  rows += "0       Dave" + Spaces(36) + "  01-05" + std::string(5, '\0') + "\r\n";
   std::ofstream(dir / "POLL.log", std::ios::binary) << file_bytes;
 
   const auto file = std::make_shared<const PlatformFile>("voter file", (dir / "POLL.log").string(),

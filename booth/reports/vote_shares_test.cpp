@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace pollwick {
@@ -30,7 +31,7 @@ TEST(ShareTenthsTest, LargestRemaindersMakeTheSharesAddUpToAHundred) {
     const std::vector<int> tenths = ShareTenths(c.counts);
     EXPECT_EQ(tenths, c.tenths) << c.name;
     const int total = std::accumulate(tenths.begin(), tenths.end(), 0);
-    const bool any_votes = c.counts != std::vector<std::int16_t>(c.counts.size(), 0);
+    const bool any_votes = std::any_of(c.counts.begin(), c.counts.end(), [](std::int16_t n) { return n != 0; });
     if (any_votes) {
       EXPECT_EQ(total, 1000) << c.name;
     }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "booth/store/little_endian.h"
 #include "booth/store/voter_records.h"
 #include "booth/tools/report_rebuild.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {
@@ -15,20 +15,14 @@ namespace {
 
 using test_support::ReadFile;
 using test_support::ScratchDir;
+using test_support::TallyBytes;
 using test_support::WriteFile;
 
 std::string Records(const std::vector<int>& choices) {
   std::string bytes;
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    bytes += EncodeVoterRecord(
-        MakeVoterRecord("Voter " + std::to_string(i + 1), "01-01-1999", static_cast<std::int16_t>(choices[i])));
+    bytes += test_support::VoterRecordBytes({"Voter " + std::to_string(i + 1), "01-01-1999", choices[i]});
   }
-  return bytes;
-}
-
-std::string Counts(const std::vector<int>& counts) {
-  std::string bytes;
-  for (const int count : counts) AppendInt16(bytes, static_cast<std::int16_t>(count));
   return bytes;
 }
 
@@ -42,23 +36,23 @@ TEST(PollDamage, EachDamageIsNamedWithItsFileAndNothingIsWritten) {
   } cases[] = {
       {"NewPoll", "-", "-", {}},
       {"NewPollOfTheVoterCheck", "", "-", {}},
-      {"SoundPoll", three, Counts({2, 1}), {}},
-      {"CountsForMoreChoicesThanVoted", three, Counts({2, 1, 0, 0}), {}},
-      {"CountAtTheTopIsNotAdded", three, Counts({32767, 1}), {}},
+      {"SoundPoll", three, TallyBytes({2, 1}), {}},
+      {"CountsForMoreChoicesThanVoted", three, TallyBytes({2, 1, 0, 0}), {}},
+      {"CountAtTheTopIsNotAdded", three, TallyBytes({32767, 1}), {}},
       {"VoterFileCutBy26Bytes",
        three.substr(0, three.size() - 26),
-       Counts({2, 1}),
+       TallyBytes({2, 1}),
        {"voter file poll.log: its length, 130 bytes, is not a whole number of 52-byte records (2 records and 26 bytes)",
         "tally file poll.tab: its counts add up to 3, but voter file poll.log holds 2 records"}},
       {"JunkAppended",
        three + std::string(52, 'J'),
-       Counts({2, 1}),
+       TallyBytes({2, 1}),
        {"voter file poll.log: 1 record holds a choice outside 1-10 or beyond the 2 counts of tally file poll.tab, the "
         "first record 4 with choice 19018",
         "tally file poll.tab: its counts add up to 3, but voter file poll.log holds 4 records"}},
       {"ChoiceBeyondTheCounts",
        Records({1, 3, 2, 3}),
-       Counts({1, 1}),
+       TallyBytes({1, 1}),
        {"voter file poll.log: 2 records hold a choice outside 1-10 or beyond the 2 counts of tally file poll.tab, the "
         "first record 2 with choice 3",
         "tally file poll.tab: its counts add up to 2, but voter file poll.log holds 4 records"}},
@@ -68,7 +62,7 @@ TEST(PollDamage, EachDamageIsNamedWithItsFileAndNothingIsWritten) {
        {"tally file poll.tab: its counts add up to 0, but voter file poll.log holds 3 records"}},
       {"CountWithoutAVoter",
        "-",
-       Counts({0, 1}),
+       TallyBytes({0, 1}),
        {"tally file poll.tab: its counts add up to 1, but voter file poll.log holds 0 records"}},
   };
   for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 #include "booth/store/little_endian.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/file_change_hook.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -28,6 +29,7 @@ namespace {
 LockWaitUntilSignal no_caller;
 
 namespace fs = std::filesystem;
+using test_support::TallyBytes;
 
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -46,8 +48,8 @@ class PollDir : public testing::Test {
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  static std::string Record(const std::string& name, const std::string& date, std::int16_t choice) {
-    return EncodeVoterRecord(MakeVoterRecord(name, date, choice));
+  static std::string Record(const std::string& name, const std::string& date, int choice) {
+    return test_support::VoterRecordBytes({name, date, choice});
   }
 
   test_support::ScratchDir scratch_;
@@ -177,15 +179,6 @@ TEST_F(PollDir, DamagedVoterFileLength) {
   }
 }
 
-std::string Counts(std::initializer_list<int> counts) {
-  std::string bytes;
-  for (const int c : counts) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
-  }
-  return bytes;
-}
-
 TEST_F(PollDir, TallyFile) {
   const struct {
     const char* name;
@@ -196,15 +189,15 @@ TEST_F(PollDir, TallyFile) {
     std::string after;
     std::vector<std::int16_t> counts;
   } cases[] = {
-      {"Missing", false, "", 3, 2, Counts({0, 1, 0}), {0, 1, 0}},
-      {"Empty", true, "", 2, 1, Counts({1, 0}), {1, 0}},
-      {"LongerThanPoll", true, Counts({1, 2, 3, 4, 5}), 3, 1, Counts({2, 2, 3, 4, 5}), {2, 2, 3}},
-      {"ShorterThanPoll", true, Counts({1, 2, 3}), 5, 5, Counts({1, 2, 3, 0, 1}), {1, 2, 3, 0, 1}},
-      {"HalfACount", true, std::string("\x05\x00\x07", 3), 2, 2, Counts({5, 8}), {5, 8}},
-      {"HighByte", true, Counts({255, 256}), 2, 2, Counts({255, 257}), {255, 257}},
-      {"HeldAtTop", true, Counts({32767, 4}), 2, 1, Counts({32767, 4}), {32767, 4}},
-      {"BelowTop", true, Counts({32766, 4}), 2, 1, Counts({32767, 4}), {32767, 4}},
-      {"DamagedNegative", true, Counts({-3, 0}), 2, 1, Counts({-2, 0}), {-2, 0}},
+      {"Missing", false, "", 3, 2, TallyBytes({0, 1, 0}), {0, 1, 0}},
+      {"Empty", true, "", 2, 1, TallyBytes({1, 0}), {1, 0}},
+      {"LongerThanPoll", true, TallyBytes({1, 2, 3, 4, 5}), 3, 1, TallyBytes({2, 2, 3, 4, 5}), {2, 2, 3}},
+      {"ShorterThanPoll", true, TallyBytes({1, 2, 3}), 5, 5, TallyBytes({1, 2, 3, 0, 1}), {1, 2, 3, 0, 1}},
+      {"HalfACount", true, std::string("\x05\x00\x07", 3), 2, 2, TallyBytes({5, 8}), {5, 8}},
+      {"HighByte", true, TallyBytes({255, 256}), 2, 2, TallyBytes({255, 257}), {255, 257}},
+      {"HeldAtTop", true, TallyBytes({32767, 4}), 2, 1, TallyBytes({32767, 4}), {32767, 4}},
+      {"BelowTop", true, TallyBytes({32766, 4}), 2, 1, TallyBytes({32767, 4}), {32767, 4}},
+      {"DamagedNegative", true, TallyBytes({-3, 0}), 2, 1, TallyBytes({-2, 0}), {-2, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,14 +230,14 @@ TEST_F(PollDir, VoterCheckReadsACutRecordFilledOutWithZeros) {
 TEST_F(PollDir, AlreadyRecordedNameWritesNothing) {
   const std::string voters = Record("Alice", "01-01-1999", 1) + Record("Bob", "01-02-1999", 2);
   Write(log(), voters);
-  Write(tab(), Counts({1, 1}));
+  Write(tab(), TallyBytes({1, 1}));
   const VoteOutcome outcome = RecordVote(no_caller, base(), "Bob", "12-21-1998", 1, 3);
   EXPECT_FALSE(outcome.recorded);
   EXPECT_EQ(outcome.counts, (std::vector<std::int16_t>{1, 1, 0}));
   ASSERT_EQ(outcome.voters.size(), 2u);
   EXPECT_EQ(outcome.voters[1], MakeVoterRecord("Bob", "01-02-1999", 2));
   EXPECT_EQ(Read(log()), voters);
-  EXPECT_EQ(Read(tab()), Counts({1, 1}));
+  EXPECT_EQ(Read(tab()), TallyBytes({1, 1}));
 
   fs::remove(tab());
   bool reports_written = false;
@@ -262,7 +255,7 @@ TEST_F(PollDir, VoteThatCannotBeRecordedWholeLeavesThePollAsItWas) {
   for (int i = 0; i < 20; ++i) voters += Record("Voter " + std::to_string(i), "01-01-1999", 1);
   voters += std::string(10, 'x');  // a damaged tail the new record would overwrite
   Write(log(), voters);
-  Write(tab(), Counts({5, 3}));
+  Write(tab(), TallyBytes({5, 3}));
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -280,7 +273,7 @@ TEST_F(PollDir, VoteThatCannotBeRecordedWholeLeavesThePollAsItWas) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not reported";
-  EXPECT_EQ(Read(tab()), Counts({5, 3}));
+  EXPECT_EQ(Read(tab()), TallyBytes({5, 3}));
   EXPECT_EQ(Read(log()), voters);
   EXPECT_FALSE(HasVoted(base(), "Newcomer"));
 }
@@ -366,7 +359,7 @@ TEST_F(PollDir, EveryReaderRollsBackAVoteADeadRunLeftHalfRecorded) {
   };
   const auto start_poll = [&] {
     Write(log(), Record("Alice", "12-20-1998", 1));
-    Write(tab(), Counts({1, 0}));
+    Write(tab(), TallyBytes({1, 0}));
     fs::remove(JournalFileName(base()));
   };
   start_poll();

@@ -14,7 +14,7 @@
 namespace pollwick {
 namespace {
 
-PollConfig Config(std::string title, std::string footer) {
+PollConfig PageConfig(std::string title, std::string footer) {
   PollConfig config;
   config.BaseName = "poll";
   config.TitleLine = std::move(title);
@@ -25,7 +25,7 @@ PollConfig Config(std::string title, std::string footer) {
 const std::vector<std::string> kItems = {" Yes ", " No ", " Maybe "};
 
 TEST(WebResultsTest, SharesAreTheResultsScreensAndTextsLoseTheBallotsBlanks) {
-  const WebResults results = MakeWebResults(Config("T", ""), kItems, {2, 2, 3, 9}, "2026-12-24T20:03:44+01:00");
+  const WebResults results = MakeWebResults(PageConfig("T", ""), kItems, {2, 2, 3, 9}, "2026-12-24T20:03:44+01:00");
   ASSERT_EQ(results.choices.size(), 3u);  // the tally's fourth count has no choice
   EXPECT_EQ(results.total, 7);
   const std::vector<int> screen = ShareTenths({2, 2, 3});
@@ -38,21 +38,22 @@ TEST(WebResultsTest, SharesAreTheResultsScreensAndTextsLoseTheBallotsBlanks) {
 }
 
 TEST(WebResultsTest, JsonHasTheFixedShapeAndOneDecimalPerShare) {
-  const WebResults results = MakeWebResults(Config("Best \"BBS\"", ""), kItems, {2, 2, 3}, "2026-12-24T20:03:44+01:00");
+  const WebResults results =
+      MakeWebResults(PageConfig("Best \"BBS\"", ""), kItems, {2, 2, 3}, "2026-12-24T20:03:44+01:00");
   EXPECT_EQ(ResultsJson(results),
             "{\"title\": \"Best \\\"BBS\\\"\", \"footer\": \"\", \"total\": 7, \"updated\": "
             "\"2026-12-24T20:03:44+01:00\",\n \"choices\": [\n"
             "  {\"number\": 1, \"text\": \"Yes\", \"votes\": 2, \"share\": 28.6},\n"
             "  {\"number\": 2, \"text\": \"No\", \"votes\": 2, \"share\": 28.6},\n"
             "  {\"number\": 3, \"text\": \"Maybe\", \"votes\": 3, \"share\": 42.8}]}\n");
-  const WebResults none = MakeWebResults(Config("T", "F"), kItems, {0, 0, 0}, "x");
+  const WebResults none = MakeWebResults(PageConfig("T", "F"), kItems, {0, 0, 0}, "x");
   EXPECT_NE(ResultsJson(none).find("\"votes\": 0, \"share\": 0.0}"), std::string::npos);
 }
 
 TEST(WebResultsTest, ConfigurationTextIsUnicodeAndEscapedWherePublished) {
   // An ANSI colour in the title is for the callers; 0x82 is e acute, 0x01 a smiling face, 0xDB a full block.
   const std::string title = "\x1b[1;33m<script>alert(1)</script> caf\x82 \"&\" \x01\\ \xdb";
-  const WebResults results = MakeWebResults(Config(title, "a\tb"), kItems, {1, 0, 0}, "2026-12-24T20:03:44+01:00");
+  const WebResults results = MakeWebResults(PageConfig(title, "a\tb"), kItems, {1, 0, 0}, "2026-12-24T20:03:44+01:00");
   EXPECT_EQ(results.title, "<script>alert(1)</script> café \"&\" ☺\\ █");
 
   const std::string page = ResultsPage(results);
@@ -69,7 +70,8 @@ TEST(WebResultsTest, ConfigurationTextIsUnicodeAndEscapedWherePublished) {
 }
 
 TEST(WebResultsTest, PageHasABarTitleAndTableRowPerChoiceAndNoExternalResource) {
-  const WebResults results = MakeWebResults(Config("T", "Vote daily"), kItems, {4, 0, 1}, "2026-12-24T20:03:44+01:00");
+  const WebResults results =
+      MakeWebResults(PageConfig("T", "Vote daily"), kItems, {4, 0, 1}, "2026-12-24T20:03:44+01:00");
   const std::string page = ResultsPage(results);
   // Bars scale to the largest count.
   EXPECT_NE(page.find("class=\"fill\" x=\"0\" y=\"0\" width=\"100.0%\""), std::string::npos);
@@ -84,7 +86,7 @@ TEST(WebResultsTest, PageHasABarTitleAndTableRowPerChoiceAndNoExternalResource) 
   for (const char* external : {"src=", "href=", "url(", "@import", "<script", "<link"}) {
     EXPECT_EQ(page.find(external), std::string::npos) << external;
   }
-  const std::string untitled = ResultsPage(MakeWebResults(Config("", ""), kItems, {0, 0, 0}, "x"));
+  const std::string untitled = ResultsPage(MakeWebResults(PageConfig("", ""), kItems, {0, 0, 0}, "x"));
   EXPECT_NE(untitled.find("<h1>Poll results</h1>"), std::string::npos);
 }
 

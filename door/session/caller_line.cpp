@@ -39,7 +39,7 @@ CallerLine::Sent CallerLine::Write(std::string_view bytes) {
 }
 
 void CallerLine::WaitForInput(Platform& platform) {
-  const std::int64_t held_ms = splitter_.MsUntilDue(platform.SystemClock().SteadyMs());
+  const std::int64_t held_ms = splitter_.MsUntilDue(platform.SystemClock().KeyTimingMs());
   platform.WaitForInput(IsOpen() ? channel_.get() : nullptr, static_cast<int>(held_ms));
 }
 

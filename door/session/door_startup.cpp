@@ -1,9 +1,10 @@
-// The start-up sequence, in the order its decisions are taken: the
-// configuration file name, lines 1-2 (local mode if unusable), the /L switch,
-// then the drop file.
+// The start-up sequence, walking the steps of startup_steps.h in their order:
+// the configuration file name, lines 1-2 (local mode if unusable), the /L
+// switch, then the drop file, the time limit, the line and the first screen.
 #include "door/session/door_startup.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "door/ansi/ansi_builders.h"
@@ -12,6 +13,7 @@
 #include "door/session/exit_door.h"
 #include "door/session/output.h"
 #include "door/session/session_time.h"
+#include "door/session/startup_steps.h"
 #include "door/session/status_line.h"
 #include "door/startup/comm_device.h"
 #include "door/startup/door_config.h"
@@ -71,26 +73,21 @@ void OpenCallerLine(Door& door) {
   UseCallerChannel(door, std::move(channel));
 }
 
-}  // namespace
-
-void DoorStartup(Door& door, std::string_view command_tail) {
-  // Before anything is drawn: a fault found on the way (a cut configuration,
-  // a short drop file) must not show the caller the sysop's screen either.
-  const bool local_switch = HasLocalSwitch(command_tail);
-  const bool caller_on_stdio = !local_switch && door.platform.CallerOnStandardIo();
-  if (caller_on_stdio) door.platform.KeepOffStandardIo();
-  CallerInfo& caller = door.caller;
-  StampEntryTime(caller, door.platform.SystemClock());
-  const std::string config_name = ConfigFileName(command_tail);
+// No name at all is a question about the syntax; a name given and not found
+// is a failure the BBS must see.
+void CheckConfigFileNamed(Door& door, const std::string& config_name, bool caller_on_stdio) {
   const std::string problem = config_name.empty() ? std::string() : FileProblem(config_name);
-  if (config_name.empty() || !UsableFile(config_name, problem)) {
-    // A name given and not found is a failure the BBS must see; no name at all
-    // is a question about the syntax.
-    if (config_name.empty()) ShowUsage(door, caller_on_stdio ? UsageNote(config_name, problem) : std::string());
-    ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
-  }
+  if (!config_name.empty() && UsableFile(config_name, problem)) return;
+  if (config_name.empty()) ShowUsage(door, caller_on_stdio ? UsageNote(config_name, problem) : std::string());
+  ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
+}
+
+void ReadConfigAndDropFile(Door& door, const std::string& config_name, std::string_view command_tail, bool local_switch,
+                           bool caller_on_stdio) {
+  CallerInfo& caller = door.caller;
   DoorFindings findings(door.platform);
-  const std::optional<DropFileWord> named = FindDropFileWord(command_tail);
+  // A drop file named with /D: takes line 1's place; never local mode.
+  const std::optional<DropFileWord> named = FindDropFileWord(CommandWords(command_tail));
   std::string fallback_reason;
   if (named && !local_switch) {
     ReadDoorConfig(caller, door.config, config_name, *named, CheckMode::kRun, findings);
@@ -104,19 +101,49 @@ void DoorStartup(Door& door, std::string_view command_tail) {
     CheckLocalFallBack(caller, fallback_reason, door.platform.CallerLineNamed(), caller_on_stdio, findings);
   }
   if (!caller.LocalMode) ReadTheDropFile(door, caller_on_stdio, findings);
+}
 
-  SetTimeLimit(caller, door.settings);
-
-  if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
-  if (caller.CommPort > 0) OpenCallerLine(door);
-
-  if (caller.AnsiEnabled) {
-    PrintText(door, LineEnd::kNone, AnsiReset(caller.AnsiEnabled));
+void ShowFirstScreen(Door& door) {
+  if (door.caller.AnsiEnabled) {
+    PrintText(door, LineEnd::kNone, AnsiReset(door.caller.AnsiEnabled));
   } else {
     const ColorPair& colors = door.settings.ConsoleColors;
     door.console().SetColors(colors.foreground, colors.background);
   }
   ClearScreen(door);
+}
+
+}  // namespace
+
+void DoorStartup(Door& door, std::string_view command_tail) {
+  // Before anything is drawn: a fault found on the way (a cut configuration,
+  // a short drop file) must not show the caller the sysop's screen either.
+  const bool local_switch = HasLocalSwitch(command_tail);
+  const bool caller_on_stdio = !local_switch && door.platform.CallerOnStandardIo();
+  if (caller_on_stdio) door.platform.KeepOffStandardIo();
+  CallerInfo& caller = door.caller;
+  StampEntryTime(caller, door.platform.SystemClock());
+  const std::string config_name = ConfigFileName(command_tail);
+  for (const StartupStep step : kStartupSteps) {
+    switch (step) {
+      case StartupStep::kConfigFile:
+        CheckConfigFileNamed(door, config_name, caller_on_stdio);
+        break;
+      case StartupStep::kDropFile:
+        ReadConfigAndDropFile(door, config_name, command_tail, local_switch, caller_on_stdio);
+        break;
+      case StartupStep::kTimeLimit:
+        SetTimeLimit(caller, door.settings);
+        break;
+      case StartupStep::kCallerLine:
+        if (HasUtf8Switch(command_tail)) door.line.UseUtf8Form();
+        if (caller.CommPort > 0) OpenCallerLine(door);
+        break;
+      case StartupStep::kFirstScreen:
+        ShowFirstScreen(door);
+        break;
+    }
+  }
 }
 
 void UseCallerChannel(Door& door, std::unique_ptr<CommChannel> channel) {

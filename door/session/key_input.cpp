@@ -7,6 +7,7 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
+#include "door/session/key_kind.h"
 #include "door/session/key_names.h"
 #include "door/session/output.h"
 #include "door/session/session_time.h"
@@ -37,7 +38,7 @@ KeysRead TakeInCallerKeys(Door& door) {
   if (!door.line.IsOpen()) return KeysRead::kNone;
   if (!door.line.CarrierPresent()) CarrierLost(door);
   if (!door.keys.Empty()) return KeysRead::kNone;
-  LineKeys read = door.line.ReadKeys(door.platform.SystemClock().SteadyMs());
+  LineKeys read = door.line.ReadKeys(door.platform.SystemClock().KeyTimingMs());
   door.keys.Add(std::move(read.keys));
   return read.bytes_came ? KeysRead::kSome : KeysRead::kNone;
 }
@@ -77,10 +78,10 @@ void FlushInput(Door& door) {
   Keyboard& keyboard = door.platform.LocalKeyboard();
   while (keyboard.KeyWaiting()) keyboard.ReadKey();
   door.keys.Clear();
-  door.line.Flush(door.platform.SystemClock().SteadyMs());
+  door.line.Flush(door.platform.SystemClock().KeyTimingMs());
 }
 
-bool IsEnterKey(std::string_view key) { return key == kEnterKey; }
+bool IsEnterKey(std::string_view key) { return ClassifyKey(key) == KeyKind::kEnter; }
 
 void WaitAnyKey(Door& door, std::string_view prompt) {
   PrintText(door, LineEnd::kNone, prompt);

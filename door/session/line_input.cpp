@@ -6,6 +6,7 @@
 
 #include "door/session/door.h"
 #include "door/session/key_input.h"
+#include "door/session/key_kind.h"
 #include "door/session/output.h"
 #include "platform/base/ansi_bytes.h"
 
@@ -16,8 +17,6 @@ namespace {
 using control::kBackspace;
 using control::kDel;  // what most terminals send for the Backspace key
 constexpr char kEnter = control::kCr;
-
-bool IsBackspace(char first) { return first == kBackspace || first == kDel; }
 
 // (lower, upper) in code page 437.
 constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kCp437LetterPairs{{
@@ -102,19 +101,20 @@ std::string InputLine(Door& door, std::string_view prompt, std::int16_t max_leng
   std::string text;
   for (;;) {
     const std::string key = WaitForKeys(door);
+    const KeyKind kind = ClassifyKey(key);
     const bool taken = allowed.empty() || accepted.find(key) != std::string::npos;
     if (taken) {
-      if (IsBackspace(key.front())) {
+      if (kind == KeyKind::kBackspace) {
         if (!text.empty()) {
           PrintText(door, LineEnd::kNone, "\b \b");
           text.pop_back();
         }
-      } else if (key.front() != kEnter && text.size() + key.size() <= limit) {
+      } else if (kind != KeyKind::kEnter && text.size() + key.size() <= limit) {
         text += key;
         PrintText(door, LineEnd::kNone, Echo(key, echo, mask));
       }
     }
-    if (InputEnded(end_mode, key.front() == kEnter, text.size() == limit)) return text;
+    if (InputEnded(end_mode, kind == KeyKind::kEnter, text.size() == limit)) return text;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "door/session/send_text.h"
 #include "door/text/line_end.h"
 
 namespace pollwick {
@@ -17,8 +18,6 @@ void PrintText(Door& door, LineEnd end, std::string_view text);
 // it in the same write: bytes that make the caller's terminal do what the
 // console model already did with `text`.
 void PrintTextWithCallerBytes(Door& door, std::string_view text, std::string_view caller_only);
-// Whether the line took every byte of a text at once (a local run: always).
-enum class Taken { kWhole, kPart };
 // As PrintText without a line end, for the words that end a call: the
 // caller gets what the line takes at once, so a caller who stopped reading
 // cannot hold up the end.

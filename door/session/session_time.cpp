@@ -8,8 +8,9 @@
 #include "door/ansi/ansi_builders.h"
 #include "door/session/door.h"
 #include "door/session/exit_door.h"
-#include "door/session/output.h"
+#include "door/session/send_text.h"
 #include "door/session/status_line.h"
+#include "door/text/line_end.h"
 #include "platform/clock.h"
 
 namespace pollwick {
@@ -36,7 +37,8 @@ std::int32_t SecondsSince(std::int32_t from, std::int32_t to) {
 // line of their own in the normal colours, whatever the prompt they
 // interrupt left behind.
 [[noreturn]] void EndWithMessage(Door& door, const std::string& shown, const std::string& logged, int code) {
-  const Taken taken = PrintTextWithoutWaiting(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown);
+  const Taken taken =
+      SendText(door, AnsiReset(door.caller.AnsiEnabled) + std::string(CrLf) + shown, {}, Sending::kWhatFitsNow);
   LogError(door, logged);
   door.platform.Flush();
   if (taken == Taken::kWhole) door.platform.SystemClock().PauseSeconds(kEndingPauseSeconds);

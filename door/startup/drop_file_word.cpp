@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "door/startup/door_config.h"
 #include "platform/base/ascii.h"
 #include "platform/base/fatal_error.h"
 
@@ -31,8 +30,7 @@ bool IsDropFileWord(std::string_view word) {
   return word.size() >= 3 && word[0] == '/' && AsciiUpper(word[1]) == 'D' && word[2] == ':';
 }
 
-std::optional<DropFileWord> FindDropFileWord(std::string_view command_tail) {
-  const std::vector<std::string> words = CommandWords(command_tail);
+std::optional<DropFileWord> FindDropFileWord(const std::vector<std::string>& words) {
   std::optional<DropFileWord> found;
   for (std::size_t i = 1; i < words.size(); ++i) {
     if (!IsDropFileWord(words[i])) continue;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pollwick {
 
@@ -17,9 +18,10 @@ struct DropFileWord {
 
 // The word starts with /D: (either case).
 bool IsDropFileWord(std::string_view word);
-// The /D: word after the configuration file's name, if any. A /D: with no
-// path, or a second /D: word, is a DoorFailure naming it.
-std::optional<DropFileWord> FindDropFileWord(std::string_view command_tail);
+// The /D: word after the configuration file's name (the first of the
+// command's words, CommandWords), if any. A /D: with no path, or a second
+// /D: word, is a DoorFailure naming it.
+std::optional<DropFileWord> FindDropFileWord(const std::vector<std::string>& words);
 // 1 for a file whose own name is DOOR.SYS, 2 for DORINFO followed by one
 // letter or digit and .DEF, 3 for CHAIN.TXT, 4 for DOOR32.SYS (letters in
 // any case); 0 for any other name.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/startup/door_config.h"
 #include "platform/base/fatal_error.h"
 
 namespace pollwick {
@@ -24,15 +25,15 @@ TEST(DropFileWord, KindFromTheFilesOwnName) {
 }
 
 TEST(DropFileWord, OneWordAfterTheConfigurationFile) {
-  EXPECT_FALSE(FindDropFileWord("poll.cfg /L /S"));
+  EXPECT_FALSE(FindDropFileWord(CommandWords("poll.cfg /L /S")));
   // The first word is always the configuration file, whatever it looks like.
-  EXPECT_FALSE(FindDropFileWord("/D:poll.cfg"));
-  const auto named = FindDropFileWord("poll.cfg /S /d:node1\\DOOR.SYS /L");
+  EXPECT_FALSE(FindDropFileWord(CommandWords("/D:poll.cfg")));
+  const auto named = FindDropFileWord(CommandWords("poll.cfg /S /d:node1\\DOOR.SYS /L"));
   ASSERT_TRUE(named);
   EXPECT_EQ(named->word, "/d:node1\\DOOR.SYS");
   EXPECT_EQ(named->path, "node1\\DOOR.SYS");
-  EXPECT_THROW(FindDropFileWord("poll.cfg /D:"), DoorFailure);
-  EXPECT_THROW(FindDropFileWord("poll.cfg /D:a.sys /D:b.sys"), DoorFailure);
+  EXPECT_THROW(FindDropFileWord(CommandWords("poll.cfg /D:")), DoorFailure);
+  EXPECT_THROW(FindDropFileWord(CommandWords("poll.cfg /D:a.sys /D:b.sys")), DoorFailure);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pollwick {
@@ -35,9 +36,10 @@ std::string Cp437WithUtf8Note(int line);
 // as text (no glyph, or the glyph of a control byte, which would act as that
 // control) becomes "?". ASCII stays as it is.
 std::string Utf8ToCp437(std::string_view utf8);
-// The text as the door uses it: turned into CP437 when read as UTF-8.
+// The text as the door uses it: turned into CP437 when read as UTF-8, else
+// handed on without a copy.
 inline std::string TextIn(TextForm form, std::string text) {
-  return form == TextForm::kUtf8 ? Utf8ToCp437(text) : text;
+  return form == TextForm::kUtf8 ? Utf8ToCp437(text) : std::move(text);
 }
 
 }  // namespace pollwick

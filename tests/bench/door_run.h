@@ -33,7 +33,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/drop_file_lines.h"
 #include "tests/support/exec_vectors.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace pollwick::bench {
@@ -104,72 +106,14 @@ inline std::string PollConfig() {
   return CrLfLines(lines);
 }
 
-// A 52-line DOOR.SYS for an ANSI caller on COM1 with an hour left.
+// The DOOR.SYS of an ANSI caller on COM1 with an hour left.
 inline std::string DoorSys(const std::string& name) {
-  std::vector<std::string> lines{"COM1:",
-                                 "38400",
-                                 "8",
-                                 "1",
-                                 "38400",
-                                 "Y",
-                                 "N",
-                                 "Y",
-                                 "Y",
-                                 name,
-                                 "Springfield, USA",
-                                 "555-0100",
-                                 "555-0101",
-                                 "SECRET",
-                                 "30",
-                                 "12",
-                                 "12-20-1998",
-                                 "3600",
-                                 "60",
-                                 "GR",
-                                 "23",
-                                 "N",
-                                 "1,2,3",
-                                 "1",
-                                 "12-31-1999",
-                                 "7",
-                                 "Y",
-                                 "0",
-                                 "0",
-                                 "0",
-                                 "9999",
-                                 "01-01-1970",
-                                 "C:\\BBS\\",
-                                 "C:\\BBS\\",
-                                 "Sysop",
-                                 "",
-                                 "00:00",
-                                 "N",
-                                 "N",
-                                 "Y",
-                                 "7",
-                                 "0",
-                                 "12-20-1998",
-                                 "12:00",
-                                 "11:00",
-                                 "32767",
-                                 "0",
-                                 "0",
-                                 "0",
-                                 "",
-                                 "0",
-                                 "0"};
-  return CrLfLines(lines);
+  return CrLfLines(test_support::DoorSysLines("COM1:", name, "Springfield, USA", true));
 }
 
-// One 52-byte voter record: name blank-filled to 40, date, choice 16-bit LE.
+// One 52-byte voter record, from the tests' one encoder of the poll's bytes.
 inline std::string VoterRecord(const std::string& name, const std::string& date, int choice) {
-  std::string record = name.substr(0, 40);
-  record.resize(40, ' ');
-  record += date.substr(0, 10);
-  record.resize(50, ' ');
-  record.push_back(static_cast<char>(choice & 0xFF));
-  record.push_back(static_cast<char>((choice >> 8) & 0xFF));
-  return record;
+  return test_support::VoterRecordBytes({name, date, choice});
 }
 
 // k earlier voters with distinct names (none is kCallerName), written through
@@ -196,14 +140,7 @@ inline std::vector<int> WriteVoterFile(const std::string& path, int k) {
   return counts;
 }
 
-inline std::string TallyBytes(const std::vector<int>& counts) {
-  std::string bytes;
-  for (int count : counts) {
-    bytes.push_back(static_cast<char>(count & 0xFF));
-    bytes.push_back(static_cast<char>((count >> 8) & 0xFF));
-  }
-  return bytes;
-}
+using test_support::TallyBytes;
 
 // ---- Colour art ------------------------------------------------------------------
 

@@ -18,7 +18,9 @@
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "tests/support/disk_history.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/power_cut_fixture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -27,11 +29,16 @@ namespace {
 // These runs have no caller: the lock is waited for in the kernel.
 LockWaitUntilSignal no_caller;
 
-using test_support::CutPower;
+using test_support::BrokenInvariants;
+using test_support::BytesOf;
+using test_support::CutTotals;
 using test_support::DiskHistory;
 using test_support::DiskImage;
 using test_support::DiskRecorder;
-using test_support::PowerCut;
+using test_support::ForEveryCut;
+using test_support::KillBeforeChange;
+using test_support::Killed;
+using test_support::PowerCutState;
 using test_support::ScratchDir;
 
 constexpr int kChoices = 3;
@@ -52,7 +59,7 @@ struct Voter {
 const std::vector<Voter> kVotersBefore{{"Alice", 1}, {"Bob", 2}, {kChanger, kOldChoice}, {"Dave", 3}};
 
 std::string RecordOf(const std::string& name, const char* date, int choice) {
-  return EncodeVoterRecord(MakeVoterRecord(name, date, static_cast<std::int16_t>(choice)));
+  return test_support::VoterRecordBytes({name, date, choice});
 }
 
 std::string VotersWith(int changer_choice, const char* changer_date) {
@@ -61,26 +68,6 @@ std::string VotersWith(int changer_choice, const char* changer_date) {
     bytes += voter.name == kChanger ? RecordOf(voter.name, changer_date, changer_choice)
                                     : RecordOf(voter.name, kOldDate, voter.choice);
   }
-  return bytes;
-}
-
-std::string Bytes(const DiskImage& disk, const std::string& name) {
-  const auto found = disk.find(name);
-  return found == disk.end() ? std::string() : found->second;
-}
-
-std::vector<int> CountsIn(const std::string& tally) {
-  std::vector<int> counts;
-  for (std::size_t at = 0; at + 1 < tally.size(); at += 2) {
-    counts.push_back(static_cast<unsigned char>(tally[at]) | (static_cast<unsigned char>(tally[at + 1]) << 8));
-  }
-  counts.resize(kChoices, 0);
-  return counts;
-}
-
-std::string TallyOf(const std::vector<int>& counts) {
-  std::string bytes;
-  for (const int count : counts) bytes += {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
   return bytes;
 }
 
@@ -129,19 +116,10 @@ void ChangeWithReport(const ScratchDir& dir) {
   });
 }
 
-struct Killed {};
-
 // The change, killed just before its change kill_at (0: not killed), then
 // the next start. False when the change ended before kill_at.
 bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
-  if (kill_at > 0) {
-    recorder.Refuse(
-        [kill_at, seen = 0](const FileChange&) mutable {
-          if (++seen >= kill_at) throw Killed{};
-          return false;
-        },
-        0);
-  }
+  if (kill_at > 0) KillBeforeChange(recorder, kill_at);
   bool killed = false;
   try {
     ChangeWithReport(dir);
@@ -155,35 +133,27 @@ bool RecordChange(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
   return killed;
 }
 
-// The first broken invariant per name, with how often.
-using Findings = std::map<std::string, std::pair<int, std::string>>;
-
-void Broken(Findings& findings, const std::string& invariant, const std::string& where) {
-  auto& [times, first] = findings[invariant];
-  if (times++ == 0) first = where;
-}
-
 // The next start on a disk the cut left: it must see the old vote or the new.
-void CheckNextStart(const Layout& layout, const DiskImage& disk, Findings& findings, const std::string& where) {
+void CheckNextStart(const Layout& layout, const DiskImage& disk, BrokenInvariants& findings, const std::string& where) {
   const ScratchDir dir;
   test_support::WriteDiskImage(disk, dir.path());
   try {
     const std::optional<RecordedVote> vote = FindRecordedVote(no_caller, dir.PathOf("POLL"), kChanger);
     const DiskImage after = test_support::ReadDiskImage(dir.path());
-    if (after.count(kJournal) != 0) Broken(findings, "no journal left", where);
-    const std::string voters = Bytes(after, kVoters);
-    const std::vector<int> counts = CountsIn(Bytes(after, kTally));
+    if (after.count(kJournal) != 0) findings.Broken("no journal left", where);
+    const std::string voters = BytesOf(after, kVoters);
+    const std::vector<int> counts = test_support::CountsIn(BytesOf(after, kTally), kChoices);
     const bool old_vote = voters == layout.voters_before && counts == layout.counts_before;
     const bool new_vote = voters == layout.voters_after && counts == layout.counts_after;
-    if (!old_vote && !new_vote) Broken(findings, "the old vote or the new one, whole", where);
+    if (!old_vote && !new_vote) findings.Broken("the old vote or the new one, whole", where);
     if (!vote || !vote->voted || (vote->choice != layout.old_choice && vote->choice != kNewChoice)) {
-      Broken(findings, "the caller still recorded", where);
+      findings.Broken("the caller still recorded", where);
     }
-    const std::string report = Bytes(after, kReport);
+    const std::string report = BytesOf(after, kReport);
     if (report != ReportOf(layout.counts_before) && report != ReportOf(layout.counts_after))
-      Broken(findings, "report old or new", where);
+      findings.Broken("report old or new", where);
   } catch (const DoorFailure& failure) {
-    Broken(findings, "the next start works", where + " (" + failure.what() + ")");
+    findings.Broken("the next start works", where + " (" + failure.what() + ")");
   }
 }
 
@@ -191,16 +161,16 @@ class PowerCutChangeVote : public testing::TestWithParam<Layout> {};
 
 TEST_P(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
   const Layout& layout = GetParam();
-  Findings findings;
+  BrokenInvariants findings;
   int runs = 0;
-  int disks = 0;
+  CutTotals cuts;
   int killed_runs = 0;
   // kill_at 0 is the change left to finish; reaching the limit means the loop is broken.
   constexpr int kMostKills = 100;
   for (int kill_at = 0; kill_at < kMostKills; ++kill_at) {
     const ScratchDir run_dir;
     run_dir.Write(kVoters, layout.voters_before);
-    run_dir.Write(kTally, TallyOf(layout.counts_before));
+    run_dir.Write(kTally, test_support::TallyBytes(layout.counts_before));
     run_dir.Write(kReport, ReportOf(layout.counts_before));
     DiskRecorder recorder(run_dir.path());
     const bool killed = RecordChange(recorder, run_dir, kill_at);
@@ -208,21 +178,15 @@ TEST_P(PowerCutChangeVote, EveryCutAndEveryKillLeavesTheOldVoteOrTheNewOne) {
     ASSERT_EQ(history.problems, std::vector<std::string>{});
     ++runs;
     killed_runs += killed ? 1 : 0;
-    for (int crash_point = kill_at == 0 ? 1 : kill_at + 1; crash_point <= history.changes + 1; ++crash_point) {
-      const PowerCut cut = CutPower(history, crash_point);
-      for (const auto& state : cut.states) {
-        ++disks;
-        CheckNextStart(layout, state.disk, findings,
-                       "kill at " + std::to_string(kill_at) + ", cut before change " + std::to_string(crash_point) +
-                           ", " + state.fates);
-      }
-    }
+    ForEveryCut(history, kill_at == 0 ? 1 : kill_at + 1, cuts, [&](const PowerCutState& state, int crash_point) {
+      CheckNextStart(layout, state.disk, findings,
+                     "kill at " + std::to_string(kill_at) + ", cut before change " + std::to_string(crash_point) +
+                         ", " + state.fates);
+    });
     if (kill_at > 0 && !killed) break;
   }
-  for (const auto& [invariant, seen] : findings) {
-    ADD_FAILURE() << invariant << " broken on " << seen.first << " disks; first: " << seen.second;
-  }
-  std::printf("change vote: %d runs (%d killed), %d disks checked\n", runs, killed_runs, disks);
+  findings.Report(layout.label);
+  std::printf("change vote: %d runs (%d killed), %d disks checked\n", runs, killed_runs, cuts.states);
   // The journal, both files with their flushes and the report: many places to die.
   EXPECT_GT(killed_runs, 8);
 }

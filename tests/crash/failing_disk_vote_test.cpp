@@ -25,7 +25,9 @@
 #include "door/session/exit_door.h"
 #include "platform/base/fatal_error.h"
 #include "tests/support/disk_history.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/power_cut_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_platform.h"
 
@@ -35,11 +37,13 @@ namespace {
 // These runs have no caller: the lock is waited for in the kernel.
 LockWaitUntilSignal no_caller;
 
-using test_support::CutPower;
+using test_support::BrokenInvariants;
+using test_support::BytesOf;
+using test_support::CutTotals;
 using test_support::DiskHistory;
 using test_support::DiskImage;
 using test_support::DiskRecorder;
-using test_support::PowerCut;
+using test_support::ForEveryCut;
 using test_support::ScratchDir;
 
 constexpr int kChoices = 2;
@@ -64,18 +68,12 @@ void WriteBytes(const std::string& name, const std::string& bytes) {
   std::fclose(file);
 }
 
-std::string Bytes(const DiskImage& disk, const std::string& name) {
-  const auto found = disk.find(name);
-  return found == disk.end() ? std::string() : found->second;
-}
-
 void SetUpPoll(PollKind kind) {
   WriteBytes("poll.cfg", kConfig);
   if (kind == PollKind::kNew) return;
   std::string voters;
   for (int i = 0; i < kManyVoters; ++i) {
-    voters += EncodeVoterRecord(
-        MakeVoterRecord("Voter " + std::to_string(i), "01-01-1999", static_cast<std::int16_t>(1 + i % 2)));
+    voters += test_support::VoterRecordBytes({"Voter " + std::to_string(i), "01-01-1999", 1 + i % 2});
   }
   WriteBytes(kVoters, voters);
   WriteBytes(kTally, std::string("\xF4\x01\xF4\x01", 4));  // 500 and 500
@@ -136,40 +134,22 @@ RunSeen RunVote(DiskRecorder& recorder, int fail_at, int error) {
 
 bool SaidRecorded(const RunSeen& run) { return run.code == 0 || run.sysop_line.rfind("the vote was recorded", 0) == 0; }
 
-// Each invariant broken, how often, and the first case that broke it.
-class Findings {
- public:
-  void Check(bool held, const std::string& invariant, const std::string& where) {
-    if (held) return;
-    auto& [times, first] = broken_[invariant];
-    if (times++ == 0) first = where;
-  }
-  void Report() const {
-    for (const auto& [invariant, seen] : broken_) {
-      ADD_FAILURE() << invariant << " broken " << seen.first << " times; first: " << seen.second;
-    }
-  }
-
- private:
-  std::map<std::string, std::pair<int, std::string>> broken_;
-};
-
 // The poll in the working directory after the next run's start (which rolls
 // back a journal it finds): whole, and holding the sysop's vote as the run
 // said. recorded: nullopt when either is allowed (a cut in mid-run).
-void CheckAfterNextStart(const std::optional<bool>& recorded, Findings& findings, const std::string& where) {
+void CheckAfterNextStart(const std::optional<bool>& recorded, BrokenInvariants& findings, const std::string& where) {
   const VoterCheck check = CheckVoter(no_caller, "poll", "Sysop");
   findings.Check(FindPollDamage("poll").empty(), "no damage for the sysop to hear of", where);
   const DiskImage disk = test_support::ReadDiskImage(std::filesystem::current_path());
   findings.Check(disk.count(kJournal) == 0, "no journal after the next start", where);
-  const std::string voters = Bytes(disk, kVoters);
+  const std::string voters = BytesOf(disk, kVoters);
   findings.Check(voters.size() % kVoterRecordSize == 0, "whole records", where);
   std::vector<int> by_choice(kChoices + 1, 0);
   for (std::size_t at = 0; at + kVoterRecordSize <= voters.size(); at += kVoterRecordSize) {
     const int choice = RecordChoice(std::string_view(voters).substr(at, kVoterRecordSize));
     ++by_choice[choice >= 1 && choice <= kChoices ? choice : 0];
   }
-  const std::string tally = Bytes(disk, kTally);
+  const std::string tally = BytesOf(disk, kTally);
   for (int choice = 1; choice <= kChoices; ++choice) {
     const std::size_t at = static_cast<std::size_t>(choice - 1) * 2;
     const int count = at + 1 < tally.size()
@@ -187,25 +167,19 @@ struct Totals {
   int runs = 0;
   int failed_runs = 0;
   int said_recorded = 0;
-  int crash_points = 0;
-  int states = 0;
+  CutTotals cuts;
 };
 
 // Every power cut from the first change after Enter to after the run's end.
-void CheckEveryCut(const DiskHistory& history, int first_point, bool said_recorded, Findings& findings, Totals& totals,
-                   const std::string& where) {
-  for (int point = first_point; point <= history.changes + 1; ++point) {
-    const PowerCut cut = CutPower(history, point);
-    ++totals.crash_points;
-    for (const test_support::PowerCutState& state : cut.states) {
-      ++totals.states;
-      const ScratchDir dir(ScratchDir::kWorkingDirectory);
-      test_support::WriteDiskImage(state.disk, dir.path());
-      // After the run's end the disk holds what the run said; before, either.
-      const std::optional<bool> recorded = point > history.changes ? std::optional<bool>(said_recorded) : std::nullopt;
-      CheckAfterNextStart(recorded, findings, where + ", power cut before change " + std::to_string(point));
-    }
-  }
+void CheckEveryCut(const DiskHistory& history, int first_point, bool said_recorded, BrokenInvariants& findings,
+                   Totals& totals, const std::string& where) {
+  ForEveryCut(history, first_point, totals.cuts, [&](const test_support::PowerCutState& state, int point) {
+    const ScratchDir dir(ScratchDir::kWorkingDirectory);
+    test_support::WriteDiskImage(state.disk, dir.path());
+    // After the run's end the disk holds what the run said; before, either.
+    const std::optional<bool> recorded = point > history.changes ? std::optional<bool>(said_recorded) : std::nullopt;
+    CheckAfterNextStart(recorded, findings, where + ", power cut before change " + std::to_string(point));
+  });
 }
 
 struct Case {
@@ -218,7 +192,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.label; }
 class FailingDiskVote : public testing::TestWithParam<Case> {};
 
 TEST_P(FailingDiskVote, EveryFailedChangeIsUndoneOrKeptAndSaidTruthfully) {
-  Findings findings;
+  BrokenInvariants findings;
   Totals totals;
   for (const int error : {EIO, ENOSPC}) {
     bool past_the_end = false;
@@ -245,8 +219,8 @@ TEST_P(FailingDiskVote, EveryFailedChangeIsUndoneOrKeptAndSaidTruthfully) {
       findings.Check(run.told_not_recorded == !recorded, "told exactly when not recorded", where);
       if (!recorded) {
         const DiskImage after = test_support::ReadDiskImage(dir.path());
-        findings.Check(Bytes(after, kVoters) == Bytes(before, kVoters) &&
-                           Bytes(after, kTally) == Bytes(before, kTally) &&
+        findings.Check(BytesOf(after, kVoters) == BytesOf(before, kVoters) &&
+                           BytesOf(after, kTally) == BytesOf(before, kTally) &&
                            after.count(kTally) == before.count(kTally) &&
                            after.count(kVoters) == before.count(kVoters) && after.count(kJournal) == 0,
                        "nothing of a vote not recorded stays", where);
@@ -258,10 +232,10 @@ TEST_P(FailingDiskVote, EveryFailedChangeIsUndoneOrKeptAndSaidTruthfully) {
     }
     EXPECT_TRUE(past_the_end) << "the vote never got through its changes";
   }
-  findings.Report();
+  findings.Report(GetParam().label);
   std::printf("%s: %d runs (%d failed, %d said the vote was recorded), %d crash points, %d disks checked\n",
-              GetParam().label, totals.runs, totals.failed_runs, totals.said_recorded, totals.crash_points,
-              totals.states);
+              GetParam().label, totals.runs, totals.failed_runs, totals.said_recorded, totals.cuts.crash_points,
+              totals.cuts.states);
   EXPECT_GT(totals.failed_runs, 20);
   EXPECT_GT(totals.said_recorded, totals.failed_runs / 4) << "too few faults came after the commit";
 }

@@ -24,7 +24,9 @@
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "tests/support/disk_history.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/power_cut_fixture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -33,13 +35,18 @@ namespace {
 // These runs have no caller: the lock is waited for in the kernel.
 LockWaitUntilSignal no_caller;
 
-using test_support::CutPower;
+using test_support::BrokenInvariants;
+using test_support::BytesOf;
+using test_support::CutTotals;
 using test_support::DiskHistory;
 using test_support::DiskImage;
 using test_support::DiskRecorder;
-using test_support::PowerCut;
+using test_support::ForEveryCut;
+using test_support::KillBeforeChange;
+using test_support::Killed;
 using test_support::PowerCutState;
 using test_support::ScratchDir;
+using test_support::TallyBytes;
 
 constexpr int kChoices = 2;
 constexpr char kDate[] = "12-24-2026";
@@ -56,26 +63,7 @@ const Voter kCutOff{"Dave Cutoff", 2};
 const Voter kNext{"Next Caller", 1};
 const std::vector<Voter> kEarlier{{"Alice", 1}, {"Bob", 2}, {"Carol", 1}};
 
-std::string RecordOf(const Voter& voter) {
-  return EncodeVoterRecord(MakeVoterRecord(voter.name, kDate, static_cast<std::int16_t>(voter.choice)));
-}
-
-std::string TallyBytes(const std::vector<int>& counts) {
-  std::string bytes;
-  for (const int count : counts) {
-    bytes.push_back(static_cast<char>(count & 0xFF));
-    bytes.push_back(static_cast<char>(count >> 8));
-  }
-  return bytes;
-}
-
-std::vector<int> CountsIn(const std::string& tally) {
-  std::vector<int> counts;
-  for (std::size_t at = 0; at + 1 < tally.size(); at += 2) {
-    counts.push_back(static_cast<unsigned char>(tally[at]) | (static_cast<unsigned char>(tally[at + 1]) << 8));
-  }
-  return counts;
-}
+std::string RecordOf(const Voter& voter) { return test_support::VoterRecordBytes({voter.name, kDate, voter.choice}); }
 
 std::string ReportOf(const std::vector<int>& counts) {
   return "Yes " + std::to_string(counts[0]) + "\r\nNo " + std::to_string(counts[1]) + "\r\n";
@@ -88,15 +76,8 @@ struct PollState {
   bool operator==(const PollState&) const = default;
 };
 
-std::string Bytes(const DiskImage& disk, const std::string& name) {
-  const auto found = disk.find(name);
-  return found == disk.end() ? std::string() : found->second;
-}
-
 PollState PollOf(const DiskImage& disk) {
-  std::vector<int> counts = CountsIn(Bytes(disk, kTally));
-  counts.resize(kChoices, 0);
-  return {Bytes(disk, kVoters), counts};
+  return {BytesOf(disk, kVoters), test_support::CountsIn(BytesOf(disk, kTally), kChoices)};
 }
 
 enum class PollKind { kNew, kWithVoters };
@@ -179,19 +160,11 @@ void VoteWithReport(const ScratchDir& dir) {
              });
 }
 
-// Thrown from the seam: the run ends there, as if killed.
-struct Killed {};
-
 // The vote is killed just before its change kill_at: neither that change nor
 // any later one of the run is made, and the page cache keeps what it made.
 // Then the next run starts. False when the vote ended before kill_at.
 bool KilledVoteThenRestart(DiskRecorder& recorder, const ScratchDir& dir, int kill_at) {
-  recorder.Refuse(
-      [kill_at, seen = 0](const FileChange&) mutable {
-        if (++seen >= kill_at) throw Killed{};
-        return false;
-      },
-      0);
+  KillBeforeChange(recorder, kill_at);
   bool killed = false;
   try {
     VoteWithReport(dir);
@@ -230,23 +203,6 @@ DiskHistory RecordRun(const ScratchDir& dir, const Scenario& scenario, int kill_
   return recorder.Finish();
 }
 
-// Each invariant broken, how often, and the first disk that broke it.
-class Findings {
- public:
-  void Broken(const std::string& invariant, const std::string& where) {
-    auto& [times, first] = broken_[invariant];
-    if (times++ == 0) first = where;
-  }
-  void Report(const std::string& scenario) const {
-    for (const auto& [invariant, seen] : broken_) {
-      ADD_FAILURE() << scenario << ": " << invariant << " broken on " << seen.first << " disks; first: " << seen.second;
-    }
-  }
-
- private:
-  std::map<std::string, std::pair<int, std::string>> broken_;
-};
-
 int SumOf(const std::vector<int>& counts) {
   int sum = 0;
   for (const int count : counts) sum += count;
@@ -254,11 +210,12 @@ int SumOf(const std::vector<int>& counts) {
 }
 
 // The invariants of the poll's files once the next run has started on them.
-void CheckWholePoll(const DiskImage& disk, const Expected& expected, bool report_written, Findings& findings,
+void CheckWholePoll(const DiskImage& disk, const Expected& expected, bool report_written, BrokenInvariants& findings,
                     const std::string& where) {
   if (disk.count(kJournal) != 0) findings.Broken("no journal left", where);
-  const std::string voters = Bytes(disk, kVoters);
-  if (SumOf(CountsIn(Bytes(disk, kTally))) != VoterRecordCount(static_cast<std::int64_t>(voters.size()))) {
+  const std::string voters = BytesOf(disk, kVoters);
+  if (SumOf(test_support::CountsIn(BytesOf(disk, kTally), BytesOf(disk, kTally).size() / 2)) !=
+      VoterRecordCount(static_cast<std::int64_t>(voters.size()))) {
     findings.Broken("counts add up to the records", where);
   }
   std::set<std::string> names;
@@ -279,7 +236,7 @@ void CheckWholePoll(const DiskImage& disk, const Expected& expected, bool report
 
 // The next caller's run on the disk the cut left: the voter check (which
 // rolls back a dead run's journal) and a vote.
-void CheckNextRun(const PowerCutState& state, const Expected& expected, bool report_written, Findings& findings,
+void CheckNextRun(const PowerCutState& state, const Expected& expected, bool report_written, BrokenInvariants& findings,
                   const std::string& where) {
   const ScratchDir dir;
   test_support::WriteDiskImage(state.disk, dir.path());
@@ -313,32 +270,18 @@ std::string CrashPointText(const DiskHistory& history, int crash_point) {
 
 struct Totals {
   int runs = 0;
-  int crash_points = 0;
-  std::size_t most_held = 0;
-  int combinations = 0;
-  int sampled_points = 0;
-  int sampled_combinations = 0;
-  int states = 0;
+  CutTotals cuts;
 };
 
 // Every cut from first_point to after the run's end, and the next run on each
 // disk it may leave.
 void CheckEveryCut(const DiskHistory& history, int first_point, const Expected& expected, bool report_written,
-                   Findings& findings, Totals& totals) {
+                   BrokenInvariants& findings, Totals& totals) {
   ++totals.runs;
-  for (int crash_point = first_point; crash_point <= history.changes + 1; ++crash_point) {
-    const PowerCut cut = CutPower(history, crash_point);
-    ++totals.crash_points;
-    totals.combinations += cut.tried;
-    totals.sampled_points += cut.sampled ? 1 : 0;
-    totals.sampled_combinations += cut.sampled ? cut.tried : 0;
-    totals.most_held = std::max(totals.most_held, cut.held);
-    for (const PowerCutState& state : cut.states) {
-      ++totals.states;
-      CheckNextRun(state, expected, report_written, findings,
-                   "power cut " + CrashPointText(history, crash_point) + ", " + state.fates);
-    }
-  }
+  ForEveryCut(history, first_point, totals.cuts, [&](const PowerCutState& state, int crash_point) {
+    CheckNextRun(state, expected, report_written, findings,
+                 "power cut " + CrashPointText(history, crash_point) + ", " + state.fates);
+  });
 }
 
 class PowerCutVote : public testing::TestWithParam<Scenario> {};
@@ -348,7 +291,7 @@ TEST_P(PowerCutVote, EveryDiskACutCanLeaveRecoversWholeAndTheNextVoteCounts) {
   const Expected expected = ExpectedFor(scenario.poll);
   const bool kills = scenario.run == RunKind::kKilledThenRestarted;
   const bool report_written = kills || scenario.run == RunKind::kVote;
-  Findings findings;
+  BrokenInvariants findings;
   Totals totals;
   // Far more changes than one vote makes; reaching it means the loop is broken.
   constexpr int kMostKills = 100;
@@ -366,9 +309,9 @@ TEST_P(PowerCutVote, EveryDiskACutCanLeaveRecoversWholeAndTheNextVoteCounts) {
   std::printf(
       "%s: %d runs, %d crash points, at most %zu changes held, %d combinations tried (%d of them sampled, at %d "
       "points), %d distinct disks checked\n",
-      scenario.label, totals.runs, totals.crash_points, totals.most_held, totals.combinations,
-      totals.sampled_combinations, totals.sampled_points, totals.states);
-  EXPECT_GT(totals.states, totals.crash_points) << "no cut left more than one disk: nothing was held";
+      scenario.label, totals.runs, totals.cuts.crash_points, totals.cuts.most_held, totals.cuts.combinations,
+      totals.cuts.sampled_combinations, totals.cuts.sampled_points, totals.cuts.states);
+  EXPECT_GT(totals.cuts.states, totals.cuts.crash_points) << "no cut left more than one disk: nothing was held";
   if (kills) {
     EXPECT_GT(totals.runs, 10) << "the vote was killed at too few changes";
   }

@@ -1,6 +1,8 @@
 // Sixteen nodes run one booth of three polls at once, twenty rounds of them,
 // with every caller on two nodes at the same time: each caller is counted
-// once in each poll, and every poll's counts add up to its records.
+// once in each poll, and every poll's counts add up to its records. The doors
+// run on the fast clock, so the pauses after each vote take a tenth of their
+// time; the keys' timing stays the machine's.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,14 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNodes = 16;
-constexpr int kRounds = 20;
+constexpr int kBoothRounds = 20;
 constexpr int kPolls = 3;
-// The line editor drops keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
 // A key lost all the same is sent again after this long without an answer.
 constexpr Milliseconds kResendAfter{3000};
 constexpr Milliseconds kRoundLimit{60000};
-const std::string kMenuPrompt = "Select a poll, or press Enter to leave: ";
 const std::vector<std::string> kBases{"one", "two", "three"};
 
 PollSetup Poll(int index) {
@@ -114,7 +113,7 @@ TEST(BoothNodes, SixteenNodesTwentyRoundsEveryCallerOncePerPoll) {
   ScratchDir dir;
   for (int poll = 1; poll < kPolls; ++poll) dir.WriteLines(kBases[poll] + ".cfg", Poll(poll).ConfigLines());
   int callers = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kBoothRounds; ++round) {
     std::vector<Node> nodes;
     for (int n = 0; n < kNodes; ++n) {
       PollSetup node_config = Poll(0);
@@ -125,8 +124,10 @@ TEST(BoothNodes, SixteenNodesTwentyRoundsEveryCallerOncePerPoll) {
       dir.WriteLines(node_config.drop_file, DoorSysLines("COM1:", NameOf(caller), "Node " + std::to_string(n), false));
       nodes.push_back(
           {.door = std::make_unique<DoorProcess>(dir, DoorSetup{.args = {config_name, "two.cfg", "three.cfg"},
+                                                                .program = kTestDoorBinary,
                                                                 .caller = CallerLine::kPty,
-                                                                .sysop_pty = false}),
+                                                                .sysop_pty = false,
+                                                                .environment = {kFastClockVariable}}),
            .caller = caller});
     }
     callers += kNodes / 2;

@@ -38,6 +38,7 @@ class SimClock : public Clock {
   std::string Timestamp() override;
   void PauseSeconds(int seconds) override;
   std::int64_t SteadyMs() override { return steady_ms_; }
+  std::int64_t KeyTimingMs() override { return steady_ms_; }
   void Set(int hours, int minutes, int seconds) { now_ = hours * 3600 + minutes * 60 + seconds; }
   void SetDate(std::string mm_dd_yyyy) { date_ = std::move(mm_dd_yyyy); }
   // Moves on, wrapping at midnight.

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/door_process.h"
+#include "tests/support/digit_pattern.h"
 #include "tests/support/sysop_lines.h"
 #include "tests/vterm/emulator.h"
+#include "tests/vterm/followed_terminal.h"
 
 namespace pollwick::process_testing {
 namespace {
@@ -25,7 +27,6 @@ using vterm_testing::Emulator;
 
 constexpr int kConsoleRows = 25;
 constexpr int kConsoleColumns = 80;
-constexpr char kClearScreen[] = "\x1b[2J";
 constexpr char kDownKey[] = "\x1b[B";
 
 // A line wider than 60 columns, and a choice that takes the ballot past them.
@@ -57,18 +58,7 @@ std::string Cut(std::string text, int columns) {
   return text;
 }
 
-bool SameText(const std::string& actual, const std::string& expected) {
-  if (actual.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const bool digit = actual[i] >= '0' && actual[i] <= '9';
-    if (expected[i] == '#' ? !digit : actual[i] != expected[i]) return false;
-  }
-  return true;
-}
-
-struct Size {
-  int rows, columns;
-};
+using Size = TerminalSize;
 
 // The emulator against the console rows: the caller's area from console row
 // `top` down, the two status rows on the terminal's last two rows (24 and 25
@@ -86,72 +76,12 @@ void ExpectScreen(const Emulator& emulator, const std::vector<std::string>& cons
       expected = console[static_cast<std::size_t>(kConsoleRows - (shown_rows - row) - 1)];
     }
     expected = Cut(expected, std::min(columns, kConsoleColumns));
-    EXPECT_TRUE(SameText(emulator.RowText(row), expected))
+    EXPECT_TRUE(test_support::MatchesDigitPattern(emulator.RowText(row), expected))
         << "row " << row << " shows\n  \"" << emulator.RowText(row) << "\"\nnot\n  \"" << expected << "\"";
   }
   EXPECT_EQ(emulator.ScrolledOff(), 0) << "the terminal scrolled: something wrapped";
   EXPECT_EQ(emulator.Cursor().row + 1, cursor_row - top + 1);
 }
-
-// Everything the sysop's terminal was sent since the last call, played in.
-class SysopTerminal {
- public:
-  SysopTerminal(DoorProcess& door, Size size) : door_(door), emulator_(size.rows, size.columns) {}
-  Emulator& emulator() { return emulator_; }
-  void CatchUp() {
-    PumpUntilQuiet();
-    const std::string& received = door_.sysop().Received();
-    emulator_.Play(std::string_view(received).substr(played_));
-    played_ = received.size();
-  }
-  // The window is dragged to a new size: the emulator first, then the pty,
-  // whose kernel tells the door; the door redraws.
-  // With `via`, the window passes through that size first, and the door only
-  // sees the last one, as when the sysop shrinks it and grows it back faster
-  // than the door looks.
-  void Resize(Size size, std::optional<Size> via = std::nullopt) {
-    CatchUp();
-    if (via) emulator_.Resize(via->rows, via->columns);
-    emulator_.Resize(size.rows, size.columns);
-    door_.sysop().master().Mark();
-    door_.sysop().Resize(size.rows, size.columns);
-    door_.Signal(SIGWINCH);
-    ASSERT_TRUE(door_.WaitForSysop(kClearScreen));
-    CatchUp();
-  }
-  // The screen must equal what a new terminal of the same size shows after
-  // one full draw of the door's screen as it is now, asked for with a
-  // SIGWINCH that leaves the size as it is.
-  void ExpectSameAsFreshDraw() {
-    CatchUp();
-    door_.sysop().master().Mark();
-    door_.Signal(SIGWINCH);
-    ASSERT_TRUE(door_.WaitForSysop(kClearScreen));
-    PumpUntilQuiet();
-    const std::string redraw = door_.sysop().Received().substr(played_);
-    Emulator fresh(emulator_.Rows(), emulator_.Columns());
-    fresh.Play(redraw);
-    int mismatches = 0;
-    for (int row = 1; row <= fresh.Rows(); ++row) {
-      for (int column = 1; column <= fresh.Columns(); ++column) {
-        if (!vterm_testing::SameCell(emulator_.CellAt(row, column), fresh.CellAt(row, column)) && ++mismatches <= 5) {
-          ADD_FAILURE() << "row " << row << " column " << column << ": \"" << emulator_.RowText(row)
-                        << "\", a fresh draw: \"" << fresh.RowText(row) << "\"";
-        }
-      }
-    }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(emulator_.Cursor().row, fresh.Cursor().row);
-    EXPECT_EQ(emulator_.Cursor().col, fresh.Cursor().col);
-    EXPECT_EQ(emulator_.CursorVisible(), fresh.CursorVisible());
-    CatchUp();
-  }
-
- private:
-  DoorProcess& door_;
-  Emulator emulator_;
-  std::size_t played_ = 0;
-};
 
 void WritePoll(const ScratchDir& dir) {
   PollSetup poll;
@@ -174,7 +104,7 @@ TEST_P(TerminalSizeTest, StatusRowsAtTheBottomCursorRowInViewNothingWrapped) {
   ScratchDir dir;
   WritePoll(dir);
   DoorProcess door(dir, {.args = {"poll.cfg", "/L"}, .sysop_rows = c.size.rows, .sysop_columns = c.size.columns});
-  SysopTerminal terminal(door, c.size);
+  FollowedTerminal terminal(door, c.size);
 
   ASSERT_TRUE(door.WaitForSysop("Live chat"));
   terminal.CatchUp();
@@ -203,7 +133,7 @@ TEST(TerminalSize, SizeChangesInTheBallotLeaveAFreshDrawAtTheNewSize) {
   ScratchDir dir;
   WritePoll(dir);
   DoorProcess door(dir, {.args = {"poll.cfg", "/L"}, .sysop_rows = 24, .sysop_columns = 80});
-  SysopTerminal terminal(door, {24, 80});
+  FollowedTerminal terminal(door, {24, 80});
   ASSERT_TRUE(door.WaitForSysop("Live chat"));
   door.sysop().Send(kDownKey);
   terminal.CatchUp();
@@ -250,7 +180,7 @@ TEST(TerminalSize, HasAlreadyVotedStaysOnTheScreenAfterTheEnd) {
     WritePoll(dir);
     dir.Write("poll.log", VoterFileBytes({{"Sysop", "01-01-2000", 1}}));
     DoorProcess door(dir, {.args = {"poll.cfg", "/L"}, .sysop_rows = size.rows, .sysop_columns = size.columns});
-    SysopTerminal terminal(door, size);
+    FollowedTerminal terminal(door, size);
     EXPECT_EQ(door.WaitExit(), 0);
     terminal.CatchUp();
     terminal.emulator().Play("shell$ ");

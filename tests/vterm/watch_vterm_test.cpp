@@ -24,6 +24,7 @@
 #include "platform/watch/unix_socket.h"
 #include "tests/door_process.h"
 #include "tests/vterm/emulator.h"
+#include "tests/vterm/followed_terminal.h"
 
 namespace pollwick::process_testing {
 namespace {
@@ -32,7 +33,6 @@ constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr Milliseconds kSettle{300};
 // Every full draw of a watcher's view starts by clearing its terminal.
-constexpr std::string_view kClearScreen = "\x1b[2J";
 
 // A row's text with ASCII glyphs only (anything else as '?'), so a CP437 screen
 // and its UTF-8 mirror compare equal.
@@ -86,73 +86,6 @@ class WatchTest : public ::testing::Test {
 
   ScratchDir dir_;
   PollSetup poll_;
-};
-
-// A watcher's terminal, fed with everything the watcher writes to it.
-class WatcherTerminal {
- public:
-  WatcherTerminal(DoorProcess& watcher, int rows, int columns) : watcher_(watcher), emulator_(rows, columns) {}
-  vterm_testing::Emulator& emulator() { return emulator_; }
-  // The door may draw a new watcher's first frame at 80x25 before it has read
-  // the size the watcher reported on connecting; every full draw after that
-  // one is made for the reported size. A size report at the same size asks for
-  // such a draw, and the terminal is followed from there.
-  bool StartAtADrawOfItsSize() {
-    PumpUntilQuiet();
-    const std::size_t asked_at = watcher_.sysop().Received().size();
-    watcher_.sysop().master().Mark();
-    watcher_.Signal(SIGWINCH);
-    if (!watcher_.WaitForSysop(kClearScreen)) return false;
-    played_ = watcher_.sysop().Received().find(kClearScreen, asked_at);
-    CatchUp();
-    return true;
-  }
-  void CatchUp() {
-    PumpUntilQuiet();
-    const std::string& received = watcher_.sysop().Received();
-    emulator_.Play(std::string_view(received).substr(played_));
-    played_ = received.size();
-  }
-  // The sysop drags the window to a new size: the window first, then the
-  // pty, whose kernel tells the watcher; the door draws it all again.
-  void Resize(int rows, int columns) {
-    CatchUp();
-    emulator_.Resize(rows, columns);
-    watcher_.sysop().master().Mark();
-    watcher_.sysop().Resize(rows, columns);
-    watcher_.Signal(SIGWINCH);
-    ASSERT_TRUE(watcher_.WaitForSysop(kClearScreen));
-    CatchUp();
-  }
-  // The screen equals a new terminal of the same size after one full draw,
-  // asked for with a SIGWINCH that leaves the size as it is.
-  void ExpectSameAsFreshDraw() {
-    CatchUp();
-    watcher_.sysop().master().Mark();
-    watcher_.Signal(SIGWINCH);
-    ASSERT_TRUE(watcher_.WaitForSysop(kClearScreen));
-    PumpUntilQuiet();
-    vterm_testing::Emulator fresh(emulator_.Rows(), emulator_.Columns());
-    fresh.Play(std::string_view(watcher_.sysop().Received()).substr(played_));
-    int mismatches = 0;
-    for (int row = 1; row <= fresh.Rows(); ++row) {
-      for (int column = 1; column <= fresh.Columns(); ++column) {
-        if (!vterm_testing::SameCell(emulator_.CellAt(row, column), fresh.CellAt(row, column)) && ++mismatches <= 5) {
-          ADD_FAILURE() << "row " << row << " column " << column << ": \"" << emulator_.RowText(row)
-                        << "\", a fresh draw: \"" << fresh.RowText(row) << "\"";
-        }
-      }
-    }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(emulator_.Cursor().row, fresh.Cursor().row);
-    EXPECT_EQ(emulator_.Cursor().col, fresh.Cursor().col);
-    CatchUp();
-  }
-
- private:
-  DoorProcess& watcher_;
-  vterm_testing::Emulator emulator_;
-  std::size_t played_ = 0;
 };
 
 // The view against the caller's screen: the caller's rows shown from some
@@ -238,7 +171,7 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   ASSERT_TRUE(WaitForSocket(socket));
   DoorProcess watcher(dir_, {.args = {"--watch", socket}, .sysop_rows = 20, .sysop_columns = 60});
   ASSERT_TRUE(watcher.WaitForSysop("F5 to kick"));
-  WatcherTerminal terminal(watcher, 20, 60);
+  FollowedTerminal terminal(watcher, {20, 60});
   ASSERT_TRUE(terminal.StartAtADrawOfItsSize());
   door.caller().Send("\x1b[B");
   PumpFor(kSettle);
@@ -253,7 +186,7 @@ TEST_F(WatchTest, SmallWatcherTerminalIsDrawnToFitAndRedrawnOnEachResize) {
   }
 
   // In the middle of the ballot the window grows, and the caller moves on.
-  terminal.Resize(22, 70);
+  terminal.Resize({22, 70});
   door.caller().Send("\x1b[B");
   PumpFor(kSettle);
   {

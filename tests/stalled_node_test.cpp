@@ -2,7 +2,9 @@
 // way through recording a vote) must not hold another node's caller past the
 // time the BBS granted: the caller is told why nothing happens and is put out
 // at the time limit with nothing stored; the stalled node, once it goes on,
-// records its own vote.
+// records its own vote. The waiting caller's door runs on the fast clock, so
+// its minute passes in seconds; the time limit's case on the machine's clock
+// is SlowTimeLimit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,7 +31,7 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
 
-TEST(SlowStalledNode, CallerOnAnotherNodeIsToldAndPutOutAtTheTimeLimit) {
+TEST(StalledNode, CallerOnAnotherNodeIsToldAndPutOutAtTheTimeLimit) {
   ScratchDir dir;
   PollSetup poll;
   poll.choices = {"Yes", "No"};
@@ -47,14 +49,19 @@ TEST(SlowStalledNode, CallerOnAnotherNodeIsToldAndPutOutAtTheTimeLimit) {
   ASSERT_EQ(ProcessState(stalled.pid()), 'T') << "the first node did not stop holding the lock";
 
   const auto started = Clock::now();
-  DoorProcess door(dir, {.args = {"poll.cfg"}, .caller = CallerLine::kPty});
+  DoorProcess door(dir, {.args = {"poll.cfg"},
+                         .program = kTestDoorBinary,
+                         .caller = CallerLine::kPty,
+                         .environment = {kFastClockVariable}});
   ASSERT_TRUE(door.WaitForCaller("Another node is recording a vote; please wait.\r\n"));
-  EXPECT_GE(Clock::now() - started, Milliseconds(2000));
+  EXPECT_GE(Clock::now() - started, Milliseconds(2000 / kFastClock));
   door.caller().Send("1\r");  // typed while waiting: goes nowhere
-  EXPECT_EQ(door.WaitExit(Milliseconds(90000)), 1);
+  EXPECT_EQ(door.WaitExit(Milliseconds(59000 / kFastClock) + kWaitLimit), 1);
+  // 59 s on the door's clock; the door looks at it between waits of a
+  // quarter of a second on the machine's.
   const auto waited = Clock::now() - started;
-  EXPECT_GE(waited, Milliseconds(55000));
-  EXPECT_LE(waited, Milliseconds(70000));
+  EXPECT_GE(waited, Milliseconds(55000 / kFastClock));
+  EXPECT_LE(waited, Milliseconds(59000 / kFastClock + 3000));
   EXPECT_TRUE(door.caller().Received().ends_with("You're outta time for today!"))
       << Printable(door.caller().Received());
   EXPECT_EQ(door.caller().Received().find("Select a Number"), std::string::npos) << "the ballot came before the lock";

@@ -1,0 +1,180 @@
+// The atomic replace that keeps readers from ever seeing half a report: a
+// temporary beside the target, flushed, renamed over it.
+#include "platform/files/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/fatal_error.h"
+#include "platform/files/file_change_hook.h"
+#include "platform/files/file_failure.h"
+#include "platform/os/write_all.h"
+
+namespace pollwick {
+
+namespace {
+
+// A temporary's name ends in six letters or digits, as mkostemp's "XXXXXX".
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::string_view kSuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Names tried before a directory full of the door's temporaries is given up.
+constexpr int kTemporaryAttempts = 100;
+
+std::string InDirectory(const std::string& directory, const std::string& name) {
+  return (directory == "/" ? "/" : directory + "/") + name;
+}
+
+// The door's temporaries for the file `base`: "." base ".pollwick-" and six
+// letters or digits, a name no sysop's own file next to a report is likely to
+// have (a ".results.txt.backup" must survive the clean-up of dead temporaries).
+std::string TemporaryPrefix(const std::string& base) { return "." + base + ".pollwick-"; }
+
+bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + kTemporarySuffixLength || !entry.starts_with(prefix)) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+// Removes what a dead run left of its temporaries for the target. Reports are
+// written under the poll's lock, so no living writer owns one of them.
+void RemoveStaleTemporaries(const TrustedTarget& target) {
+  const int listing_fd = ::openat(target.Directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    if (listing_fd >= 0) ::close(listing_fd);
+    return;
+  }
+  const std::string prefix = TemporaryPrefix(target.Name());
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (IsTemporaryOf(entry->d_name, prefix)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : stale) {
+    const std::string path = InDirectory(target.DirectoryPath(), name);
+    if (BeforeFileChange({.kind = FileChangeKind::kDelete, .path = path}) == 0) {
+      ::unlinkat(target.Directory(), name.c_str(), 0);
+    }
+  }
+}
+
+std::string RandomSuffix() {
+  static std::random_device source;
+  std::string suffix;
+  for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) suffix += kSuffixLetters[source() % kSuffixLetters.size()];
+  return suffix;
+}
+
+// A new temporary beside the target, open for writing, its name in name;
+// -1 with errno on failure.
+int CreateTemporary(const TrustedTarget& target, std::string& name) {
+  const std::string prefix = TemporaryPrefix(target.Name());
+  const std::string pattern = InDirectory(target.DirectoryPath(), prefix + "XXXXXX");
+  if (const int refused = BeforeFileChange({.kind = FileChangeKind::kCreateTemporary, .path = pattern}); refused != 0) {
+    errno = refused;
+    return -1;
+  }
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    name = prefix + RandomSuffix();
+    const int fd = ::openat(target.Directory(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Permission bits for the new file: those of the file it replaces when that
+// was the door's user's, less set-user-ID, set-group-ID, sticky and others'
+// write, which no report needs; else what a plain create would give under
+// the process's umask (a file another user planted lends it nothing).
+mode_t ModeForReplacement(const TrustedTarget& target) {
+  struct stat info;
+  if (target.Exists() && ::fstatat(target.Directory(), target.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      info.st_uid == ::geteuid()) {
+    return info.st_mode & 0777 & ~mode_t{S_IWOTH};
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_("file", path) {
+  if (target_.Error() != 0) {
+    throw DoorFailure(FileFailureText("cannot create a temporary file to write", path_, target_.Error()));
+  }
+  RemoveStaleTemporaries(target_);
+  fd_ = CreateTemporary(target_, temporary_name_);
+  if (fd_ < 0) throw DoorFailure(FileFailureText("cannot create a temporary file to write", path_, errno));
+  temporary_ = InDirectory(target_.DirectoryPath(), temporary_name_);
+  int error = BeforeFileChange({.kind = FileChangeKind::kSetMode, .path = temporary_});
+  if (error == 0 && ::fchmod(fd_, ModeForReplacement(target_)) != 0) error = errno;
+  if (error != 0) Fail("cannot set the permissions for", error);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  RemoveTemporary();
+}
+
+void AtomicFileWriter::RemoveTemporary() noexcept {
+  // An observer that ends the run here as a crash would leaves the
+  // temporary, as the crash would.
+  try {
+    if (BeforeFileChange({.kind = FileChangeKind::kDelete, .path = temporary_}) != 0) return;
+  } catch (...) {
+    return;
+  }
+  ::unlinkat(target_.Directory(), temporary_name_.c_str(), 0);
+}
+
+void AtomicFileWriter::Fail(const char* what, int error) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  RemoveTemporary();
+  throw DoorFailure(FileFailureText(what, path_, error));
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  int error =
+      BeforeFileChange({.kind = FileChangeKind::kWrite, .path = temporary_, .offset = written_, .bytes = bytes});
+  if (error == 0) error = WriteAllAt(fd_, written_, bytes);
+  if (error != 0) Fail("cannot write", error);
+  written_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void AtomicFileWriter::Commit() {
+  int error = BeforeFileChange({.kind = FileChangeKind::kSync, .path = temporary_});
+  if (error == 0 && ::fsync(fd_) != 0) error = errno;
+  if (error != 0) Fail("cannot write", error);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("cannot write", errno);
+  // The name is replaced whatever has it now: a link put there since the
+  // check is replaced too, never followed.
+  error = BeforeFileChange({.kind = FileChangeKind::kRename, .path = temporary_, .new_path = target_.Path()});
+  if (error == 0 &&
+      ::renameat(target_.Directory(), temporary_name_.c_str(), target_.Directory(), target_.Name().c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) Fail("cannot replace", error);
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& contents) {
+  AtomicFileWriter file(path);
+  file.Write(contents);
+  file.Commit();
+}
+
+}  // namespace pollwick
