@@ -220,14 +220,14 @@ TEST(OnePollManyNodes, ConfigurationThroughALinkIsThePollOfItsTarget) {
 // run ends naming the link, and nothing of the poll is made on either side.
 TEST(OnePollManyNodes, ConfigurationThroughALinkOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
-  constexpr uid_t kNobody = 65534;
+  constexpr uid_t kNobodyUser = 65534;
   ScratchDir dir;
   const PollSetup poll = YesNoPoll("poll");
   fs::create_directory(dir.PathOf("poll"));
   fs::create_directory(dir.PathOf("node1"));
   dir.WriteLines("poll/poll.cfg", poll.ConfigLines());
   fs::create_symlink("../poll/poll.cfg", dir.PathOf("node1/poll.cfg"));
-  ASSERT_EQ(::lchown(dir.PathOf("node1/poll.cfg").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::lchown(dir.PathOf("node1/poll.cfg").c_str(), kNobodyUser, kNobodyUser), 0);
   dir.WriteLines("node1/DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", false));
   DoorProcess door(dir, {.args = {"poll.cfg"}, .directory = "node1", .caller = CallerLine::kPty});
   EXPECT_EQ(door.WaitExit(), 10);
