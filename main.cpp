@@ -18,6 +18,7 @@
 #include "door/session/exit_door.h"
 #include "door/startup/door_config.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 #include "platform/linux_platform.h"
 #include "platform/os/signals.h"
 #include "platform/os/sysop_channel.h"
@@ -26,6 +27,8 @@
 int main(int argc, char** argv) {
   using namespace pollwick;
   InstallSignalHandlers();
+  // One look at each name per burst of work; see FindPath.
+  RememberFoundPaths();
   if (argc == 3 && std::string(argv[1]) == "--watch") return RunWatchClient(argv[2]);
   if (argc >= 2 && std::string(argv[1]) == "--check") return RunCheck({argv + 2, argv + argc});
   if (argc >= 2 && std::string(argv[1]) == "--new") return RunNewPoll({argv + 2, argv + argc});

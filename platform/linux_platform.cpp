@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/files/files.h"
 #include "platform/files/platform_file.h"
 #include "platform/line/serial_device.h"
 #include "platform/line/socket_channel.h"
@@ -56,6 +57,7 @@ std::string LinuxClock::Timestamp() {
 
 void LinuxClock::PauseSeconds(int seconds) {
   if (seconds <= 0) return;
+  ForgetFoundPaths();  // other nodes go on meanwhile
   const long ms = seconds * 1000L / ClockScale();
   timespec left{ms / 1000, (ms % 1000) * 1000000L};
   // An ending signal cuts the pause short; the door ends at its next check.
@@ -182,6 +184,7 @@ bool LinuxPlatform::WaitForFileLock(const PlatformFile& file, int most_ms) {
 
 void LinuxPlatform::WaitForInput(CommChannel* comm, int most_ms) {
   Flush();
+  ForgetFoundPaths();  // other nodes go on meanwhile
   const int wake = SignalWakeDescriptor();
   if (pollwick::PendingSignal() != 0) {
     DrainSignalWake();

@@ -175,5 +175,103 @@ TEST(CrashVote, KilledAtEveryFileChangeThePollStaysWholeAndTheNextVoteWorks) {
   EXPECT_GT(journals_left, 0);
 }
 
+// A node draws its ballot; meanwhile another node is killed half-way through
+// its vote and leaves its journal. Under the poll's lock the first node looks
+// at the poll's names again: the journal is rolled back before its vote.
+TEST(JournalLeftDuringABallot, IsRolledBackBeforeTheWaitingCallersVote) {
+  PollSetup waiting = Poll();
+  waiting.drop_file = "NODE1.SYS";
+  PollSetup killed = Poll();
+  killed.drop_file = "NODE2.SYS";
+  const auto set_up = [&](const ScratchDir& dir) {
+    dir.WriteLines("node1.cfg", waiting.ConfigLines());
+    dir.WriteLines("node2.cfg", killed.ConfigLines());
+    dir.WriteLines("NODE1.SYS", DoorSysLines("COM1:", "Dave", "Springfield", false));
+    dir.WriteLines("NODE2.SYS", DoorSysLines("COM1:", "Erin", "Shelbyville", false));
+    dir.Write(waiting.VoterFile(), VoterFileBytes(kEarlier));
+    dir.Write(waiting.TallyFile(), TallyBytes({2, 1}));
+  };
+  const auto killed_node = [](const ScratchDir& dir, int k) {
+    return DoorRun{.door = std::make_unique<DoorProcess>(
+                       dir, DoorSetup{.args = {"node2.cfg", "/L"},
+                                      .program = POLLWICK_CRASH_BINARY,
+                                      .environment = {"POLLWICK_CRASH_AT=" + std::to_string(k)}})};
+  };
+  // The first file change at which a killed vote leaves its journal.
+  int leaves_journal = 0;
+  for (int k = 1; leaves_journal == 0 && k < kMostChanges; ++k) {
+    const ScratchDir dir;
+    set_up(dir);
+    std::vector<DoorRun> runs;
+    runs.push_back(killed_node(dir, k));
+    RunAll(runs);
+    ASSERT_NE(runs[0].code, 0) << "the vote went through before a journal was left";
+    if (dir.Exists("poll.jnl")) leaves_journal = k;
+  }
+  ASSERT_NE(leaves_journal, 0);
+
+  const ScratchDir dir;
+  set_up(dir);
+  std::vector<DoorRun> first;
+  first.push_back(
+      {.door = std::make_unique<DoorProcess>(dir, DoorSetup{.args = {"node1.cfg"}, .caller = CallerLine::kPty}),
+       .remote = true});
+  ASSERT_TRUE(first[0].door->WaitForCaller("Select a Number: "));
+  std::vector<DoorRun> second;
+  second.push_back(killed_node(dir, leaves_journal));
+  RunAll(second);
+  ASSERT_EQ(second[0].code, -9);
+  ASSERT_TRUE(dir.Exists("poll.jnl"));
+
+  first[0].step = 1;
+  first[0].seen = std::chrono::steady_clock::now();
+  RunAll(first);
+  EXPECT_EQ(first[0].code, 0) << Printable(first[0].door->Stderr());
+  const std::vector<Vote> votes = ParseVoterFile(dir.Read(waiting.VoterFile()).value_or(""));
+  ASSERT_EQ(votes.size(), kEarlier.size() + 1) << "the killed node's half vote is not undone";
+  EXPECT_EQ(votes.back().name, "Dave");
+  EXPECT_EQ(votes.back().choice, 2);
+  EXPECT_EQ(dir.Read(waiting.TallyFile()), TallyBytes({2, 2}));
+  EXPECT_FALSE(dir.Exists("poll.jnl"));
+  ExpectWholePoll(dir, waiting, "after the waiting caller's vote");
+}
+
+// A node shows the ballot of a poll with no files yet; meanwhile another node,
+// whose configuration names the poll in capitals, records the first vote.
+// Under the lock the first node finds those files, in their letter case.
+TEST(PollMadeDuringABallot, IsFoundUnderTheLockInItsLetterCase) {
+  PollSetup waiting = Poll();
+  waiting.drop_file = "NODE1.SYS";
+  PollSetup other = Poll();
+  other.drop_file = "NODE2.SYS";
+  other.base_name = "POLL";
+  const ScratchDir dir;
+  dir.WriteLines("node1.cfg", waiting.ConfigLines());
+  dir.WriteLines("node2.cfg", other.ConfigLines());
+  dir.WriteLines("NODE1.SYS", DoorSysLines("COM1:", "Dave", "Springfield", false));
+  dir.WriteLines("NODE2.SYS", DoorSysLines("COM1:", "Erin", "Shelbyville", false));
+  std::vector<DoorRun> first;
+  first.push_back(
+      {.door = std::make_unique<DoorProcess>(dir, DoorSetup{.args = {"node1.cfg"}, .caller = CallerLine::kPty}),
+       .remote = true});
+  ASSERT_TRUE(first[0].door->WaitForCaller("Select a Number: "));
+  std::vector<DoorRun> second;
+  second.push_back({.door = std::make_unique<DoorProcess>(dir, DoorSetup{.args = {"node2.cfg", "/L"}})});
+  RunAll(second);
+  ASSERT_EQ(second[0].code, 0) << Printable(second[0].door->Stderr());
+  ASSERT_TRUE(dir.Exists("POLL.log"));
+
+  first[0].step = 1;
+  first[0].seen = std::chrono::steady_clock::now();
+  RunAll(first);
+  EXPECT_EQ(first[0].code, 0) << Printable(first[0].door->Stderr());
+  EXPECT_FALSE(dir.Exists("poll.log")) << "a second voter file in another letter case";
+  EXPECT_FALSE(dir.Exists("poll.tab"));
+  const std::vector<Vote> votes = ParseVoterFile(dir.Read("POLL.log").value_or(""));
+  ASSERT_EQ(votes.size(), 2u);
+  EXPECT_EQ(votes[1].name, "Dave");
+  EXPECT_EQ(dir.Read("POLL.tab"), TallyBytes({1, 1}));
+}
+
 }  // namespace
 }  // namespace pollwick::process_testing

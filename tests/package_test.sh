@@ -40,6 +40,11 @@ done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 echo "$depends" | grep -q 'libc6' || fail "the dependencies were not computed"
+# Packed relocations need the loader of glibc 2.36: the package must say so.
+if command -v readelf >/dev/null 2>&1 && readelf -d "$build/pollwick" | grep -q '(RELR)'; then
+  echo "$depends" | grep -Eq 'libc6 \(>= 2\.(3[6-9]|[4-9][0-9])' || fail "packed relocations, but Depends does not ask for glibc 2.36"
+  dpkg-deb --field "$deb" Description | grep -q 'Debian 12' || fail "the description does not name Debian 12"
+fi
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 
 dpkg-deb -x "$deb" "$out/root" || fail "dpkg-deb -x"

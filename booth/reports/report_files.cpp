@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "door/ansi/ansi_builders.h"
@@ -113,7 +114,9 @@ void Tabulation(const ReportInput& input, Copy copy, ReportText& out) {
   if (!input.config.FooterLine.empty()) out.Line(AnsiColor(ansi, 15, 0) + input.config.FooterLine);
 }
 
-void VotingLog(const ReportInput& input, Copy copy, ReportText& out) {
+// The voting log in three parts: what comes before the list of votes, a row
+// of that list, what comes after it.
+void VotingLogHead(const ReportInput& input, Copy copy, ReportText& out) {
   const bool ansi = copy == Copy::kAnsi;
   out.Line(input.config.TitleLine);
   out.Line(AnsiColor(ansi, 13, 0) + "VOTING LOG AS OF " + input.date);
@@ -129,20 +132,78 @@ void VotingLog(const ReportInput& input, Copy copy, ReportText& out) {
   out.Line("");
   out.Line(AnsiColor(ansi, 2, 0) + "Vote    Name                                      Date");
   out.Line(AnsiColor(ansi, 8, 0) + Rule());
-  VoteRow row(ansi);
+}
+
+void VotingLogTail(const ReportInput& input, Copy copy, ReportText& out) {
+  out.Line("");
+  if (!input.config.FooterLine.empty()) out.Line(AnsiColor(copy == Copy::kAnsi, 15, 0) + input.config.FooterLine);
+}
+
+void VotingLog(const ReportInput& input, Copy copy, ReportText& out) {
+  VotingLogHead(input, copy, out);
+  VoteRow row(copy == Copy::kAnsi);
   input.voters.ForEachBlock([&](std::string_view records) {
     for (std::size_t at = 0; at < records.size(); at += kVoterRecordSize) {
       out.Line(row.For(records.substr(at, kVoterRecordSize)));
     }
   });
-  out.Line("");
-  if (!input.config.FooterLine.empty()) out.Line(AnsiColor(ansi, 15, 0) + input.config.FooterLine);
+  VotingLogTail(input, copy, out);
 }
 
 void TabulationAnsiTo(const ReportInput& input, ReportText& out) { Tabulation(input, Copy::kAnsi, out); }
 void TabulationPlainTo(const ReportInput& input, ReportText& out) { Tabulation(input, Copy::kPlain, out); }
 void VotingLogAnsiTo(const ReportInput& input, ReportText& out) { VotingLog(input, Copy::kAnsi, out); }
 void VotingLogPlainTo(const ReportInput& input, ReportText& out) { VotingLog(input, Copy::kPlain, out); }
+
+void WriteReport(const ReportInput& input, const std::string& path, void (*build)(const ReportInput&, ReportText&)) {
+  AtomicFileWriter file(path);
+  ReportText out(&file);
+  build(input, out);
+  out.Flush();
+  file.Commit();
+}
+
+// Both copies of the voting log from one pass over the records, each still
+// replaced whole. Two names of one file (a link) are written one after the
+// other, the plain copy last, as two names always were.
+void WriteVotingLogs(const ReportInput& input, const std::string& ansi_path, const std::string& plain_path) {
+  std::optional<AtomicFileWriter> ansi_file(std::in_place, ansi_path);
+  std::optional<AtomicFileWriter> plain_file;
+  try {
+    plain_file.emplace(plain_path);
+  } catch (const DoorFailure&) {
+    // The plain copy cannot be written: the ANSI copy still is, as before it.
+    ansi_file.reset();
+    WriteReport(input, ansi_path, VotingLogAnsiTo);
+    throw;
+  }
+  if (ansi_file->TargetPath() == plain_file->TargetPath()) {
+    plain_file.reset();
+    ansi_file.reset();
+    WriteReport(input, ansi_path, VotingLogAnsiTo);
+    WriteReport(input, plain_path, VotingLogPlainTo);
+    return;
+  }
+  ReportText ansi(&*ansi_file);
+  ReportText plain(&*plain_file);
+  VotingLogHead(input, Copy::kAnsi, ansi);
+  VotingLogHead(input, Copy::kPlain, plain);
+  VoteRow ansi_row(true);
+  VoteRow plain_row(false);
+  input.voters.ForEachBlock([&](std::string_view records) {
+    for (std::size_t at = 0; at < records.size(); at += kVoterRecordSize) {
+      const std::string_view record = records.substr(at, kVoterRecordSize);
+      ansi.Line(ansi_row.For(record));
+      plain.Line(plain_row.For(record));
+    }
+  });
+  VotingLogTail(input, Copy::kAnsi, ansi);
+  VotingLogTail(input, Copy::kPlain, plain);
+  ansi.Flush();
+  plain.Flush();
+  ansi_file->Commit();
+  plain_file->Commit();
+}
 
 std::string InMemory(const ReportInput& input, void (*build)(const ReportInput&, ReportText&)) {
   ReportText out;
@@ -177,15 +238,9 @@ std::string ResolveReportPath(const ReportPath& report) {
 
 void WriteReports(const ReportInput& input) {
   const std::vector<ReportPath> paths = ReportPaths(input.config);
-  void (*const builders[])(const ReportInput&, ReportText&) = {TabulationAnsiTo, TabulationPlainTo, VotingLogAnsiTo,
-                                                               VotingLogPlainTo};
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    AtomicFileWriter file(ResolveReportPath(paths[i]));
-    ReportText out(&file);
-    builders[i](input, out);
-    out.Flush();
-    file.Commit();
-  }
+  WriteReport(input, ResolveReportPath(paths[0]), TabulationAnsiTo);
+  WriteReport(input, ResolveReportPath(paths[1]), TabulationPlainTo);
+  WriteVotingLogs(input, ResolveReportPath(paths[2]), ResolveReportPath(paths[3]));
 }
 
 }  // namespace pollwick

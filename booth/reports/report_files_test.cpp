@@ -193,6 +193,20 @@ TEST_F(ReportFiles, WritesAllFourReplacingOldContent) {
   EXPECT_EQ(Read(dir / "log.asc"), VotingLogPlain(Input()));
 }
 
+// Both logs come from one pass over the voters; two names of one file still
+// leave it whole, holding the plain copy, and no temporary beside it.
+TEST_F(ReportFiles, BothVotingLogsNamingOneFileLeaveThePlainCopy) {
+  fs::create_symlink("log.asc", dir / "log.ans");
+  for (const std::string& ansi_name : {config.VotingLogPlainPath, config.VotingLogAnsiPath}) {
+    config.VotingLogAnsiPath = ansi_name;
+    WriteReports(Input());
+    EXPECT_EQ(Read(dir / "log.asc"), VotingLogPlain(Input())) << ansi_name;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 4u) << "tab.ans, tab.asc, log.asc and the link";
+  }
+}
+
 TEST_F(ReportFiles, MissingDirectoryIsAFailureNamingThePath) {
   config.VotingLogPlainPath = (dir / "nowhere" / "log.asc").string();
   ExpectFailureNaming("nowhere");

@@ -2,7 +2,9 @@
 // as a large poll's voter file is.
 #include "booth/store/poll_damage.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -49,13 +51,18 @@ struct BadChoices {
   std::int16_t first_choice = 0;
 };
 
-BadChoices FindBadChoices(const VoterRecords& records, std::int64_t counts) {
+// Only the first `whole` records are looked at for their choice; each record
+// read, a short last one too, goes to also_visit when given.
+BadChoices FindBadChoices(const VoterRecords& records, std::int64_t whole, std::int64_t counts,
+                          const std::function<void(std::string_view record)>& also_visit = {}) {
   BadChoices bad;
   std::int64_t number = 0;
   records.ForEachBlock([&](std::string_view block) {
     for (std::size_t at = 0; at + kVoterRecordSize <= block.size(); at += kVoterRecordSize) {
-      ++number;
-      const std::int16_t choice = RecordChoice(block.substr(at, kVoterRecordSize));
+      const std::string_view record = block.substr(at, kVoterRecordSize);
+      if (also_visit) also_visit(record);
+      if (++number > whole) break;
+      const std::int16_t choice = RecordChoice(record);
       if (choice >= 1 && choice <= kMostChoices && (counts == 0 || choice <= counts)) continue;
       if (bad.records++ == 0) {
         bad.first = number;
@@ -86,9 +93,10 @@ std::string SumNote(const std::string& voter_path, const std::string& tally_path
          voter_path + " holds " + std::to_string(records) + (records == 1 ? " record" : " records");
 }
 
-}  // namespace
-
-std::vector<std::string> FindPollDamage(const std::string& base_name) {
+// The findings; each record of the voter file, a short last one too, goes to
+// also_visit when given, in the same pass.
+std::vector<std::string> LookForDamage(const std::string& base_name,
+                                       const std::function<void(std::string_view record)>& also_visit) {
   const std::string voter_path = ResolvePath(VoterFileName(base_name));
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   const auto voter_file =
@@ -99,12 +107,28 @@ std::vector<std::string> FindPollDamage(const std::string& base_name) {
   std::vector<std::string> notes;
   if (length % kVoterRecordSize != 0) notes.push_back(LengthNote(voter_path, length));
   if (voter_file->IsOpen()) {
-    const BadChoices bad = FindBadChoices(VoterRecords(voter_file, length / kVoterRecordSize), stored.count);
+    // The records the voter check counts (a long enough short last one too);
+    // the choice check looks at the whole ones.
+    const std::int64_t whole = length / kVoterRecordSize;
+    const std::int64_t read = also_visit ? std::max(whole, VoterRecordCount(length)) : whole;
+    const BadChoices bad = FindBadChoices(VoterRecords(voter_file, read), whole, stored.count, also_visit);
     if (bad.records > 0) notes.push_back(ChoiceNote(voter_path, tally_path, bad, stored.count));
   }
   const std::int64_t records = VoterRecordCount(length);
   if (!stored.saturated && stored.sum != records) notes.push_back(SumNote(voter_path, tally_path, stored.sum, records));
   return notes;
+}
+
+}  // namespace
+
+std::vector<std::string> FindPollDamage(const std::string& base_name) { return LookForDamage(base_name, {}); }
+
+PollDamageAndVoter FindPollDamageAndVoter(const std::string& base_name, const std::string& user_name) {
+  PollDamageAndVoter look;
+  look.damage = LookForDamage(base_name, [&](std::string_view record) {
+    look.has_voted = look.has_voted || RecordHoldsName(record, user_name);
+  });
+  return look;
 }
 
 }  // namespace pollwick

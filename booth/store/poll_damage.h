@@ -13,4 +13,12 @@ namespace pollwick {
 // none for a sound poll or a new one. Reads under the caller's lock.
 std::vector<std::string> FindPollDamage(const std::string& base_name);
 
+// The same findings and, from the same pass over the voter file, whether
+// user_name has a record in it.
+struct PollDamageAndVoter {
+  std::vector<std::string> damage;
+  bool has_voted = false;
+};
+PollDamageAndVoter FindPollDamageAndVoter(const std::string& base_name, const std::string& user_name);
+
 }  // namespace pollwick

@@ -71,6 +71,11 @@ TEST(PollDamage, EachDamageIsNamedWithItsFileAndNothingIsWritten) {
     if (c.voters != "-") WriteFile("poll.log", c.voters);
     if (c.tally != "-") WriteFile("poll.tab", c.tally);
     EXPECT_EQ(FindPollDamage("poll"), c.notes);
+    // The voter check's pass over the same file finds the same, and the caller.
+    const PollDamageAndVoter second_voter = FindPollDamageAndVoter("poll", "Voter 2");
+    EXPECT_EQ(second_voter.damage, c.notes);
+    EXPECT_EQ(second_voter.has_voted, c.voters != "-" && c.voters.size() >= 2 * kVoterRecordSize);
+    EXPECT_FALSE(FindPollDamageAndVoter("poll", "Voter 9").has_voted);
     EXPECT_EQ(ReadFile("poll.log"), c.voters == "-" ? "" : c.voters);
     EXPECT_EQ(ReadFile("poll.tab"), c.tally == "-" ? "" : c.tally);
     EXPECT_FALSE(std::filesystem::exists("poll.jnl"));

@@ -20,6 +20,8 @@ void LockWaitUntilSignal::NoteForSysop(const std::string& text) {
   if (note_) note_(text);
 }
 
+PollLock::~PollLock() { ForgetFoundPaths(); }
+
 namespace {
 
 // The lock file, which nobody but the door's user (and group, where nodes
@@ -34,6 +36,9 @@ PlatformFile OpenLockFile(const std::string& base_name, LockWaiter& waiter) {
 PollLock::PollLock(const std::string& base_name, LockWaiter& waiter) : file_(OpenLockFile(base_name, waiter)) {
   held_ = file_.TryLockExclusive() || waiter.WaitForLock(file_);
   if (!held_) return;
+  // Another node may have made, renamed or removed the poll's files before
+  // the lock was ours: their names are looked at again.
+  ForgetFoundPaths();
   const JournalRecovery recovery = RecoverFromVoteJournal(base_name);
   if (!recovery.note.empty()) waiter.NoteForSysop(recovery.note);
 }

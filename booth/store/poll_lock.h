@@ -50,6 +50,8 @@ class PollLock {
   // back and Held() is false. A file error is a DoorFailure naming the file;
   // a journal of no kind this door knows, an UnknownJournalFault.
   PollLock(const std::string& base_name, LockWaiter& waiter);
+  // Lets the lock go; the poll's names are looked at again after it.
+  ~PollLock();
   PollLock(const PollLock&) = delete;
   PollLock& operator=(const PollLock&) = delete;
 

@@ -32,6 +32,13 @@ void NoteDamage(const std::string& base_name, LockWaiter& waiter) {
   for (const std::string& damage : FindPollDamage(base_name)) waiter.NoteForSysop(damage);
 }
 
+// The damage noted and the caller looked for in one pass over the voter file.
+VoterCheck NoteDamageAndCheckVoter(const std::string& base_name, const std::string& user_name, LockWaiter& waiter) {
+  const PollDamageAndVoter look = FindPollDamageAndVoter(base_name, user_name);
+  for (const std::string& damage : look.damage) waiter.NoteForSysop(damage);
+  return look.has_voted ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+}
+
 }  // namespace
 
 VoterCheck CheckVoter(LockWaiter& waiter, const std::string& base_name, const std::string& user_name) {
@@ -42,8 +49,7 @@ VoterCheck CheckVoter(LockWaiter& waiter, const std::string& base_name, const st
   }
   const PollLock lock(base_name, waiter);
   if (!lock.Held()) return VoterCheck::kInterrupted;
-  NoteDamage(base_name, waiter);
-  return HasVoted(base_name, user_name) ? VoterCheck::kHasVoted : VoterCheck::kMayVote;
+  return NoteDamageAndCheckVoter(base_name, user_name, waiter);
 }
 
 std::optional<RecordedVote> FindRecordedVote(LockWaiter& waiter, const std::string& base_name,

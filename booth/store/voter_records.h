@@ -37,6 +37,8 @@ VoterRecord DecodeVoterRecord(std::string_view bytes);
 std::string_view RecordName(std::string_view record);
 std::string_view RecordDate(std::string_view record);
 std::int16_t RecordChoice(std::string_view record);
+// The record's 40-byte name field less its trailing blanks equals user_name.
+bool RecordHoldsName(std::string_view record, std::string_view user_name);
 // Records in a voter file of this length: length / 52 rounded to the nearest,
 // an exact half to the even number, so a damaged tail of 27 bytes or more
 // (26 after an odd number of whole records) counts as a record.

@@ -18,6 +18,14 @@ void CallerLine::Open(std::unique_ptr<CommChannel> channel) {
   });
 }
 
+CallerLine::WriteRun::WriteRun(CallerLine& line) : channel_(line.IsOpen() ? line.channel_.get() : nullptr) {
+  if (channel_ != nullptr) channel_->BeginWriteRun();
+}
+
+CallerLine::WriteRun::~WriteRun() {
+  if (channel_ != nullptr) channel_->EndWriteRun();
+}
+
 bool CallerLine::CarrierPresent() { return IsOpen() && channel_->CarrierPresent(); }
 
 int CallerLine::BytesWaiting() { return IsOpen() ? channel_->BytesWaiting() : 0; }

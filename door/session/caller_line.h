@@ -29,6 +29,20 @@ struct LineKeys {
 
 class CallerLine {
  public:
+  // The writes of one screen while it lives, with no wait among them: a line
+  // shared with the BBS is switched to non-blocking once for all of them
+  // (see CommChannel::BeginWriteRun) and put back when it ends.
+  class WriteRun {
+   public:
+    explicit WriteRun(CallerLine& line);
+    ~WriteRun();
+    WriteRun(const WriteRun&) = delete;
+    WriteRun& operator=(const WriteRun&) = delete;
+
+   private:
+    CommChannel* channel_;
+  };
+
   // Takes the channel; from now on the call is remote.
   void Open(std::unique_ptr<CommChannel> channel);
   // The caller's terminal takes UTF-8: see Utf8Form.

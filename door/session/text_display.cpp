@@ -1,6 +1,8 @@
 // Paged display of text files.
 #include "door/session/text_display.h"
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -79,8 +81,11 @@ TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const s
   // Each line goes out with its CR LF as always; whole lines are gathered into
   // writes of several KB, each with its own signal and carrier test, and a
   // write ends where the listing pauses.
+  // The writes between two pauses are one run on the line: a shared line's
+  // blocking mode is switched once for them, and is back for each pause.
   std::string batch;
   batch.reserve(kTextWriteBytes + 256);
+  std::optional<CallerLine::WriteRun> run(std::in_place, door.line);
   for (std::size_t i = 1; i <= lines->size(); ++i) {
     batch += (*lines)[i - 1];
     batch += CrLf;
@@ -89,7 +94,10 @@ TextFileShown ShowTextFile(Door& door, ScreenStart start, Paging paging, const s
       PrintText(door, LineEnd::kNone, batch);
       batch.clear();
     }
-    if (pause_now && !IsEnterKey(PauseForMore(door))) break;
+    if (!pause_now) continue;
+    run.reset();
+    if (!IsEnterKey(PauseForMore(door))) break;
+    run.emplace(door.line);
   }
   return TextFileShown::kShown;
 }

@@ -15,8 +15,9 @@ struct Door;
 inline constexpr int kPageLength = 22;
 inline constexpr long kLargestTextFile = 60000;
 // A text file goes to the caller in writes of whole lines, each sent once it
-// holds this many bytes (or the listing pauses, or the file ends).
-inline constexpr std::size_t kTextWriteBytes = 8192;
+// holds this many bytes (or the listing pauses, or the file ends): a screen
+// of the largest size goes out in two.
+inline constexpr std::size_t kTextWriteBytes = 32768;
 
 // How a screen file starts: on the screen as it is, or on a cleared one.
 enum class ScreenStart { kAsIs, kCleared };

@@ -221,6 +221,10 @@ TEST_F(TextDisplayTest, APausedListingEndsAWriteAtEveryPage) {
   for (const std::size_t page_end : {page(1, 22).size(), page(1, 22).size() + prompt.size() + page(23, 44).size()}) {
     EXPECT_NE(std::find(ends.begin(), ends.end(), page_end), ends.end()) << "nothing of the next page before the pause";
   }
+  // Each page's writes are one run on the line, ended before its pause.
+  EXPECT_EQ(caller.WriteRunsBegun(), 3);
+  EXPECT_EQ(platform.WaitsInAWriteRun(), 0);
+  EXPECT_EQ(caller.OpenWriteRuns(), 0);
 }
 
 TEST_F(TextDisplayTest, SizeLimitIsSixtyThousandBytes) {

@@ -4,10 +4,10 @@
 #include "door/startup/config_file.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "platform/base/fatal_error.h"
+#include "platform/files/text_file.h"
 
 namespace pollwick {
 
@@ -23,34 +23,31 @@ std::string LineCount(int count) { return std::to_string(count) + (count == 1 ? 
 bool ConfigFile::Open(const std::string& path) {
   path_ = path;
   lines_read_ = 0;
-  if (!reader_.Open(path, "config file")) return false;
-  std::optional<std::vector<std::string>> lines = ReadTextLines(path, "config file");
-  form_ = lines ? TakeTextFileForm(*lines) : TextFileForm{};
+  lines_.clear();
+  open_ = false;
+  TextFileReader reader;
+  if (!reader.Open(path, "config file")) return false;
+  lines_ = SplitTextLines(reader.ReadRemainingBytes());
+  // Drops a byte-order mark from line 1 of the lines the run takes.
+  form_ = TakeTextFileForm(lines_);
+  open_ = true;
   return true;
 }
 
-std::string ConfigFile::Taken(std::string line) {
-  ++lines_read_;
-  if (lines_read_ == 1 && form_.byte_order_mark && line.starts_with(kUtf8ByteOrderMark)) {
-    line.erase(0, kUtf8ByteOrderMark.size());
-  }
-  return line;
-}
-
 std::string ConfigFile::RequireLine() {
-  if (!reader_.IsOpen()) throw DoorFailure("config file " + path_ + ": not open");
-  if (reader_.AtEnd()) {
+  if (!open_) throw DoorFailure("config file " + path_ + ": not open");
+  if (static_cast<std::size_t>(lines_read_) >= lines_.size()) {
     const int wanted = lines_read_ + 1;
     throw DoorFailure("config file " + path_ + ": line " + std::to_string(wanted) + " is missing (the file has " +
                       LineCount(lines_read_) + ", the door needs at least " +
                       std::to_string(std::max(kKitLines, wanted)) + ")");
   }
-  return Taken(reader_.ReadLine());
+  return lines_[static_cast<std::size_t>(lines_read_++)];
 }
 
 std::string ConfigFile::NextLine() {
-  if (reader_.AtEnd()) return {};
-  return Taken(reader_.ReadLine());
+  if (!open_ || static_cast<std::size_t>(lines_read_) >= lines_.size()) return {};
+  return lines_[static_cast<std::size_t>(lines_read_++)];
 }
 
 }  // namespace pollwick

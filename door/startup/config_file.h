@@ -1,11 +1,12 @@
-// The door's configuration file, open from start-up to the end of the run and
-// read line by line: the kit takes lines 1-4, the voting booth the rest.
+// The door's configuration file, read whole once at start-up (its lines and
+// how its text reads come from the same read) and then taken line by line:
+// the kit takes lines 1-4, the voting booth the rest.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "door/text/utf8_text.h"
-#include "platform/files/text_file.h"
 
 namespace pollwick {
 
@@ -26,14 +27,12 @@ class ConfigFile {
   const TextFileForm& FileForm() const { return form_; }
   // The name it was opened with.
   const std::string& Path() const { return path_; }
-  bool IsOpen() const { return reader_.IsOpen(); }
-  void Close() { reader_.Close(); }
+  bool IsOpen() const { return open_; }
+  void Close() { open_ = false; }
 
  private:
-  // Counts the line read and drops the byte-order mark from line 1.
-  std::string Taken(std::string line);
-
-  TextFileReader reader_;
+  bool open_ = false;
+  std::vector<std::string> lines_;  // line 1 without a byte-order mark
   std::string path_;
   int lines_read_ = 0;
   TextFileForm form_;

@@ -3,8 +3,9 @@
 // nothing a sysop or a BBS can write makes the reading fail or overflow.
 #include "door/text/numeric_value.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -54,7 +55,9 @@ Int RoundHalfEvenClamped(double value) {
   const double below = std::floor(value);
   const double fraction = value - below;
   double rounded = below + 1;
-  if (fraction < 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) == 0)) rounded = below;
+  // Within the range, so the whole number is an exact 64-bit integer; its
+  // parity needs no maths library.
+  if (fraction < 0.5 || (fraction == 0.5 && static_cast<std::int64_t>(below) % 2 == 0)) rounded = below;
   if (rounded > kHighest) return std::numeric_limits<Int>::max();
   return static_cast<Int>(rounded);
 }
@@ -94,15 +97,12 @@ double NumericValue(std::string_view text) {
     number += 'e';
     number.append(exponent);
   }
-  double value = 0;
-  const auto [stop, error] =
-      std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
-  (void)stop;
-  if (error == std::errc::result_out_of_range) {
-    value = MagnitudeOf(mantissa, exponent) > 0 ? std::numeric_limits<double>::max() : 0.0;
-  } else if (error != std::errc{}) {
-    value = 0;
-  }
+  // Only digits, a point and an exponent reach the C library's reader (the
+  // door keeps the "C" locale), which the door has anyway; a number too large
+  // or too small for a double is noted in errno.
+  errno = 0;
+  double value = std::strtod(number.c_str(), nullptr);
+  if (errno == ERANGE) value = MagnitudeOf(mantissa, exponent) > 0 ? std::numeric_limits<double>::max() : 0.0;
   return negative ? -value : value;
 }
 

@@ -46,6 +46,18 @@ Listing& Remembered() {
   return listing;
 }
 
+// The directory whose listing was looked at since the last forgetting, and
+// whether such looks are trusted at all.
+struct LookedAt {
+  bool trusted = false;
+  std::string directory;
+};
+
+LookedAt& Looked() {
+  static LookedAt looked;
+  return looked;
+}
+
 bool List(const std::string& directory, const struct stat& info, Listing& listing) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return false;
@@ -64,12 +76,20 @@ bool List(const std::string& directory, const struct stat& info, Listing& listin
 
 }  // namespace
 
+void TrustListingLooks() { Looked().trusted = true; }
+
+void ForgetListingLooks() { Looked().directory.clear(); }
+
 std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
   const std::string path = directory.empty() ? "." : directory;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   Listing& listing = Remembered();
-  if (!listing.Describes(info) && !List(path, info, listing)) return std::nullopt;
+  LookedAt& looked = Looked();
+  if (!looked.trusted || looked.directory != path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (!listing.Describes(info) && !List(path, info, listing)) return std::nullopt;
+    looked.directory = path;
+  }
   for (const std::string& candidate : listing.names) {
     if (!SameIgnoringCase(candidate, name)) continue;
     // A name another process removed within the directory's last clock tick

@@ -13,5 +13,9 @@ namespace pollwick {
 // in byte order when several do, so every open picks the same one. An entry
 // remembered from the listing is checked to be there still.
 std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name);
+// While a run remembers what names find (see RememberFoundPaths), a listing
+// looked at once is taken as it is until ForgetListingLooks.
+void TrustListingLooks();
+void ForgetListingLooks();
 
 }  // namespace pollwick

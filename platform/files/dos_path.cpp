@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/files/case_blind_lookup.h"
@@ -16,7 +19,60 @@ namespace pollwick {
 
 std::string ResolvePath(const std::string& dos_name) { return FindPath(dos_name).path; }
 
+namespace {
+
+struct FoundPaths {
+  bool remembering = false;
+  std::uint64_t generation = 0;  // counts the forgettings
+  std::unordered_map<std::string, FoundPath> found;
+  // Where a name's file lies (see PlaceOf), and what file a path is, if any.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> places;
+  std::unordered_map<std::string, std::optional<std::pair<dev_t, ino_t>>> files;
+};
+
+FoundPaths& Remembered() {
+  static FoundPaths paths;
+  return paths;
+}
+
+FoundPath LookUp(const std::string& dos_name);
+
+}  // namespace
+
+void RememberFoundPaths() {
+  Remembered().remembering = true;
+  RememberTrustedWalks();
+  TrustListingLooks();
+}
+
+void ForgetFoundPaths() {
+  FoundPaths& remembered = Remembered();
+  ++remembered.generation;
+  remembered.found.clear();
+  remembered.places.clear();
+  remembered.files.clear();
+  ForgetTrustedWalks();
+  ForgetListingLooks();
+}
+
+std::optional<std::uint64_t> FoundPathsGeneration() {
+  const FoundPaths& remembered = Remembered();
+  if (!remembered.remembering) return std::nullopt;
+  return remembered.generation;
+}
+
 FoundPath FindPath(const std::string& dos_name) {
+  FoundPaths& remembered = Remembered();
+  if (!remembered.remembering) return LookUp(dos_name);
+  if (const auto known = remembered.found.find(dos_name); known != remembered.found.end()) return known->second;
+  FoundPath found = LookUp(dos_name);
+  remembered.found.emplace(dos_name, found);
+  return found;
+}
+
+namespace {
+
+FoundPath LookUp(const std::string& dos_name) {
   std::string given = dos_name;
   std::replace(given.begin(), given.end(), '\\', '/');
   if (given.empty()) return {given, false};
@@ -56,11 +112,9 @@ FoundPath FindPath(const std::string& dos_name) {
   return {resolved, searching};
 }
 
-namespace {
-
 // The directory a path's file lies in, links resolved as the door's writes
 // follow them (also one that leads to a name not taken yet), and its last name.
-std::pair<std::string, std::string> PlaceOf(const std::string& dos_name) {
+std::pair<std::string, std::string> LookUpPlace(const std::string& dos_name) {
   std::filesystem::path path = ResolvePath(dos_name);
   try {
     const TrustedTarget target("file", path.string());
@@ -75,6 +129,28 @@ std::pair<std::string, std::string> PlaceOf(const std::string& dos_name) {
   return {directory.string(), path.filename().string()};
 }
 
+// The same, remembered as FindPath's answers are: a booth compares each of
+// its report paths with every poll's files.
+std::pair<std::string, std::string> PlaceOf(const std::string& dos_name) {
+  FoundPaths& remembered = Remembered();
+  if (!remembered.remembering) return LookUpPlace(dos_name);
+  if (const auto known = remembered.places.find(dos_name); known != remembered.places.end()) return known->second;
+  return remembered.places.emplace(dos_name, LookUpPlace(dos_name)).first->second;
+}
+
+// The file at path (following links), if there is one.
+std::optional<std::pair<dev_t, ino_t>> FileAt(const std::string& path) {
+  FoundPaths& remembered = Remembered();
+  if (remembered.remembering) {
+    if (const auto known = remembered.files.find(path); known != remembered.files.end()) return known->second;
+  }
+  struct stat info {};
+  std::optional<std::pair<dev_t, ino_t>> file;
+  if (::stat(path.c_str(), &info) == 0) file = std::pair{info.st_dev, info.st_ino};
+  if (remembered.remembering) remembered.files.emplace(path, file);
+  return file;
+}
+
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -84,13 +160,9 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool NameOneFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  const std::string path_a = ResolvePath(a);
-  const std::string path_b = ResolvePath(b);
-  if (::stat(path_a.c_str(), &first) == 0 && ::stat(path_b.c_str(), &second) == 0) {
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  }
+  const auto first = FileAt(ResolvePath(a));
+  const auto second = FileAt(ResolvePath(b));
+  if (first && second) return *first == *second;
   const auto [directory_a, name_a] = PlaceOf(a);
   const auto [directory_b, name_b] = PlaceOf(b);
   return directory_a == directory_b && SameLetters(name_a, name_b);

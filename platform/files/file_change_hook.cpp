@@ -1,6 +1,8 @@
 // The observer behind BeforeFileChange; none unless a test build sets one.
 #include "platform/files/file_change_hook.h"
 
+#include "platform/files/found_paths.h"
+
 namespace pollwick {
 
 namespace {
@@ -31,6 +33,18 @@ void SetFileChangeHook(FileChangeHook hook) {
 }
 
 int BeforeFileChange(const FileChange& change) {
+  // A name may find another file once a name is made, renamed or removed.
+  switch (change.kind) {
+    case FileChangeKind::kCreate:
+    case FileChangeKind::kCreateEmpty:
+    case FileChangeKind::kCreateTemporary:
+    case FileChangeKind::kRename:
+    case FileChangeKind::kDelete:
+      ForgetFoundPaths();
+      break;
+    default:
+      break;
+  }
   return g_observer == nullptr ? 0 : g_observer->BeforeFileChange(change);
 }
 

@@ -9,7 +9,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "platform/base/fatal_error.h"
 #include "platform/files/file_change_hook.h"
@@ -51,9 +55,37 @@ void CheckReadIsTrusted(const std::string& what, const std::string& path) {
   if (target.Error() == 0) target.CheckOwner(FileUse::kRead);
 }
 
+namespace {
+
+// Directories shown to take a new file, by device and inode, while what names
+// find is remembered (FoundPathsGeneration): one probe per directory.
+struct NewFileProbes {
+  std::uint64_t generation = 0;
+  std::set<std::pair<dev_t, ino_t>> taken;
+};
+
+NewFileProbes& Probes() {
+  static NewFileProbes probes;
+  return probes;
+}
+
+}  // namespace
+
 void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path);
   int error = target.Error();
+  const std::optional<std::uint64_t> generation = FoundPathsGeneration();
+  NewFileProbes& probes = Probes();
+  if (generation && probes.generation != *generation) {
+    probes.taken.clear();
+    probes.generation = *generation;
+  }
+  struct stat directory {};
+  const bool known = error == 0 && generation && ::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) == 0;
+  if (known && probes.taken.contains({directory.st_dev, directory.st_ino})) return;
+  const auto taken = [&] {
+    if (known) probes.taken.insert({directory.st_dev, directory.st_ino});
+  };
   // An unnamed file leaves nothing behind, whenever the process dies; where
   // the file system has none, the directory's rights are asked instead.
   if (error == 0) {
@@ -63,11 +95,11 @@ void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path
     const int fd = ::openat(target.Directory(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
-      return;
+      return taken();
     }
     error = errno;
     if (error == EOPNOTSUPP || error == EISDIR) {
-      if (::faccessat(target.Directory(), ".", W_OK | X_OK, AT_EACCESS) == 0) return;
+      if (::faccessat(target.Directory(), ".", W_OK | X_OK, AT_EACCESS) == 0) return taken();
       error = errno;
     }
   }

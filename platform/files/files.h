@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/found_paths.h"
 #include "platform/files/trusted_path.h"
 
 namespace pollwick {
@@ -22,6 +23,7 @@ struct FoundPath {
   bool exists;
 };
 FoundPath FindPath(const std::string& dos_name);
+// What names find is remembered once a run asks for it: see found_paths.h.
 
 // A file written in pieces to a temporary beside path and renamed over path
 // once whole, so a reader never sees half a file, however large. A path that
@@ -45,6 +47,8 @@ class AtomicFileWriter {
   void Write(std::string_view bytes);
   // Flushes the temporary to the disk and renames it over the target.
   void Commit();
+  // The file the commit replaces, each link on the way followed.
+  const std::string& TargetPath() const { return target_.Path(); }
 
  private:
   [[noreturn]] void Fail(const char* what, int error);

@@ -32,9 +32,9 @@ int GetByte(std::FILE* file, const std::string& path) {
   return byte;
 }
 
-// The lines of `text` by the reader's rules: CR, CR LF or LF ends a line,
-// Ctrl-Z ends the text, the last line may lack its ending.
-std::vector<std::string> SplitLines(std::string_view text) {
+}  // namespace
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
   const auto is_mark = [](char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kEndOfFileMark; };
   std::vector<std::string> lines;
   std::size_t at = 0;
@@ -53,8 +53,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
   }
   return lines;
 }
-
-}  // namespace
 
 TextFileReader::TextFileReader(TextFileReader&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
@@ -134,6 +132,11 @@ std::string TextFileReader::ReadLine() {
 
 std::vector<std::string> TextFileReader::ReadRemainingLines() {
   if (file_ == nullptr || ended_) return {};
+  return SplitTextLines(ReadRemainingBytes());
+}
+
+std::string TextFileReader::ReadRemainingBytes() {
+  if (file_ == nullptr) return {};
   std::string rest;
   char block[65536];
   for (;;) {
@@ -142,7 +145,7 @@ std::vector<std::string> TextFileReader::ReadRemainingLines() {
     if (got < sizeof block) break;
   }
   if (std::ferror(file_)) throw DoorFailure("cannot read " + path_ + ": " + std::strerror(errno));
-  return SplitLines(rest);
+  return rest;
 }
 
 void TextFileReader::Close() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pollwick {
@@ -28,6 +29,8 @@ class TextFileReader {
   std::string ReadLine();
   // Every line from here to the end, read in large blocks.
   std::vector<std::string> ReadRemainingLines();
+  // Every byte from here to the end as it is in the file, read in large blocks.
+  std::string ReadRemainingBytes();
   void Close();
 
  private:
@@ -36,6 +39,10 @@ class TextFileReader {
   bool ended_ = false;  // Ctrl-Z seen
   std::string path_;    // host path, for error reports
 };
+
+// The lines of text by the reader's rules (CR, CR LF or LF ends a line,
+// Ctrl-Z ends the text, the last line may lack its ending).
+std::vector<std::string> SplitTextLines(std::string_view text);
 
 // Every line of a text file; nullopt when it cannot be opened.
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& dos_name, const std::string& what = "file");

@@ -13,6 +13,7 @@
 #include <climits>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace pollwick {
@@ -44,6 +45,13 @@ std::string DoorUser() {
 
 bool OthersMayWrite(const struct stat& directory) { return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
+// The walk's directory: a descriptor, or AT_FDCWD for the one the door runs in.
+int StatDirectory(int directory, struct stat& info) { return ::fstatat(directory, "", &info, AT_EMPTY_PATH); }
+
+void CloseDirectory(int directory) {
+  if (directory >= 0) ::close(directory);
+}
+
 // Whoever may change where a link leads must be someone the door trusts: the
 // owner of the directory holding it is not, as a link of that user's may
 // lead into anything that user may not write.
@@ -69,6 +77,26 @@ std::string Absolute(const std::string& directory) {
   if (::getcwd(buffer, sizeof buffer) == nullptr) return directory;
   const std::string here = buffer;
   return directory == "." ? here : here + (here == "/" ? "" : "/") + directory;
+}
+
+// What a walk that ended in the door's own directory found, by path.
+struct Walked {
+  std::string name;
+  std::string path;
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  int error = 0;
+};
+
+struct Walks {
+  bool remembering = false;
+  std::unordered_map<std::string, Walked> done;
+};
+
+Walks& Remembered() {
+  static Walks walks;
+  return walks;
 }
 
 }  // namespace
@@ -98,19 +126,41 @@ void CheckFileOwner(const std::string& what, const std::string& path, const stru
   }
 }
 
+void RememberTrustedWalks() { Remembered().remembering = true; }
+
+void ForgetTrustedWalks() { Remembered().done.clear(); }
+
 TrustedTarget::TrustedTarget(std::string what, const std::string& path, Access access)
     : what_(std::move(what)), reading_(access == Access::kRead) {
+  Walks& walks = Remembered();
+  const std::string key = path + (reading_ ? "\n(read)" : "\n(written)");
+  if (walks.remembering) {
+    if (const auto known = walks.done.find(key); known != walks.done.end()) {
+      const Walked& walked = known->second;
+      directory_ = AT_FDCWD;
+      name_ = walked.name;
+      path_ = walked.path;
+      exists_ = walked.exists;
+      device_ = walked.device;
+      inode_ = walked.inode;
+      error_ = walked.error;
+      return;
+    }
+  }
   try {
     Walk(path);
   } catch (...) {
-    if (directory_ >= 0) ::close(directory_);
+    CloseDirectory(directory_);
     throw;
+  }
+  // A walk that holds no descriptor is remembered whole; a refusal is not
+  // remembered, so it is found again and said where it is met.
+  if (walks.remembering && directory_ == AT_FDCWD && directory_path_.empty()) {
+    walks.done.emplace(key, Walked{name_, path_, exists_, device_, inode_, error_});
   }
 }
 
-TrustedTarget::~TrustedTarget() {
-  if (directory_ >= 0) ::close(directory_);
-}
+TrustedTarget::~TrustedTarget() { CloseDirectory(directory_); }
 
 TrustedTarget::TrustedTarget(TrustedTarget&& other) noexcept
     : what_(std::move(other.what_)),
@@ -132,7 +182,7 @@ std::string TrustedTarget::DirectoryPath() const {
 
 bool TrustedTarget::DirectoryOpenToOthers() const {
   struct stat info {};
-  if (::fstat(directory_, &info) != 0) return false;
+  if (StatDirectory(directory_, info) != 0) return false;
   return (info.st_mode & S_IWOTH) != 0 || (OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0);
 }
 
@@ -140,7 +190,7 @@ void TrustedTarget::CheckOwner(FileUse use) const {
   struct stat file {};
   struct stat directory {};
   if (!exists_ || ::fstatat(directory_, name_.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
-      ::fstat(directory_, &directory) != 0) {
+      StatDirectory(directory_, directory) != 0) {
     return;  // gone since the walk: the open that follows finds out
   }
   CheckFileOwner(what_, path_, file, directory, use);
@@ -149,15 +199,17 @@ void TrustedTarget::CheckOwner(FileUse use) const {
 void TrustedTarget::CheckOwnerOf(int fd, FileUse use) const {
   struct stat file {};
   struct stat directory {};
-  if (::fstat(fd, &file) != 0 || ::fstat(directory_, &directory) != 0) return;
+  if (::fstat(fd, &file) != 0 || StatDirectory(directory_, directory) != 0) return;
   CheckFileOwner(what_, path_, file, directory, use);
 }
 
 void TrustedTarget::Walk(const std::string& path) {
   path_ = path;
   const bool absolute = !path.empty() && path.front() == '/';
-  directory_ = ::open(absolute ? "/" : ".", kPathFlags | O_DIRECTORY);
-  if (directory_ < 0) {
+  // The directory the door runs in is its own, whatever becomes of its name:
+  // it needs no descriptor of its own.
+  directory_ = absolute ? ::open("/", kPathFlags | O_DIRECTORY) : AT_FDCWD;
+  if (directory_ == -1) {
     error_ = errno;
     return;
   }
@@ -242,7 +294,7 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
       error_ = errno;
       return;
     }
-    ::close(directory_);
+    CloseDirectory(directory_);
     directory_ = root;
     directory_path_ = "/";
   }
@@ -257,7 +309,7 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
 }
 
 void TrustedTarget::Descend(int next, const std::string& name) {
-  ::close(directory_);
+  CloseDirectory(directory_);
   directory_ = next;
   directory_path_ += name + "/";
 }
@@ -311,6 +363,7 @@ int TrustedTarget::Open(int flags, mode_t mode) const {
 std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths) {
   std::vector<std::string> open_to_others;
   std::set<std::pair<dev_t, ino_t>> seen;
+  bool own_directory_seen = false;  // the door's own directory, looked at once
   for (const WrittenPath& written : paths) {
     const bool read = written.use == WrittenPath::Use::kRead;
     const TrustedTarget target(written.what, written.path,
@@ -319,10 +372,15 @@ std::vector<std::string> CheckWrittenPaths(const std::vector<WrittenPath>& paths
       target.CheckOwner(read ? FileUse::kRead : FileUse::kWrittenInPlace);
     }
     if (read) continue;  // the door writes nothing in its directory
+    if (target.Error() != 0) continue;
+    if (target.Directory() == AT_FDCWD && std::exchange(own_directory_seen, true)) continue;
     struct stat info {};
-    if (target.Error() != 0 || ::fstat(target.Directory(), &info) != 0) continue;
+    if (StatDirectory(target.Directory(), info) != 0) continue;
     if (!seen.insert({info.st_dev, info.st_ino}).second) continue;
-    if (target.DirectoryOpenToOthers()) open_to_others.push_back(Absolute(target.DirectoryPath()));
+    // As DirectoryOpenToOthers says, from the one look.
+    if ((info.st_mode & S_IWOTH) != 0 || (OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0)) {
+      open_to_others.push_back(Absolute(target.DirectoryPath()));
+    }
   }
   return open_to_others;
 }

@@ -67,7 +67,8 @@ class TrustedTarget {
   const std::string& Path() const { return path_; }
   std::string DirectoryPath() const;
   // The directory holding the target, held open (a descriptor for *at calls
-  // only), and the target's name in it.
+  // only; AT_FDCWD for the directory the door runs in, which is the process's
+  // own whatever happens to its name), and the target's name in it.
   int Directory() const { return directory_; }
   const std::string& Name() const { return name_; }
   // Others may write the directory, or its group may and it has no sticky bit.
@@ -104,6 +105,12 @@ class TrustedTarget {
   std::uint64_t inode_ = 0;
   int error_ = 0;
 };
+
+// Once a run asks for it, a walk that ends in the door's own directory is
+// remembered until ForgetTrustedWalks (see ForgetFoundPaths): a name is
+// walked once, and Open still refuses a file that is not the one walked.
+void RememberTrustedWalks();
+void ForgetTrustedWalks();
 
 struct WrittenPath {
   std::string what;  // "tally file"

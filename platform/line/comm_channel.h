@@ -41,6 +41,12 @@ class CommChannel {
   virtual void Close() = 0;
   // Descriptor to wait on for received bytes, or -1.
   virtual int WaitDescriptor() const = 0;
+  // Several writes in a row with no wait between them (the pieces of one
+  // screen): a line shared with the BBS in blocking mode is switched to
+  // non-blocking once for all of them instead of for each, and back at
+  // EndWriteRun (at the latest at Close). Runs may nest.
+  virtual void BeginWriteRun() {}
+  virtual void EndWriteRun() {}
 };
 
 }  // namespace pollwick

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,8 @@ struct WriteWatch {
   const std::function<bool()>& lines_ready;
   // Asked at every wait for room; true drops the rest of the write.
   const std::function<bool()>& give_up;
+  // A socket is sent to with MSG_DONTWAIT; anything else is written to.
+  bool socket;
 };
 
 struct WriteResult {
@@ -50,28 +53,13 @@ struct WriteResult {
   std::size_t sent;
 };
 
-// Switches a descriptor shared with the BBS to non-blocking for one write and
-// back again; a descriptor that is non-blocking already is left alone.
-class NonBlockingScope {
- public:
-  explicit NonBlockingScope(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
-    switched_ = flags_ >= 0 && !(flags_ & O_NONBLOCK) && fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
-  }
-  ~NonBlockingScope() {
-    if (switched_) fcntl(fd_, F_SETFL, flags_);
-  }
-  NonBlockingScope(const NonBlockingScope&) = delete;
-  NonBlockingScope& operator=(const NonBlockingScope&) = delete;
-
- private:
-  int fd_;
-  int flags_;
-  bool switched_ = false;
-};
-
 std::string DurationText(int ms) {
   if (ms % 1000 == 0) return std::to_string(ms / 1000) + " seconds";
   return std::to_string(ms) + " ms";
+}
+
+ssize_t Put(int fd, const char* data, std::size_t size, bool socket) {
+  return socket ? send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd, data, size);
 }
 
 // The stall limit counts from the last byte the line took: a kernel queue that
@@ -84,7 +72,7 @@ WriteResult WriteAllBytes(int fd, std::string_view bytes, const WriteWatch& watc
   SteadyClock::time_point lines_off_since;
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t put = write(fd, bytes.data() + sent, bytes.size() - sent);
+    const ssize_t put = Put(fd, bytes.data() + sent, bytes.size() - sent, watch.socket);
     if (put > 0) {
       sent += static_cast<std::size_t>(put);
       last_taken = SteadyClock::now();
@@ -156,14 +144,59 @@ FillResult FillFromDescriptor(ReceiveBuffer& buffer, int fd, const IncomingFilte
 FdChannel::FdChannel(std::string input_name, std::string output_name, int write_stall_ms)
     : output_name_(std::move(output_name)), write_stall_ms_(write_stall_ms), buffer_(std::move(input_name)) {}
 
-void FdChannel::Attach(int in_fd, int out_fd) {
+// While it lives, writes to a shared descriptor do not block: switched for
+// this write alone, or kept for the run it is part of.
+class FdChannel::NonBlockingWrites {
+ public:
+  explicit NonBlockingWrites(FdChannel& channel) : channel_(channel), in_run_(channel.runs_ > 0) {
+    channel_.SwitchToNonBlocking();
+  }
+  ~NonBlockingWrites() {
+    if (!in_run_) channel_.PutBackBlocking();
+  }
+  NonBlockingWrites(const NonBlockingWrites&) = delete;
+  NonBlockingWrites& operator=(const NonBlockingWrites&) = delete;
+
+ private:
+  FdChannel& channel_;
+  bool in_run_;
+};
+
+void FdChannel::Attach(int in_fd, int out_fd, Output output) {
   in_fd_ = in_fd;
   out_fd_ = out_fd;
+  output_ = output;
 }
 
 void FdChannel::Detach() {
+  PutBackBlocking();
+  runs_ = 0;
   in_fd_ = -1;
   out_fd_ = -1;
+}
+
+// Asked once per write or run; a descriptor non-blocking already is left alone.
+void FdChannel::SwitchToNonBlocking() {
+  if (output_ != Output::kShared || out_fd_ < 0 || switch_asked_) return;
+  switch_asked_ = true;
+  const int flags = fcntl(out_fd_, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0) {
+    blocking_flags_ = flags;
+  }
+}
+
+void FdChannel::PutBackBlocking() {
+  if (blocking_flags_ >= 0 && out_fd_ >= 0) fcntl(out_fd_, F_SETFL, blocking_flags_);
+  blocking_flags_ = -1;
+  switch_asked_ = false;
+}
+
+void FdChannel::BeginWriteRun() {
+  if (Attached()) ++runs_;
+}
+
+void FdChannel::EndWriteRun() {
+  if (runs_ > 0 && --runs_ == 0) PutBackBlocking();
 }
 
 void FdChannel::Fill() {
@@ -180,8 +213,8 @@ int FdChannel::BytesWaiting() {
 std::string FdChannel::Read(int n) { return buffer_.Take(n); }
 
 std::size_t FdChannel::SendAll(std::string_view bytes, const std::function<bool()>& lines_ready) {
-  const WriteWatch watch{output_name_, write_stall_ms_, lines_ready, give_up_};
-  NonBlockingScope non_blocking(out_fd_);
+  const WriteWatch watch{output_name_, write_stall_ms_, lines_ready, give_up_, output_ == Output::kSocket};
+  const NonBlockingWrites non_blocking(*this);
   const WriteResult result = WriteAllBytes(out_fd_, bytes, watch);
   if (result.outcome == WriteOutcome::kPeerGone) peer_gone_ = true;
   return result.sent;
@@ -189,10 +222,10 @@ std::size_t FdChannel::SendAll(std::string_view bytes, const std::function<bool(
 
 std::size_t FdChannel::SendWhatFits(std::string_view bytes) {
   if (!Attached() || peer_gone_ || bytes.empty()) return 0;
-  NonBlockingScope non_blocking(out_fd_);
+  const NonBlockingWrites non_blocking(*this);
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t put = write(out_fd_, bytes.data() + sent, bytes.size() - sent);
+    const ssize_t put = Put(out_fd_, bytes.data() + sent, bytes.size() - sent, output_ == Output::kSocket);
     if (put > 0) {
       sent += static_cast<std::size_t>(put);
     } else if (put < 0 && errno == EINTR && PendingSignal() == 0) {

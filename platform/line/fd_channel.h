@@ -33,14 +33,23 @@ class FdChannel : public CommChannel {
   int WaitDescriptor() const override { return in_fd_; }
   void GiveUpSendingWhen(std::function<bool()> give_up) override { give_up_ = std::move(give_up); }
   bool WriteIfRoom(std::string_view bytes) override;
+  void BeginWriteRun() override;
+  void EndWriteRun() override;
 
  protected:
+  // How writes keep from blocking on the output descriptor.
+  enum class Output {
+    kShared,       // a descriptor of the BBS's, maybe blocking: switched for each write or run, then put back
+    kNonBlocking,  // opened non-blocking by the door itself: never switched
+    kSocket,       // a socket: each send says MSG_DONTWAIT, the descriptor is never switched
+  };
   // The names stand in the error reports; nothing taken by the line for
   // write_stall_ms while a write waits means a stuck line.
   FdChannel(std::string input_name, std::string output_name, int write_stall_ms);
 
-  // The descriptors in use (one for both on a tty device), until Detach.
-  void Attach(int in_fd, int out_fd);
+  // The descriptors in use (one for both on a tty device), until Detach,
+  // which puts back a blocking mode the door switched.
+  void Attach(int in_fd, int out_fd, Output output = Output::kShared);
   void Detach();
   bool Attached() const { return in_fd_ >= 0; }
   int InputDescriptor() const { return in_fd_; }
@@ -58,7 +67,7 @@ class FdChannel : public CommChannel {
   virtual void NoteReceiveErrors() {}
 
   // Writes every byte to the output descriptor (non-blocking for the length of
-  // the call), waiting for room with poll. A hang-up is noted; a stuck line, or
+  // the call or its run), waiting for room with poll. A hang-up is noted; a stuck line, or
   // lines_ready false for longer than the handshake time-out, is a DoorFailure.
   // Answers how many bytes went out: fewer after a hang-up, a signal, or when
   // the give-up test said so while waiting.
@@ -73,10 +82,20 @@ class FdChannel : public CommChannel {
   bool CarrierUntilHangUp();
 
  private:
+  // For a shared descriptor: the switch to non-blocking and the way back.
+  class NonBlockingWrites;
+  void SwitchToNonBlocking();
+  void PutBackBlocking();
+
   std::string output_name_;
   int write_stall_ms_;
   int in_fd_ = -1;
   int out_fd_ = -1;
+  Output output_ = Output::kShared;
+  int runs_ = 0;               // write runs begun and not ended
+  bool switch_asked_ = false;  // the mode was looked at for this write or run
+  int blocking_flags_ = -1;    // the flags to put back, while switched
+
   bool peer_gone_ = false;
   std::function<bool()> give_up_;
   ReceiveBuffer buffer_;

@@ -112,7 +112,7 @@ SerialDevice::SerialDevice(std::string path, std::int32_t speed, int write_stall
 
   const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw DoorFailure(CannotOpen(path_, SystemReason()));
-  Attach(fd, fd);
+  Attach(fd, fd, Output::kNonBlocking);
   auto fail = [this](const std::string& reason) {
     Close();
     throw DoorFailure(reason);

@@ -147,8 +147,8 @@ std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address
     fd = -1;
   }
   if (fd < 0) throw DoorFailure("cannot connect to " + address + ": " + std::strerror(error));
-  // Reads ask first and writes switch the mode themselves, so the socket can
-  // be as the other lines are: blocking.
+  // Reads ask first and sends say MSG_DONTWAIT, so the socket can be as the
+  // other lines are: blocking.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SendWithoutDelay(fd);
   return std::make_unique<SocketChannel>(fd, address, Form::kRaw, AtClose::kCloseSocket, write_stall_ms);
@@ -157,7 +157,7 @@ std::unique_ptr<SocketChannel> SocketChannel::Connect(const std::string& address
 SocketChannel::SocketChannel(int fd, std::string name, Form form, AtClose at_close, int write_stall_ms)
     : FdChannel(name, name, write_stall_ms), name_(std::move(name)), at_close_(at_close) {
   if (form == Form::kTelnet) telnet_.emplace();
-  Attach(fd, fd);
+  Attach(fd, fd, Output::kSocket);
 }
 
 void SocketChannel::Fill() {

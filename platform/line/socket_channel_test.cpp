@@ -199,10 +199,15 @@ TEST(SocketChannel, AWriteWaitingForRoomStopsWhenTheDoorGivesUpAndNothingWaitsAf
   auto channel = SocketChannel::Inherited(pair.door(), 5000);
   FillTheLine(pair.door());
   int asked = 0;
-  channel->GiveUpSendingWhen([&] { return ++asked == 3; });
+  bool stayed_blocking = true;  // the BBS's socket keeps its mode while the door waits for room
+  channel->GiveUpSendingWhen([&] {
+    stayed_blocking = stayed_blocking && (fcntl(pair.door(), F_GETFL) & O_NONBLOCK) == 0;
+    return ++asked == 3;
+  });
   auto start = std::chrono::steady_clock::now();
   EXPECT_NO_THROW(channel->Write(std::string(1 << 20, 'w')));
   EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(stayed_blocking);
   EXPECT_LT(test_support::MsSince(start), 2000) << "no stall: the write stopped when asked";
   start = std::chrono::steady_clock::now();
   channel->WriteIfRoom("You're outta time for today!");

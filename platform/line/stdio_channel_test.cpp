@@ -157,6 +157,33 @@ TEST(StdioChannel, SetsATerminalRawForTheRun) {
   EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
 }
 
+// The pieces of one screen: the shared descriptor is non-blocking for the
+// whole run and blocking again when it ends, or when the line closes in it.
+TEST(StdioChannel, AWriteRunSwitchesTheBlockingModeOnceAndPutsItBack) {
+  std::unique_ptr<Line> line = MakeLine(Transport::kPipes);
+  ASSERT_NE(line, nullptr);
+  const auto non_blocking = [&] { return (fcntl(line->door_out, F_GETFL) & O_NONBLOCK) != 0; };
+  StdioChannel channel(line->door_in, line->door_out);
+  channel.BeginWriteRun();
+  channel.Write("first ");
+  EXPECT_TRUE(non_blocking());
+  channel.BeginWriteRun();  // a run inside a run changes nothing
+  channel.Write("second ");
+  channel.EndWriteRun();
+  EXPECT_TRUE(non_blocking());
+  channel.Write("third");
+  channel.EndWriteRun();
+  EXPECT_FALSE(non_blocking());
+  EXPECT_EQ(ReceiveFrom(line->caller_reads, 18), "first second third");
+
+  channel.BeginWriteRun();
+  channel.Write("!");
+  channel.Close();  // ended inside a run: the BBS gets its descriptor back as it was
+  EXPECT_FALSE(non_blocking());
+  channel.EndWriteRun();
+  EXPECT_FALSE(non_blocking());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, StdioTransportTest, ::testing::Values(Transport::kPty, Transport::kPipes),
                          [](const ::testing::TestParamInfo<Transport>& row) {
                            return std::string(row.param == Transport::kPty ? "Pty" : "Pipes");

@@ -327,11 +327,15 @@ struct Ended {
 
 // Starts a program in `dir` with standard input and output on /dev/null and
 // standard error into "stderr.txt"; `com1` becomes POLLWICK_COM1 when given,
-// `stdout_path` replaces standard output when given.
+// `stdout_path` replaces standard output when given, `stdin_fd` standard
+// input when not -1, `stdout_fd` standard output when not -1, and
+// `extra_environment` is added to the environment.
 inline pid_t Spawn(const ScratchDir& dir, std::vector<std::string> argv_strings, const std::string& com1 = "",
-                   const std::string& stdout_path = "") {
+                   const std::string& stdout_path = "", int stdin_fd = -1,
+                   const std::vector<std::string>& extra_environment = {}, int stdout_fd = -1) {
   std::vector<std::string> environment = test_support::EnvironmentWithoutPollwick();
   if (!com1.empty()) environment.push_back("POLLWICK_COM1=" + com1);
+  environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
   const std::vector<char*> argv = test_support::NullTerminated(argv_strings);
   const std::vector<char*> envp = test_support::NullTerminated(environment);
   const std::string& directory = dir.path();
@@ -342,8 +346,8 @@ inline pid_t Spawn(const ScratchDir& dir, std::vector<std::string> argv_strings,
     const int null_fd = open("/dev/null", O_RDWR);
     const int out_fd = stdout_path.empty() ? null_fd : open(stdout_path.c_str(), O_WRONLY | O_NOCTTY);
     const int error_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(out_fd, STDOUT_FILENO);
+    dup2(stdin_fd >= 0 ? stdin_fd : null_fd, STDIN_FILENO);
+    dup2(stdout_fd >= 0 ? stdout_fd : out_fd, STDOUT_FILENO);
     dup2(error_fd, STDERR_FILENO);
     close_range(3, ~0U, 0);
     if (chdir(directory.c_str()) != 0) _exit(126);

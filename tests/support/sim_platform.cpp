@@ -58,6 +58,7 @@ std::unique_ptr<CommChannel> SimPlatform::OpenComm(int port, std::int32_t speed)
 
 void SimPlatform::WaitForInput(CommChannel*, int most_ms) {
   ++waits_;
+  if (caller_ != nullptr && caller_->OpenWriteRuns() > 0) ++waits_in_a_write_run_;
   last_wait_limit_ms_ = most_ms;
   if (on_wait) {
     on_wait();

@@ -75,6 +75,15 @@ class SimCommChannel : public CommChannel {
   bool CarrierPresent() override { return carrier_; }
   void Close() override { closed_ = true; }
   int WaitDescriptor() const override { return -1; }
+  void BeginWriteRun() override {
+    ++write_runs_begun_;
+    ++open_write_runs_;
+  }
+  void EndWriteRun() override {
+    if (open_write_runs_ > 0) --open_write_runs_;
+  }
+  int WriteRunsBegun() const { return write_runs_begun_; }
+  int OpenWriteRuns() const { return open_write_runs_; }
 
   // Bytes beyond the receive buffer are lost, as on a real line.
   void Send(std::string_view bytes) { incoming_.Append(bytes); }
@@ -103,6 +112,8 @@ class SimCommChannel : public CommChannel {
   bool takes_output_at_once_ = true;
   bool closed_ = false;
   bool blocked_ = false;
+  int write_runs_begun_ = 0;
+  int open_write_runs_ = 0;
   std::function<bool()> give_up_;
 };
 
@@ -132,6 +143,8 @@ class SimPlatform : public Platform {
   int OpenedPort() const { return opened_port_; }
   std::int32_t OpenedSpeed() const { return opened_speed_; }
   int Waits() const { return waits_; }
+  // Waits that came while the caller's line was inside a write run.
+  int WaitsInAWriteRun() const { return waits_in_a_write_run_; }
   // The bound the last wait was given (-1: none).
   int LastWaitLimitMs() const { return last_wait_limit_ms_; }
   void RaiseSignal(int signal) { signal_ = signal; }
@@ -150,6 +163,7 @@ class SimPlatform : public Platform {
   int opened_port_ = 0;
   std::int32_t opened_speed_ = 0;
   int waits_ = 0;
+  int waits_in_a_write_run_ = 0;
   int last_wait_limit_ms_ = -1;
   int signal_ = 0;
   bool caller_on_stdio_ = false;
