@@ -37,6 +37,7 @@ void NoteBoothSetUp(Door& door, const BoothCommand& command, const std::vector<B
   for (const std::string& word : command.ignored_words) {
     door.platform.NoteForSysop(IgnoredWordNote(word));
   }
+  for (const std::string& word : command.drop_file_words) door.platform.NoteForSysop(DropFileAsPollNote(word));
   for (const BoothPoll& poll : polls) {
     for (const std::string& note : poll.notes) door.platform.NoteForSysop(note);
   }

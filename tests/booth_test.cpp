@@ -123,7 +123,10 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
   const std::string third_config = (far_dir / "third.cfg").string();
   dir.WriteLines(std::filesystem::relative(third_config, dir.path()).string(), third.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSys(c.ansi));
-  for (const PollSetup* poll : {&first, &second, &third}) dir.WriteLines(poll->base_name + ".asc", {poll->title});
+  // The third poll's files and screen stand beside its configuration.
+  const std::string third_dir = std::filesystem::relative(far_dir, dir.path()).string() + "/";
+  for (const PollSetup* poll : {&first, &second}) dir.WriteLines(poll->base_name + ".asc", {poll->title});
+  dir.WriteLines(third_dir + third.base_name + ".asc", {third.title});
   const std::string first_voters = VoterFileBytes({{"Early Bird", "12-01-1998", 2}});
   dir.Write(first.VoterFile(), first_voters);
   dir.Write(first.TallyFile(), TallyBytes({0, 1}));
@@ -147,12 +150,16 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
     ASSERT_TRUE(caller.AtMenu());
     caller.Leave();
     EXPECT_EQ(door.WaitExit(), 0);
-    EXPECT_EQ(door.Stderr(), test_support::NewPollLine(dir.path()) + test_support::NewPollLine(dir.path()));
+    EXPECT_EQ(door.Stderr(), test_support::NewPollLine(dir.path()) +
+                                 test_support::SysopLine("starting a new poll in " + far_dir.string() +
+                                                         ", beside the config file, not in the current directory " +
+                                                         dir.path().string()));
   }
 
   // What a single-poll run of the same vote writes.
   for (const auto& [poll, choice] : {std::pair{&second, 4}, std::pair{&third, 2}}) {
     SCOPED_TRACE(poll->base_name);
+    const std::string poll_dir = poll == &third ? third_dir : "";
     ScratchDir single;
     single.WriteLines("poll.cfg", poll->ConfigLines());
     single.WriteLines("DOOR.SYS", DoorSys(c.ansi));
@@ -164,7 +171,10 @@ TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
     for (const std::string& name : PollFiles(*poll)) {
       const std::optional<std::string> expected = single.Read(name);
       ASSERT_TRUE(expected) << name;
-      EXPECT_TRUE(SameBytes(dir.Read(name).value_or("(missing)"), *expected)) << name;
+      EXPECT_TRUE(SameBytes(dir.Read(poll_dir + name).value_or("(missing)"), *expected)) << name;
+      if (!poll_dir.empty()) {
+        EXPECT_FALSE(dir.Exists(name)) << name << " in the directory the door ran in";
+      }
     }
   }
   EXPECT_EQ(dir.Read(first.VoterFile()), first_voters);

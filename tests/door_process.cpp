@@ -276,7 +276,7 @@ DoorProcess::DoorProcess(const ScratchDir& dir, DoorSetup setup) {
   }
   const int null_fd = terminal < 0 ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
   const int standard_fd = terminal >= 0 ? terminal : null_fd;
-  const std::string directory = dir.path();
+  const std::string directory = setup.directory.empty() ? dir.path().string() : (dir.path() / setup.directory).string();
   const bool make_controlling = setup.controlling_tty && terminal >= 0;
   const int inherited = setup.inherited;
   const int error_fd = setup.stderr_on_caller && caller_ ? caller_->slave() : error_pipe[1];

@@ -129,6 +129,9 @@ inline void PrintTo(CallerLine line, std::ostream* out) {
 
 struct DoorSetup {
   std::vector<std::string> args{};  // after the program name
+  // The directory the door starts in, relative to the scratch directory (a
+  // node's own directory); "" for the scratch directory itself.
+  std::string directory{};
   // Runs this instead of the door (a shell that sets a limit first, a build
   // of the door with a test hook); args follow it.
   std::string program{};

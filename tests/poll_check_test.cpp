@@ -214,6 +214,39 @@ void WriteInPollOfTenChoices(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
 }
 
+// The poll's records both in the directory the door runs in and beside its
+// configuration in poll/.
+void RecordsInTwoDirectories(const ScratchDir& dir, PollSetup& poll) {
+  fs::create_directory(dir.PathOf("poll"));
+  dir.WriteLines("poll/poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", true));
+  WithVotes(dir, poll);
+  dir.Write("poll/" + poll.VoterFile(), VoterFileBytes({{"Other Caller", "01-01-2000", 1}}));
+  WriteScreens(dir, "poll/poll");
+}
+
+// The poll's records beside its configuration in poll/; where the door
+// runs, only a lock file an earlier run left.
+void LockFileAloneWhereTheDoorRuns(const ScratchDir& dir, PollSetup& poll) {
+  fs::create_directory(dir.PathOf("poll"));
+  dir.WriteLines("poll/poll.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", true));
+  dir.Write("poll/" + poll.VoterFile(), VoterFileBytes({{"Other Caller", "01-01-2000", 1}}));
+  dir.Write("poll/" + poll.TallyFile(), TallyBytes({1, 0}));
+  WriteScreens(dir, "poll/poll");
+  dir.Write("poll.lck", "");
+}
+
+// Configuration line 1 names a file of no node; the run's drop file is a
+// DORINFO named on the command line, and line 2 says DOOR.SYS.
+void DropFileOnTheCommandLine(const ScratchDir& dir, PollSetup& poll) {
+  poll.drop_file = "C:\\NODES\\PLACEHOLDER";
+  GoodPoll(dir, poll);
+  fs::remove(dir.PathOf("DOOR.SYS"));
+  fs::create_directory(dir.PathOf("node2"));
+  dir.WriteLines("node2/DORINFO1.DEF", DorInfoLines("JANE", "DOE", "Hometown", true));
+}
+
 // A change of the earlier caller's vote (2 to 1) a run of an earlier door
 // left half-made (the fixture's journal, of the kind without the voter
 // file's length), with its kind byte scrambled: it is still rolled back.
@@ -338,11 +371,37 @@ const Fixture kFixtures[] = {
      {},
      false,
      1},
-    {"StartedFromTheWrongDirectory",
+    {"StartedInAnotherDirectoryThanThePoll",
      PollInNodeDirectory,
      "{DIR}/node1/poll.cfg",
      Act::kVote,
-     {"note  starting a new poll in {DIR}", kNoScreen},
+     {"note  starting a new poll in {DIR}/node1, beside the config file, not in the current directory {DIR}"},
+     0},
+    {"RecordsInTwoDirectories",
+     RecordsInTwoDirectories,
+     "poll/poll.cfg",
+     Act::kNothing,
+     {"fault poll poll has files in {DIR} and in {DIR}/poll: keep one"},
+     10},
+    {"LockFileAloneWhereTheDoorRuns",
+     LockFileAloneWhereTheDoorRuns,
+     "poll/poll.cfg",
+     Act::kVote,
+     {"note  lock file poll.lck in {DIR} is the only file of the poll there, which does not make it the poll's "
+      "directory: the poll's files are in {DIR}/poll, beside the config file"},
+     0},
+    {"DropFileOnTheCommandLine",
+     DropFileOnTheCommandLine,
+     "poll.cfg /d:node2/DORINFO1.DEF",
+     Act::kVote,
+     {"note  drop file node2/DORINFO1.DEF (/d:node2/DORINFO1.DEF): read as kind 2 (DORINFO) by its name; "
+      "configuration line 2 says 1"},
+     0},
+    {"DropFileNamedAsAPoll",
+     GoodPoll,
+     "poll.cfg DOOR.SYS",
+     Act::kVote,
+     {"note  DOOR.SYS on the command line is a drop file, not a poll; use /D:DOOR.SYS"},
      0},
     {"MissingBallotScreens", MissingScreens, "poll.cfg", Act::kVote, {kNoScreen}, 0},
     {"LockFileOthersMayOpen",

@@ -68,7 +68,8 @@ TEST_P(StdioCallerFault, CallerGetsNoByteAndTheSysopIsTold) {
 }
 
 const std::string kSyntaxLine =
-    "; syntax: pollwick <config-file> [<poll-config-file> ...] [/L] [/S] [/U] [/C] or pollwick <config-file> "
+    "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or pollwick "
+    "<config-file> "
     "[<poll-config-file> ...] /R\n";
 
 INSTANTIATE_TEST_SUITE_P(

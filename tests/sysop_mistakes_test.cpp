@@ -121,7 +121,8 @@ void ErrorLogIsADirectory(const ScratchDir& dir, PollSetup& poll) {
 }
 
 const std::string kSyntax =
-    "; syntax: pollwick <config-file> [<poll-config-file> ...] [/L] [/S] [/U] [/C] or pollwick <config-file> "
+    "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or pollwick "
+    "<config-file> "
     "[<poll-config-file> ...] /R";
 const std::string kNewPoll = "starting a new poll in {DIR}";
 const std::string kNoScreen = "no ballot screen poll.asc in {DIR}";
@@ -136,15 +137,15 @@ std::vector<std::string> Plus(std::vector<std::string> names, const std::vector<
 }
 
 const Mistake kMistakes[] = {
-    {"StartedFromTheWrongDirectory",
+    {"StartedInAnotherDirectoryThanThePoll",
      PollInNodeDirectory,
      {"{DIR}/node1/poll.cfg"},
      CallerLine::kPty,
      Act::kVote,
-     {kNewPoll, kNoScreen},
+     {"starting a new poll in {DIR}/node1, beside the config file, not in the current directory {DIR}"},
      0,
      "Thank you for voting!",
-     Plus({"node1"}, kPollFiles)},
+     {"node1"}},
     {"MissingBallotScreen",
      PollWithVotesWithoutScreens,
      {"poll.cfg"},

@@ -53,10 +53,11 @@ TEST_P(Usage, ShowsTheUsageScreenAndEndsWithItsCode) {
   // An empty configuration file is removed; nothing else is created.
   EXPECT_EQ(dir.Names(), std::vector<std::string>{});
   const std::string line =
-      c.problem.empty() ? std::string()
-                        : "pollwick: config file " + c.args.at(0) + " in " + dir.path().string() + ": " + c.problem +
-                              "; syntax: pollwick <config-file> [<poll-config-file> ...] [/L] [/S] [/U] [/C] or "
-                              "pollwick <config-file> [<poll-config-file> ...] /R\n";
+      c.problem.empty()
+          ? std::string()
+          : "pollwick: config file " + c.args.at(0) + " in " + dir.path().string() + ": " + c.problem +
+                "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or "
+                "pollwick <config-file> [<poll-config-file> ...] /R\n";
   EXPECT_EQ(door.Stderr(), line);
 }
 

@@ -34,7 +34,7 @@ std::optional<RecordedVote> LookUpVote(Door& door, BoothPoll& poll) {
   CallerLockWait lock_wait(door);
   return BeforeTheBallot(door, [&]() -> std::optional<RecordedVote> {
     try {
-      return FindRecordedVote(lock_wait, poll.config.BaseName, door.caller.UserName);
+      return FindRecordedVote(lock_wait, poll.config.FilesBase(), door.caller.UserName);
     } catch (const UnknownJournalFault& fault) {
       poll.closed_reason = fault.what();
       door.platform.NoteForSysop(ClosedPollNote(poll));
@@ -75,11 +75,11 @@ std::vector<MenuRow> MenuRows(Door& door, std::vector<BoothPoll>& polls) {
 // them; with /C the caller may vote again in place of it.
 void ShowVotedPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options, const BoothPoll& poll,
                    std::int16_t choice) {
-  const std::vector<std::string> items = PollItems(poll.config.BaseName, poll.items);
+  const std::vector<std::string> items = PollItems(poll.config.FilesBase(), poll.items);
   const auto count = static_cast<int>(items.size());
   CallerLockWait lock_wait(door);
   const std::vector<std::int16_t> counts =
-      BeforeTheBallot(door, [&] { return *ReadTally(lock_wait, poll.config.BaseName, count); });
+      BeforeTheBallot(door, [&] { return *ReadTally(lock_wait, poll.config.FilesBase(), count); });
   ShowResultsPage(door, poll.config.TitleLine, items, counts);
   PrintText(door, LineEnd::kCrLf, YourVoteLine(items, choice));
   if (!options.MayChangeVote) {

@@ -34,15 +34,15 @@ std::string YourVoteLine(const std::vector<std::string>& items, std::int16_t cho
 
 void ShowEndedPoll(Door& door, const std::string& press_key_prompt, const PollConfig& config,
                    const std::vector<std::string>& items) {
-  const std::vector<std::string> shown = PollItems(config.BaseName, items);
-  const PollGlance glance = GlanceAtPoll(config.BaseName, door.caller.UserName, static_cast<int>(shown.size()));
+  const std::vector<std::string> shown = PollItems(config.FilesBase(), items);
+  const PollGlance glance = GlanceAtPoll(config.FilesBase(), door.caller.UserName, static_cast<int>(shown.size()));
   ShowResultsPage(door, config.TitleLine, shown, glance.counts, ClosedOnLine(*config.Options.closes));
   if (glance.vote.voted) PrintText(door, LineEnd::kCrLf, YourVoteLine(shown, glance.vote.choice));
   WaitAnyKey(door, press_key_prompt);
 }
 
 RecordedVote LookAtVote(Door& door, const PollConfig& config) {
-  return GlanceAtPoll(config.BaseName, door.caller.UserName, 0).vote;
+  return GlanceAtPoll(config.FilesBase(), door.caller.UserName, 0).vote;
 }
 
 void ShowLevelBar(Door& door, const std::string& press_key_prompt, const PollConfig& config) {

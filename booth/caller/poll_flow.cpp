@@ -23,6 +23,7 @@
 #include "booth/config/added_choices.h"
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
+#include "booth/config/poll_directory.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/vote_store.h"
 #include "booth/web/web_index.h"
@@ -100,10 +101,10 @@ namespace {
   // away as without the switch.
   if (items.size() >= 2) {
     // The results clear the screen: the message goes above them.
-    const std::vector<std::string> shown = PollItems(config.BaseName, items);
+    const std::vector<std::string> shown = PollItems(config.FilesBase(), items);
     const auto count = static_cast<int>(shown.size());
     CallerLockWait lock_wait(door);
-    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, shown, *ReadTally(lock_wait, config.BaseName, count),
+    ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, shown, *ReadTally(lock_wait, config.FilesBase(), count),
                 turned_away);
   } else {
     PrintText(door, LineEnd::kCrLf, turned_away);
@@ -123,16 +124,16 @@ void ActOn(Door& door, const BoothPrompts& prompts, const std::optional<SetupFau
 std::vector<std::string> ReadChoices(Door& door, const BoothPrompts& prompts, const PollConfig& config,
                                      Findings& findings) {
   const std::vector<std::string> lines = ReadChoiceLines([&door] { return NextConfigLine(door); }, door.config.Form());
-  ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config.BaseName, lines, findings));
+  ActOn(door, prompts, CheckChoiceLines(door.config.Path(), config, lines, findings));
   std::vector<std::string> items = ChoiceItemsFrom(lines);
-  ActOn(door, prompts, CheckAddedAnswers(config.BaseName, items));
+  ActOn(door, prompts, CheckAddedAnswers(config.FilesBase(), items));
   return items;
 }
 
 // The ballot screen, and a word to the sysop when there is none to show.
 void ShowBallotScreen(Door& door, const PollConfig& config) {
-  const std::string ansi_screen = config.BaseName + ".ans";
-  const std::string plain_screen = config.BaseName + ".asc";
+  const std::string ansi_screen = config.FilesBase() + ".ans";
+  const std::string plain_screen = config.FilesBase() + ".asc";
   const auto show = [&door](const std::string& screen) {
     // A plain screen may be saved as UTF-8; ANSI art is code page 437.
     const ScreenText text = screen.ends_with(".asc") ? ScreenText::kCp437OrUtf8 : ScreenText::kCp437;
@@ -140,7 +141,7 @@ void ShowBallotScreen(Door& door, const PollConfig& config) {
   };
   if (door.caller.AnsiEnabled && show(ansi_screen) != TextFileShown::kMissing) return;
   if (show(plain_screen) == TextFileShown::kMissing) {
-    door.platform.NoteForSysop(NoBallotScreenNote(plain_screen));
+    door.platform.NoteForSysop(NoBallotScreenNote(config));
   }
 }
 
@@ -159,7 +160,7 @@ void WriteResults(Door& door, const PollConfig& config, const std::vector<std::s
                   const VoteOutcome& outcome, const std::string& date, const std::string& web_directory) {
   const std::vector<std::int16_t> counts = outcome.counts.size() >= items.size()
                                                ? outcome.counts
-                                               : ReadTallyHeld(config.BaseName, static_cast<int>(items.size()));
+                                               : ReadTallyHeld(config.FilesBase(), static_cast<int>(items.size()));
   // The ANSI copies carry colour whatever the caller's terminal: the report
   // writer builds them with ANSI on, so the caller's flag need not be
   // switched on and off around it.
@@ -194,7 +195,7 @@ StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std
       texts.reserve(configured.size());
       for (const std::string& item : configured) texts.push_back(item.substr(1, item.size() - 2));
       const WriteInOutcome result = RecordWriteIn(
-          lock_wait, config.BaseName, door.caller.UserName, date, answer, texts, [&](const WriteInOutcome& locked) {
+          lock_wait, config.FilesBase(), door.caller.UserName, date, answer, texts, [&](const WriteInOutcome& locked) {
             stored.items = WithAddedAnswers(configured, locked.answers);
             WriteResults(door, config, stored.items, locked.outcome, date, web_directory);
           });
@@ -204,11 +205,11 @@ StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std
       return stored;
     }
     const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
-    const std::vector<std::string> items = PollItems(config.BaseName, configured);
-    stored.outcome = record(lock_wait, config.BaseName, door.caller.UserName, date, vote,
+    const std::vector<std::string> items = PollItems(config.FilesBase(), configured);
+    stored.outcome = record(lock_wait, config.FilesBase(), door.caller.UserName, date, vote,
                             static_cast<std::int16_t>(items.size()), [&](const VoteOutcome& outcome) {
                               // Read again under the lock: another node may have added an answer.
-                              stored.items = PollItems(config.BaseName, configured);
+                              stored.items = PollItems(config.FilesBase(), configured);
                               WriteResults(door, config, stored.items, outcome, date, web_directory);
                             });
     if (stored.items.empty()) stored.items = items;
@@ -262,16 +263,16 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
   // caller has chosen.
   BeforeTheBallot(door, [&] {
     DoorFindings findings(door.platform);
-    if (writein) refusal = WriteInRefusal(config.BaseName, configured);
+    if (writein) refusal = WriteInRefusal(config.FilesBase(), configured);
     if (!refusal.empty()) findings.Note(refusal);
     CheckVoteCanBeRecorded(config, options.WebDirectory, findings);
-    CheckNewPoll(config.BaseName, findings);
+    CheckNewPoll(config, findings);
     ShowBallotScreen(door, config);
   });
 
   StoredVote stored;
   for (;;) {
-    const std::vector<std::string> items = PollItems(config.BaseName, configured);
+    const std::vector<std::string> items = PollItems(config.FilesBase(), configured);
     std::size_t longest = 0;
     for (const std::string& item : items) longest = std::max(longest, item.size());
     const BallotChoice choice = AskChoice(door, items, MenuColumn(longest), writein && refusal.empty());
@@ -283,7 +284,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
     if (!stored.full) break;
     // Another node took the last free number meanwhile: the ballot again.
     TellNoMoreAnswers(door);
-    refusal = WriteInRefusal(config.BaseName, configured);
+    refusal = WriteInRefusal(config.FilesBase(), configured);
     ShowBallotScreen(door, config);
   }
   const VoteOutcome& result = stored.outcome;
@@ -305,7 +306,7 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
     std::vector<std::int16_t> counts = result.counts;
     if (counts.size() < stored.items.size()) {
       CallerLockWait lock_wait(door);
-      counts = *ReadTally(lock_wait, config.BaseName, static_cast<int>(stored.items.size()));
+      counts = *ReadTally(lock_wait, config.FilesBase(), static_cast<int>(stored.items.size()));
     }
     ShowResults(door, prompts.PressKeyPrompt, config.TitleLine, stored.items, counts);
   }
@@ -314,14 +315,17 @@ BallotEnd RunBallot(Door& door, const BoothPrompts& prompts, const PollOptions& 
 
 void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options) {
   const std::function<std::string()> next_line = [&door] { return NextConfigLine(door); };
-  const PollConfig config = ReadPollConfig(next_line, door.config.Form());
+  PollConfig config = ReadPollConfig(next_line, door.config.Form());
   DoorFindings findings(door.platform);
   BallotKind kind = BallotKind::kNewVote;
   const std::vector<std::string> items = BeforeTheBallot(door, [&] {
     CheckConfigTextForm(door.config.Path(), door.config.FileForm(), findings);
     ActOn(door, prompts, CheckOptionLine(config));
+    if (const std::string fault = PlacePoll(door.config.Path(), config, findings); !fault.empty()) {
+      findings.Fault(fault);
+    }
     ActOn(door, prompts, CheckBaseName(door.config.Path(), config, findings));
-    ActOn(door, prompts, CheckReportLines(config, {{door.config.Path(), config.BaseName}}));
+    ActOn(door, prompts, CheckReportLines(config, {{door.config.Path(), config.FilesBase()}}));
     // Before the voter check opens the first of the poll's files.
     CheckPollPathsAreSafe(config, options.WebDirectory, findings);
     if (config.Options.level && !door.caller.SecurityLevelNote.empty()) {
@@ -346,7 +350,7 @@ void RunPoll(Door& door, const BoothPrompts& prompts, const PollOptions& options
     }
 
     CallerLockWait lock_wait(door);
-    switch (CheckVoter(lock_wait, config.BaseName, door.caller.UserName)) {
+    switch (CheckVoter(lock_wait, config.FilesBase(), door.caller.UserName)) {
       case VoterCheck::kInterrupted:  // the caller's wait ends the run itself; kept for the switch
         EndOnSignal(door);
         ExitDoor(door, exit_code::kBoothEnd);

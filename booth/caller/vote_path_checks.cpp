@@ -109,17 +109,21 @@ void AddWebFiles(std::vector<PollPath>& paths, const std::string& web_directory,
 constexpr WrittenPath::Use kInPlace = WrittenPath::Use::kWrittenInPlace;
 
 std::vector<PollPath> PathsTheVoteWrites(const PollConfig& config, const std::string& web_directory) {
-  const std::string& base = config.BaseName;
+  const std::string base = config.FilesBase();
   std::vector<PollPath> paths = {
       {{"lock file", ResolvePath(LockFileName(base)), kInPlace}, Use::kOpened},
       {{"voter file", ResolvePath(VoterFileName(base)), kInPlace}, Use::kOpened},
       {{"tally file", ResolvePath(TallyFileName(base)), kInPlace}, Use::kOpened},
       {{"journal file", ResolvePath(JournalFileName(base)), kInPlace}, Use::kMadeAnew},
   };
+  // The answers callers add are appended where they lie, like the voter file.
+  if (config.Options.writein) {
+    paths.push_back({{"added answers file", ResolvePath(AnswerFileName(base)), kInPlace}, Use::kOpened});
+  }
   for (const ReportPath& report : ReportPaths(config)) {
     paths.push_back({{"report", ResolveReportPath(report)}, Use::kMadeAnew});
   }
-  AddWebFiles(paths, web_directory, base);
+  AddWebFiles(paths, web_directory, config.BaseName);
   return paths;
 }
 
@@ -156,7 +160,7 @@ void CheckPollPathsAreSafe(const PollConfig& config, const std::string& web_dire
   // The ballot screens are read as the sysop's: a link or owner of anybody
   // else's is refused here, before the caller meets the poll.
   for (const char* extension : {".ans", ".asc"}) {
-    written.push_back({"ballot screen", ResolvePath(config.BaseName + extension), WrittenPath::Use::kRead});
+    written.push_back({"ballot screen", ResolvePath(config.FilesBase() + extension), WrittenPath::Use::kRead});
   }
   std::vector<std::string> open_directories;
   try {

@@ -4,8 +4,9 @@
 // (one in another letter case) and a directory with a configuration file's
 // name. Checked: the words are the tail's blank-separated pieces, none empty;
 // the first word is the first poll; every later word is exactly one of a
-// switch word, a further poll or an ignored word, in order, and a further
-// poll is a word that names one of the two files; the switches found are
+// switch word, a /D: word, a further poll, a drop file or an ignored word, in
+// order; a further poll is a word that names one of the two files, unless a
+// /D: word names that file too (then it is a drop file); the switches found are
 // those of the switch words after the first word and no others; more blanks
 // between and before the words change nothing.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -93,25 +94,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (words.empty()) return 0;
   Require(command.config_files[0] == words[0]);
 
-  std::size_t poll = 1;
-  std::size_t ignored = 0;
+  const auto is_drop_word = [](const std::string& word) {
+    return word.size() >= 3 && word[0] == '/' && (word[1] == 'D' || word[1] == 'd') && word[2] == ':';
+  };
+  const auto plain = [](const std::string& word) { return word.find_first_of("/\\") == std::string::npos; };
+  // The files the /D: words name: plain names by their letters; a path may
+  // name either file, so with one the parse's choice between a poll and a
+  // drop file is taken as it is.
+  std::vector<std::string> named_drop_files;
+  bool drop_file_path = false;
   for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (SwitchWord(word)) continue;
-    // A name without a directory part is a poll exactly when it names one of
-    // the two files, in any letter case; a path is taken as the parse took it.
-    const bool plain_name = word.find_first_of("/\\") == std::string::npos;
-    const bool is_poll = plain_name ? Lower(word) == "a.cfg" || Lower(word) == "poll.cfg"
-                                    : poll < command.config_files.size() && command.config_files[poll] == word;
-    if (is_poll) {
-      Require(poll < command.config_files.size() && command.config_files[poll] == word);
-      ++poll;
+    if (!is_drop_word(words[i])) continue;
+    const std::string path = words[i].substr(3);
+    if (plain(path)) {
+      named_drop_files.push_back(Lower(path));
     } else {
-      Require(ignored < command.ignored_words.size() && command.ignored_words[ignored] == word);
-      ++ignored;
+      drop_file_path = true;
     }
   }
-  Require(poll == command.config_files.size() && ignored == command.ignored_words.size());
+  std::size_t poll = 1;
+  std::size_t ignored = 0;
+  std::size_t drop_file = 0;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (SwitchWord(word) || is_drop_word(word)) continue;
+    const bool next_poll = poll < command.config_files.size() && command.config_files[poll] == word;
+    const bool next_drop_file =
+        drop_file < command.drop_file_words.size() && command.drop_file_words[drop_file] == word;
+    // A name without a directory part names a file exactly when it names one
+    // of the two, in any letter case; a path is taken as the parse took it.
+    const bool names_a_file =
+        plain(word) ? Lower(word) == "a.cfg" || Lower(word) == "poll.cfg" : next_poll || next_drop_file;
+    if (!names_a_file) {
+      Require(ignored < command.ignored_words.size() && command.ignored_words[ignored] == word);
+      ++ignored;
+      continue;
+    }
+    const bool named_by_drop_word =
+        std::find(named_drop_files.begin(), named_drop_files.end(), Lower(word)) != named_drop_files.end();
+    const bool is_drop_file = plain(word) && !drop_file_path ? named_by_drop_word : next_drop_file;
+    if (is_drop_file) {
+      Require(next_drop_file);
+      ++drop_file;
+    } else {
+      Require(next_poll);
+      ++poll;
+    }
+  }
+  Require(poll == command.config_files.size() && ignored == command.ignored_words.size() &&
+          drop_file == command.drop_file_words.size());
 
   const auto has = [&](char letter) {
     return std::any_of(words.begin() + 1, words.end(), [&](const std::string& w) { return SwitchWordHas(w, letter); });
@@ -125,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string spread(static_cast<std::size_t>(extra_blanks), ' ');
   for (const std::string& word : words) spread += word + std::string(static_cast<std::size_t>(extra_blanks), ' ');
   const BoothCommand again = ParseBoothCommand(spread);
-  Require(again.config_files == command.config_files && again.ignored_words == command.ignored_words);
+  Require(again.config_files == command.config_files && again.ignored_words == command.ignored_words &&
+          again.drop_file_words == command.drop_file_words);
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "booth/config/added_choices.h"
 #include "booth/config/config_checks.h"
+#include "booth/config/poll_directory.h"
 #include "booth/store/vote_store.h"
 #include "door/startup/config_file.h"
 #include "platform/base/ascii.h"
@@ -72,17 +73,21 @@ BoothPoll LoadBoothPoll(const std::string& config_path) {
     poll.closed_reason = fault->sysop_note;
     return poll;
   }
+  if (std::string fault = PlacePoll(config_path, poll.config, findings); !fault.empty()) {
+    poll.closed_reason = std::move(fault);
+    return poll;
+  }
   if (const auto fault = CheckBaseName(config_path, poll.config, findings)) {
     poll.closed_reason = fault->sysop_note;
     return poll;
   }
   const std::vector<std::string> lines = ReadChoiceLines(next_line, file.Form());
-  if (const auto fault = CheckChoiceLines(config_path, poll.config.BaseName, lines, findings)) {
+  if (const auto fault = CheckChoiceLines(config_path, poll.config, lines, findings)) {
     poll.closed_reason = fault->sysop_note;
     return poll;
   }
   poll.items = ChoiceItemsFrom(lines);
-  if (const auto fault = CheckAddedAnswers(poll.config.BaseName, poll.items)) poll.closed_reason = fault->sysop_note;
+  if (const auto fault = CheckAddedAnswers(poll.config.FilesBase(), poll.items)) poll.closed_reason = fault->sysop_note;
   return poll;
 }
 
@@ -100,7 +105,7 @@ std::vector<BoothPoll> LoadBoothPolls(const std::vector<std::string>& config_fil
   // No poll's report may land on a file of another poll of the booth either.
   std::vector<PollOfTheRun> of_the_run;
   for (const BoothPoll& poll : polls) {
-    if (poll.readable) of_the_run.push_back({poll.config_path, poll.config.BaseName});
+    if (poll.readable) of_the_run.push_back({poll.config_path, poll.config.FilesBase()});
   }
   for (BoothPoll& poll : polls) {
     if (!poll.IsOpen()) continue;

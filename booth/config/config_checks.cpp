@@ -2,6 +2,7 @@
 // pollwick --check.
 #include "booth/config/config_checks.h"
 
+#include "booth/config/poll_directory.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/store/vote_store.h"
 #include "door/session/exit_door.h"
@@ -9,13 +10,6 @@
 #include "platform/os/sysop_channel.h"
 
 namespace pollwick {
-
-namespace {
-
-// Where the poll's files are looked for and made: the directory the door runs in.
-std::string PollDirectory() { return CurrentDirectory(); }
-
-}  // namespace
 
 std::string SetupFaultLine(const std::string& config_path, const std::string& sysop_note) {
   return "config file " + config_path + ", " + sysop_note;
@@ -36,15 +30,15 @@ std::optional<SetupFault> CheckOptionLine(const PollConfig& config) {
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings) {
   if (!IsValidBaseName(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kInvalidBaseNameNote};
   if (!config.BaseName.empty()) return std::nullopt;
-  if (!PollHasRecords(config.BaseName)) return SetupFault{kInvalidBaseNameMessage, kEmptyBaseNameNote};
-  findings.Note(SetupFaultLine(config_path, EmptyBaseNameKeptNote(PollDirectory())));
+  if (!PollHasRecords(config.FilesBase())) return SetupFault{kInvalidBaseNameMessage, kEmptyBaseNameNote};
+  findings.Note(SetupFaultLine(config_path, EmptyBaseNameKeptNote(ShownDirectory(config.Directory))));
   return std::nullopt;
 }
 
-std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const std::string& base_name,
+std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const PollConfig& config,
                                            const std::vector<std::string>& lines, Findings& findings) {
   if (const int blank = BlankChoiceLine(lines); blank != 0) {
-    if (!PollHasRecords(base_name)) return SetupFault{BlankChoiceMessage(blank), BlankChoiceNote(blank)};
+    if (!PollHasRecords(config.FilesBase())) return SetupFault{BlankChoiceMessage(blank), BlankChoiceNote(blank)};
     findings.Note(SetupFaultLine(config_path, BlankChoiceKeptNote(blank)));
   }
   if (ChoiceItemsFrom(lines).size() < kMinimumChoices) return SetupFault{kTooFewChoicesMessage, kTooFewChoicesNote};
@@ -68,6 +62,7 @@ std::vector<NamedFile> FilesOfThePolls(const std::vector<PollOfTheRun>& polls) {
     files.push_back({"tally file" + of, TallyFileName(base)});
     files.push_back({"journal file" + of, JournalFileName(base)});
     files.push_back({"lock file" + of, LockFileName(base)});
+    files.push_back({"added answers file" + of, AnswerFileName(base)});
     files.push_back({"ANSI ballot screen" + of, base + ".ans"});
     files.push_back({"plain ballot screen" + of, base + ".asc"});
   }
@@ -77,13 +72,14 @@ std::vector<NamedFile> FilesOfThePolls(const std::vector<PollOfTheRun>& polls) {
 }  // namespace
 
 std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::vector<PollOfTheRun>& polls) {
+  // As the door opens them: a relative one in the poll's directory.
   const struct {
-    const std::string& path;
+    std::string path;
     int line;
-  } reports[] = {{config.TabulationAnsiPath, 9},
-                 {config.TabulationPlainPath, 10},
-                 {config.VotingLogAnsiPath, 11},
-                 {config.VotingLogPlainPath, 12}};
+  } reports[] = {{config.InDirectory(config.TabulationAnsiPath), 9},
+                 {config.InDirectory(config.TabulationPlainPath), 10},
+                 {config.InDirectory(config.VotingLogAnsiPath), 11},
+                 {config.InDirectory(config.VotingLogPlainPath), 12}};
   const std::vector<NamedFile> files = FilesOfThePolls(polls);
   for (const auto& report : reports) {
     if (report.path.empty()) continue;  // its own fault, when the report is written
@@ -98,14 +94,16 @@ std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::
   return std::nullopt;
 }
 
-void CheckNewPoll(const std::string& base_name, Findings& findings) {
-  if (!FindPath(VoterFileName(base_name)).exists && !FindPath(TallyFileName(base_name)).exists) {
-    findings.Note("starting a new poll in " + PollDirectory());
-  }
+void CheckNewPoll(const PollConfig& config, Findings& findings) {
+  const std::string base = config.FilesBase();
+  if (FindPath(VoterFileName(base)).exists || FindPath(TallyFileName(base)).exists) return;
+  std::string note = "starting a new poll in " + ShownDirectory(config.Directory);
+  if (!config.Directory.empty()) note += ", beside the config file, not in the current directory " + CurrentDirectory();
+  findings.Note(note);
 }
 
-std::string NoBallotScreenNote(const std::string& plain_screen) {
-  return "no ballot screen " + plain_screen + " in " + PollDirectory();
+std::string NoBallotScreenNote(const PollConfig& config) {
+  return "no ballot screen " + config.BaseName + ".asc in " + ShownDirectory(config.Directory);
 }
 
 }  // namespace pollwick

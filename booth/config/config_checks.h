@@ -34,7 +34,8 @@ std::optional<SetupFault> CheckOptionLine(const PollConfig& config);
 // Line 8. An empty base name in a poll with votes is a note (the run goes on
 // with the hidden files); in a new poll it is the fault returned.
 std::optional<SetupFault> CheckBaseName(const std::string& config_path, const PollConfig& config, Findings& findings);
-// A poll of the run: its configuration file and the base name of its files.
+// A poll of the run: its configuration file and its files without their
+// extension, in the poll's directory (PollConfig::FilesBase).
 struct PollOfTheRun {
   std::string config_path;
   std::string base_name;
@@ -47,12 +48,13 @@ struct PollOfTheRun {
 std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::vector<PollOfTheRun>& polls);
 // Lines 15-24 as read: a blank line among the choices (a fault in a new
 // poll, a note in one with votes) and fewer than two choices.
-std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const std::string& base_name,
+std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const PollConfig& config,
                                            const std::vector<std::string>& lines, Findings& findings);
-// Neither voter nor tally file yet: the first vote starts the poll.
-void CheckNewPoll(const std::string& base_name, Findings& findings);
+// Neither voter nor tally file yet in the poll's directory: the first vote
+// starts the poll there (the note names the directory).
+void CheckNewPoll(const PollConfig& config, Findings& findings);
 // The note when no ballot screen is there to show (naming the plain one,
-// the last looked for).
-std::string NoBallotScreenNote(const std::string& plain_screen);
+// the last looked for, and the poll's directory).
+std::string NoBallotScreenNote(const PollConfig& config);
 
 }  // namespace pollwick

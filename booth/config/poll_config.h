@@ -47,6 +47,19 @@ struct PollConfig {
   std::string VotingLogPlainPath;
   std::string TitleLine;
   std::string FooterLine;  // empty: the reports have no footer
+  // Where the poll's files are found and made (poll_directory.h): "" for the
+  // directory the door runs in, else a path ending in "/".
+  std::string Directory;
+
+  // The poll's files without their extension, in the poll's directory.
+  std::string FilesBase() const { return Directory + BaseName; }
+  // A path of the configuration (a report line) as the door opens it: a
+  // relative one stands in the poll's directory; an empty or absolute one
+  // is taken as it is.
+  std::string InDirectory(const std::string& path) const {
+    if (path.empty() || path.front() == '/' || path.front() == '\\') return path;
+    return Directory + path;
+  }
 };
 
 // Lines 5-14, with ten calls of next_line in file order; line 5 is read as

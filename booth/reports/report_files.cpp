@@ -219,10 +219,11 @@ std::string VotingLogAnsi(const ReportInput& input) { return InMemory(input, Vot
 std::string VotingLogPlain(const ReportInput& input) { return InMemory(input, VotingLogPlainTo); }
 
 std::vector<ReportPath> ReportPaths(const PollConfig& config) {
-  return {{config.TabulationAnsiPath, 9},
-          {config.TabulationPlainPath, 10},
-          {config.VotingLogAnsiPath, 11},
-          {config.VotingLogPlainPath, 12}};
+  // A relative report stands beside the poll's files on every node.
+  return {{config.InDirectory(config.TabulationAnsiPath), 9},
+          {config.InDirectory(config.TabulationPlainPath), 10},
+          {config.InDirectory(config.VotingLogAnsiPath), 11},
+          {config.InDirectory(config.VotingLogPlainPath), 12}};
 }
 
 std::string ResolveReportPath(const ReportPath& report) {

@@ -27,9 +27,9 @@ std::string TabulationPlain(const ReportInput& input);
 std::string VotingLogAnsi(const ReportInput& input);
 std::string VotingLogPlain(const ReportInput& input);
 
-// A report's configured path and the configuration line it comes from.
+// A report's path as the door opens it and the configuration line it comes from.
 struct ReportPath {
-  const std::string& path;
+  std::string path;  // a relative one in the poll's directory
   int config_line;
 };
 // The four, in the order they are written: tabulation first.

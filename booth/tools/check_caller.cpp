@@ -2,6 +2,8 @@
 // looked at without opening the line.
 #include "booth/tools/check_caller.h"
 
+#include <optional>
+
 #include "booth/config/door_settings.h"
 #include "booth/tools/check_printout.h"
 #include "door/session/session_time.h"
@@ -9,6 +11,7 @@
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
 #include "door/startup/drop_file_check.h"
+#include "door/startup/drop_file_word.h"
 #include "door/startup/startup_checks.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -17,11 +20,6 @@
 namespace pollwick {
 
 namespace {
-
-const char* DropFileKindName(int kind) {
-  static const char* const kNames[] = {"DOOR.SYS", "DORINFO", "CHAIN.TXT", "DOOR32.SYS"};
-  return kind >= 1 && kind <= 4 ? kNames[kind - 1] : "unknown";
-}
 
 void ReportCaller(const CallerInfo& caller, Findings& report) {
   report.Ok("drop file " + caller.DropFilePath + " found as " + ResolvePath(caller.DropFilePath) + ", kind " +
@@ -77,19 +75,28 @@ DropFileChecked CheckDropFile(const std::string& name, const std::string& tail, 
   const bool caller_on_stdio = !local_switch && AnyCallerOnStandardIo();
   const int faults_before = report.Faults();
   try {
-    const std::string reason = ReadDoorConfig(caller, config, name, CheckMode::kReadOnly);
+    const std::optional<DropFileWord> named = FindDropFileWord(CommandWords(tail));
+    std::string reason;
+    bool read = false;
+    if (named && !local_switch) {
+      read = ReadDoorConfig(caller, config, name, *named, CheckMode::kReadOnly, report);
+      // Not there yet between calls: the check goes on without a caller.
+      if (!read && report.Faults() == faults_before) return DropFileChecked::kNotThereYet;
+    } else {
+      reason = ReadDoorConfig(caller, config, name, CheckMode::kReadOnly);
+      if (named) report.Note(DropFileWordIgnoredNote(*named));
+      read = !local_switch && !caller.LocalMode;
+    }
     if (local_switch) {
       caller.LocalMode = true;
       report.Ok("/L: local mode, the sysop is the caller; no drop file is read");
-    } else if (caller.LocalMode && reason == kNoSuchFileProblem) {
-      report.Note("drop file " + caller.DropFilePath +
-                  ": not there yet (the BBS writes it at each call); the caller, "
-                  "the port and the time it gives are not checked");
+    } else if (!named && caller.LocalMode && reason == kNoSuchFileProblem) {
+      report.Note(DropFileNotThereYetNote(caller.DropFilePath));
       return DropFileChecked::kNotThereYet;
-    } else if (caller.LocalMode) {
+    } else if (!named && caller.LocalMode) {
       if (reason == kEmptyFileProblem) NoteEmptyFile("drop file", caller.DropFilePath, report);
       CheckLocalFallBack(caller, reason, AnyCallerLineNamed(), caller_on_stdio, report);
-    } else {
+    } else if (read) {
       const std::string note = ReadDropFile(caller);
       ReportCaller(caller, report);
       if (!note.empty()) report.Note(note);

@@ -34,12 +34,12 @@ void ReportOptions(const PollConfig& poll, const CallerInfo& caller, Findings& r
 }
 
 void ReportAddedAnswers(const PollConfig& poll, const std::vector<std::string>& configured, Findings& report) {
-  for (const AddedAnswer& answer : ReadAnswerFile(poll.BaseName).answers) {
+  for (const AddedAnswer& answer : ReadAnswerFile(poll.FilesBase()).answers) {
     report.Ok(AnswerFileName(poll.BaseName) + ", choice " + std::to_string(answer.number) + " added by " +
               ShownText(answer.name) + " on " + ShownText(answer.date) + ": " + ShownText(answer.text));
   }
   if (!poll.Options.writein) return;
-  if (const std::string refusal = WriteInRefusal(poll.BaseName, configured); !refusal.empty()) report.Note(refusal);
+  if (const std::string refusal = WriteInRefusal(poll.FilesBase(), configured); !refusal.empty()) report.Note(refusal);
 }
 
 }  // namespace pollwick

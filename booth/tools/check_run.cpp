@@ -7,6 +7,7 @@
 #include "booth/tools/check_run.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "booth/caller/vote_path_checks.h"
 #include "booth/config/added_choices.h"
@@ -15,6 +16,7 @@
 #include "booth/config/booth_steps.h"
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
+#include "booth/config/poll_directory.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/tools/check_caller.h"
 #include "booth/tools/check_config_file.h"
@@ -32,62 +34,93 @@ namespace pollwick {
 
 namespace {
 
+// Notes already given, as the door gives them once.
+class Unsaid final : public Findings {
+ public:
+  void Report(Mark, const std::string&) override {}
+};
+
+// Where the poll's files are, why there, and whether a vote can make files there.
+void ReportPollDirectory(const std::string& config_path, const PollConfig& poll, Findings& report) {
+  Unsaid unsaid;
+  std::string line = PollDirectoryLine(FindPollDirectory(config_path, poll.BaseName, unsaid));
+  // By the rights alone, as the check writes nothing: the directory must take
+  // the journal each vote makes anew.
+  try {
+    if (const int error = WriteAccessError("journal file", ResolvePath(JournalFileName(poll.FilesBase())));
+        error != 0) {
+      line += std::string("; it cannot take new files: ") + std::strerror(error);
+    } else {
+      line += "; it takes new files";
+    }
+  } catch (const DoorFailure& failure) {
+    line += std::string("; it cannot take new files: ") + failure.what();
+  }
+  report.Ok(line);
+}
+
 // Lines 5-24 and the poll's files, as RunPoll judges them.
-void ReportPollLines(const PollConfig& poll, Findings& report) {
+void ReportPollLines(const std::string& config_path, const PollConfig& poll, Findings& report) {
   report.Ok("title: " + ShownText(poll.TitleLine));
   report.Ok("footer: " + (poll.FooterLine.empty() ? std::string("(none)") : ShownText(poll.FooterLine)));
   report.Ok("base name " + poll.BaseName + ": the poll's files are " + VoterFileName(poll.BaseName) + ", " +
-            TallyFileName(poll.BaseName) + ", " + LockFileName(poll.BaseName) + " in " + CurrentDirectory());
+            TallyFileName(poll.BaseName) + ", " + LockFileName(poll.BaseName) + " in " +
+            ShownDirectory(poll.Directory));
+  ReportPollDirectory(config_path, poll, report);
 }
 
 // The files a vote writes and the screens, once the poll's lines passed.
 void CheckPollFilesAndScreens(const PollConfig& poll, const std::vector<std::string>& items, CheckReport& report) {
   if (report.Stopped()) return;
-  CheckPollFiles(poll.BaseName, items, report);
+  CheckPollFiles(poll.FilesBase(), items, report);
   report.Section("files a vote writes");
   const std::string web_directory = WebDirectoryFromEnvironment();
   if (web_directory.empty()) report.Ok(std::string(kWebVariable) + " is not set: no web page or JSON");
   CheckVoteCanBeRecorded(poll, web_directory, report, WriteProbe::kByRights);
-  CheckNewPoll(poll.BaseName, report);
-  CheckBallotScreens(poll.BaseName, report);
+  CheckNewPoll(poll, report);
+  CheckBallotScreens(poll, report);
 }
 
 // Lines 5-24 and the poll's files, as RunPoll judges them.
 void CheckPoll(const std::string& name, ConfigFile& config, const CallerInfo& caller, CheckReport& report) {
   report.Section("poll");
   const std::function<std::string()> next_line = [&config] { return config.NextLine(); };
-  const PollConfig poll = ReadPollConfig(next_line, config.Form());
+  PollConfig poll = ReadPollConfig(next_line, config.Form());
   CheckConfigTextForm(name, config.FileForm(), report);
   if (const auto fault = CheckOptionLine(poll)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
   ReportOptions(poll, caller, report);
+  if (const std::string fault = PlacePoll(name, poll, report); !fault.empty()) {
+    report.Fault(fault);
+    return;
+  }
   if (const auto fault = CheckBaseName(name, poll, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
-  if (const auto fault = CheckReportLines(poll, {{name, poll.BaseName}})) {
+  if (const auto fault = CheckReportLines(poll, {{name, poll.FilesBase()}})) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
   CheckPollPathsAreSafe(poll, WebDirectoryFromEnvironment(), report);
   if (report.Stopped()) return;
   // A journal the door will not settle ends the run there.
-  if (!CheckPollDamage(poll.BaseName, report)) return;
+  if (!CheckPollDamage(poll.FilesBase(), report)) return;
   const std::vector<std::string> lines = ReadChoiceLines(next_line, config.Form());
-  if (const auto fault = CheckChoiceLines(name, poll.BaseName, lines, report)) {
+  if (const auto fault = CheckChoiceLines(name, poll, lines, report)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
   const std::vector<std::string> items = ChoiceItemsFrom(lines);
-  if (const auto fault = CheckAddedAnswers(poll.BaseName, items)) {
+  if (const auto fault = CheckAddedAnswers(poll.FilesBase(), items)) {
     report.Fault(SetupFaultLine(name, fault->sysop_note));
     return;
   }
-  ReportPollLines(poll, report);
+  ReportPollLines(name, poll, report);
   ReportAddedAnswers(poll, items, report);
-  CheckPollFilesAndScreens(poll, PollItems(poll.BaseName, items), report);
+  CheckPollFilesAndScreens(poll, PollItems(poll.FilesBase(), items), report);
 }
 
 // The kit's start-up from the configuration file, step by step in the
@@ -135,6 +168,7 @@ bool ReadBoothPolls(const BoothCommand& command, std::vector<BoothPoll>& polls, 
 // After the start-up, as the door says them.
 void NoteSetUp(const BoothCommand& command, const std::vector<BoothPoll>& polls, Findings& report) {
   for (const std::string& word : command.ignored_words) report.Note(IgnoredWordNote(word));
+  for (const std::string& word : command.drop_file_words) report.Note(DropFileAsPollNote(word));
   for (const BoothPoll& poll : polls) {
     for (const std::string& note : poll.notes) report.Note(note);
   }
@@ -151,11 +185,11 @@ void CheckBoothPolls(const std::vector<BoothPoll>& polls, const CallerInfo& call
     CheckPollPathsAreSafe(poll.config, WebDirectoryFromEnvironment(), report);
     if (report.Stopped()) return;
     // A journal the door will not settle closes its poll alone.
-    if (!CheckPollDamage(poll.config.BaseName, report, &poll)) continue;
+    if (!CheckPollDamage(poll.config.FilesBase(), report, &poll)) continue;
     ReportOptions(poll.config, caller, report);
-    ReportPollLines(poll.config, report);
+    ReportPollLines(poll.config_path, poll.config, report);
     ReportAddedAnswers(poll.config, poll.items, report);
-    CheckPollFilesAndScreens(poll.config, PollItems(poll.config.BaseName, poll.items), report);
+    CheckPollFilesAndScreens(poll.config, PollItems(poll.config.FilesBase(), poll.items), report);
   }
 }
 

@@ -62,10 +62,10 @@ void CheckScreen(const std::string& who, const std::string& name, Findings& repo
 
 }  // namespace
 
-void CheckBallotScreens(const std::string& base, Findings& report) {
+void CheckBallotScreens(const PollConfig& poll, Findings& report) {
   report.Section("ballot screens");
-  const std::string ansi_screen = base + ".ans";
-  const std::string plain_screen = base + ".asc";
+  const std::string ansi_screen = poll.FilesBase() + ".ans";
+  const std::string plain_screen = poll.FilesBase() + ".asc";
   const bool ansi_there = LookUpTextFile(ansi_screen, CheckMode::kReadOnly).found == TextFileFound::kThere;
   const bool plain_there = LookUpTextFile(plain_screen, CheckMode::kReadOnly).found == TextFileFound::kThere;
   if (ansi_there) CheckScreen("callers with ANSI", ansi_screen, report);
@@ -75,7 +75,7 @@ void CheckBallotScreens(const std::string& base, Findings& report) {
       const TextFileLookup found = LookUpTextFile(name, CheckMode::kReadOnly);
       if (found.found == TextFileFound::kEmpty) NoteEmptyFile("ballot screen", found.path, report);
     }
-    report.Note(NoBallotScreenNote(plain_screen) + (ansi_there ? " (for callers without ANSI)" : ""));
+    report.Note(NoBallotScreenNote(poll) + (ansi_there ? " (for callers without ANSI)" : ""));
   }
 }
 

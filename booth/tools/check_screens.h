@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "booth/config/poll_config.h"
 #include "platform/base/findings.h"
 
 namespace pollwick {
 
-void CheckBallotScreens(const std::string& base, Findings& report);
+void CheckBallotScreens(const PollConfig& poll, Findings& report);
 
 }  // namespace pollwick

@@ -8,6 +8,7 @@
 #include "booth/config/added_choices.h"
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
+#include "booth/config/poll_directory.h"
 #include "booth/reports/report_files.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_lock.h"
@@ -33,12 +34,13 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   }
   for (int line = 0; line < kKitLines; ++line) config_file.RequireLine();
   auto next_line = [&config_file] { return config_file.NextLine(); };
-  const PollConfig config = ReadPollConfig(next_line, config_file.Form());
+  PollConfig config = ReadPollConfig(next_line, config_file.Form());
   SysopFindings findings;
   CheckConfigTextForm(config_name, config_file.FileForm(), findings);
   if (!config.Options.fault.empty()) throw DoorFailure("config file " + config_name + ", " + config.Options.fault);
   if (!IsValidBaseName(config.BaseName)) throw DoorFailure(kInvalidBaseNameMessage);
-  if (const auto fault = CheckReportLines(config, {{config_name, config.BaseName}})) {
+  if (const std::string fault = PlacePoll(config_name, config, findings); !fault.empty()) throw DoorFailure(fault);
+  if (const auto fault = CheckReportLines(config, {{config_name, config.FilesBase()}})) {
     throw DoorFailure(SetupFaultLine(config_name, fault->sysop_note));
   }
   const std::vector<std::string> items = ReadChoiceItems(next_line, config_file.Form());
@@ -48,16 +50,16 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   CheckPollPathsAreSafe(config, web_directory, findings);
   CheckWebFilesCanBeWritten(web_directory, config.BaseName);
   const std::string date = clock.Date();
-  if (const auto fault = CheckAddedAnswers(config.BaseName, items)) throw DoorFailure(fault->sysop_note);
+  if (const auto fault = CheckAddedAnswers(config.FilesBase(), items)) throw DoorFailure(fault->sysop_note);
   LockWaitUntilSignal lock_wait([](const std::string& text) { TellSysop(text); });
   const bool read =
-      ReadPollUnderLock(lock_wait, config.BaseName, static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
+      ReadPollUnderLock(lock_wait, config.FilesBase(), static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
         // The reports are rebuilt from the files as they are; the sysop hears
         // first where they look damaged.
-        for (const std::string& damage : FindPollDamage(config.BaseName)) TellSysop(damage);
+        for (const std::string& damage : FindPollDamage(config.FilesBase())) TellSysop(damage);
         // Every choice, the answers other nodes added included.
-        const std::vector<std::string> all = PollItems(config.BaseName, items);
-        const std::vector<std::int16_t> counts = ReadTallyHeld(config.BaseName, static_cast<int>(all.size()));
+        const std::vector<std::string> all = PollItems(config.FilesBase(), items);
+        const std::vector<std::int16_t> counts = ReadTallyHeld(config.FilesBase(), static_cast<int>(all.size()));
         WriteReports(ReportInput{config, all, counts, poll.voters, date});
         PublishWebResults(web_directory, config, all, counts, clock.Timestamp());
       });

@@ -4,6 +4,7 @@
 #include "door/session/door_startup.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "door/ansi/ansi_builders.h"
@@ -18,6 +19,7 @@
 #include "door/startup/door_config.h"
 #include "door/startup/drop_file.h"
 #include "door/startup/drop_file_check.h"
+#include "door/startup/drop_file_word.h"
 #include "door/startup/startup_checks.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -30,7 +32,8 @@ std::string UsageNote(const std::string& config_name, const std::string& problem
   const std::string what = config_name.empty() ? std::string("no config file named on the command line")
                                                : ConfigFileFault(config_name, problem);
   return what +
-         "; syntax: pollwick <config-file> [<poll-config-file> ...] [/L] [/S] [/U] [/C] or pollwick <config-file> "
+         "; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] [/U] [/C] or pollwick "
+         "<config-file> "
          "[<poll-config-file> ...] /R";
 }
 
@@ -79,10 +82,19 @@ void CheckConfigFileNamed(Door& door, const std::string& config_name, bool calle
   ShowUsage(door, UsageNote(config_name, problem), kFailureExitCode);
 }
 
-void ReadConfigAndDropFile(Door& door, const std::string& config_name, bool local_switch, bool caller_on_stdio) {
+void ReadConfigAndDropFile(Door& door, const std::string& config_name, std::string_view command_tail, bool local_switch,
+                           bool caller_on_stdio) {
   CallerInfo& caller = door.caller;
   DoorFindings findings(door.platform);
-  const std::string fallback_reason = ReadDoorConfig(caller, door.config, config_name, CheckMode::kRun);
+  // A drop file named with /D: takes line 1's place; never local mode.
+  const std::optional<DropFileWord> named = FindDropFileWord(CommandWords(command_tail));
+  std::string fallback_reason;
+  if (named && !local_switch) {
+    ReadDoorConfig(caller, door.config, config_name, *named, CheckMode::kRun, findings);
+  } else {
+    fallback_reason = ReadDoorConfig(caller, door.config, config_name, CheckMode::kRun);
+    if (named) findings.Note(DropFileWordIgnoredNote(*named));
+  }
   if (local_switch) {
     caller.LocalMode = true;
   } else if (caller.LocalMode) {
@@ -118,7 +130,7 @@ void DoorStartup(Door& door, std::string_view command_tail) {
         CheckConfigFileNamed(door, config_name, caller_on_stdio);
         break;
       case StartupStep::kDropFile:
-        ReadConfigAndDropFile(door, config_name, local_switch, caller_on_stdio);
+        ReadConfigAndDropFile(door, config_name, command_tail, local_switch, caller_on_stdio);
         break;
       case StartupStep::kTimeLimit:
         SetTimeLimit(caller, door.settings);

@@ -130,9 +130,10 @@ TEST(StdioCallerStartUp, UsageScreenAlsoTellsTheSysop) {
     ADD_FAILURE() << "started";
   } catch (const DoorExit& exit) {
     EXPECT_EQ(exit.code, 10);
-    EXPECT_EQ(exit.sysop_note, "config file nosuch.cfg in " + CurrentDirectory() +
-                                   ": no such file; syntax: pollwick <config-file> [<poll-config-file> ...] [/L] [/S] "
-                                   "[/U] [/C] or pollwick <config-file> [<poll-config-file> ...] /R");
+    EXPECT_EQ(exit.sysop_note,
+              "config file nosuch.cfg in " + CurrentDirectory() +
+                  ": no such file; syntax: pollwick <config-file> [<poll-config-file> ...] [/D:drop-file] [/L] [/S] "
+                  "[/U] [/C] or pollwick <config-file> [<poll-config-file> ...] /R");
   }
   EXPECT_TRUE(platform.KeptOffStandardIo());
 }

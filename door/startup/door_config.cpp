@@ -11,9 +11,11 @@
 
 #include "door/startup/comm_device.h"
 #include "door/startup/drop_file_check.h"
+#include "door/startup/startup_checks.h"
 #include "door/text/numeric_value.h"
 #include "platform/base/ascii.h"
 #include "platform/base/fatal_error.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 
@@ -98,35 +100,90 @@ bool HasRebuildSwitch(std::string_view command_tail) { return HasSwitch(command_
 
 bool HasChangeVoteSwitch(std::string_view command_tail) { return HasSwitch(command_tail, "/C"); }
 
-std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path, CheckMode mode) {
+namespace {
+
+struct KitLines {
+  std::string drop_file;
+  std::string kind;
+  std::string irq;
+  std::string speed;
+};
+
+KitLines ReadKitLines(ConfigFile& config, const std::string& path) {
   if (!config.Open(path)) {
     throw DoorFailure("config file " + path + ": cannot be opened: " + std::strerror(errno));
   }
   // All four lines are read before any is judged, so the booth always starts at line 5.
-  const std::string drop_file = config.RequireLine();
-  const std::string kind = config.RequireLine();
-  const std::string irq_line = config.RequireLine();
-  const std::string speed_line = config.RequireLine();
+  KitLines lines;
+  lines.drop_file = config.RequireLine();
+  lines.kind = config.RequireLine();
+  lines.irq = config.RequireLine();
+  lines.speed = config.RequireLine();
+  return lines;
+}
 
-  caller.DropFilePath = drop_file;
-  const std::string problem = DropFileProblem(drop_file);
+bool IsKindLine(const std::string& kind) { return kind == "1" || kind == "2" || kind == "3" || kind == "4"; }
+
+// Lines 3 and 4.
+void SetLineOptions(CallerInfo& caller, const KitLines& lines) {
+  // Rounded first: a device string only takes a whole interrupt number.
+  const std::int16_t irq = RoundToInt16(NumericValue(lines.irq));
+  if (IsIrqLine(irq)) caller.IrqOption = ",IR" + std::to_string(irq);
+
+  const std::int32_t speed = RoundToInt32(NumericValue(lines.speed));
+  caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;
+}
+
+}  // namespace
+
+std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path, CheckMode mode) {
+  const KitLines lines = ReadKitLines(config, path);
+  caller.DropFilePath = lines.drop_file;
+  const std::string problem = DropFileProblem(lines.drop_file);
   if (!UsableFile(caller.DropFilePath, problem, mode)) {
     caller.LocalMode = true;
     return problem.empty() ? "not usable" : problem;
   }
-  if (kind != "1" && kind != "2" && kind != "3" && kind != "4") {
+  if (!IsKindLine(lines.kind)) {
     caller.LocalMode = true;
     return "configuration line 2 is not a drop-file kind the door reads (1, 2, 3 or 4)";
   }
-  caller.DropFileKind = static_cast<std::int16_t>(kind[0] - '0');
-
-  // Rounded first: a device string only takes a whole interrupt number.
-  const std::int16_t irq = RoundToInt16(NumericValue(irq_line));
-  if (IsIrqLine(irq)) caller.IrqOption = ",IR" + std::to_string(irq);
-
-  const std::int32_t speed = RoundToInt32(NumericValue(speed_line));
-  caller.CommSpeed = IsPortSpeed(speed) ? std::to_string(speed) : kDefaultSpeed;
+  caller.DropFileKind = static_cast<std::int16_t>(lines.kind[0] - '0');
+  SetLineOptions(caller, lines);
   return {};
+}
+
+bool ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path, const DropFileWord& named,
+                    CheckMode mode, Findings& findings) {
+  const KitLines lines = ReadKitLines(config, path);
+  caller.DropFilePath = named.path;
+  const std::string problem = FileProblem(named.path);
+  const std::string what = "drop file " + named.path + " (" + named.word + ")";
+  if (!problem.empty() && mode == CheckMode::kReadOnly && !FindPath(named.path).exists) {
+    findings.Note(DropFileNotThereYetNote(named.path));
+    return false;
+  }
+  if (problem == kEmptyFileProblem && mode == CheckMode::kReadOnly) NoteEmptyFile("drop file", named.path, findings);
+  if (!UsableFile(named.path, problem, mode)) {
+    findings.Fault(what + ": " + problem + "; a drop file named on the command line is never left for local mode");
+    return false;
+  }
+  int kind = DropFileKindOfName(named.path);
+  if (kind == 0 && !IsKindLine(lines.kind)) {
+    findings.Fault(what +
+                   ": its name does not tell its kind and configuration line 2 names none the door reads "
+                   "(1, 2, 3 or 4)");
+    return false;
+  }
+  if (kind == 0) {
+    kind = lines.kind[0] - '0';
+  } else if (!lines.kind.empty() && lines.kind != std::to_string(kind)) {
+    findings.Note(what + ": read as kind " + std::to_string(kind) + " (" + DropFileKindName(kind) +
+                  ") by its name; configuration line 2 says " + lines.kind);
+  }
+  caller.DropFileKind = static_cast<std::int16_t>(kind);
+  SetLineOptions(caller, lines);
+  return true;
 }
 
 void SetTimeLimit(CallerInfo& caller, const DoorSettings& settings) {

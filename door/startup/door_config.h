@@ -8,6 +8,7 @@
 
 #include "door/startup/caller_info.h"
 #include "door/startup/config_file.h"
+#include "door/startup/drop_file_word.h"
 #include "platform/base/findings.h"
 #include "platform/clock.h"
 
@@ -42,6 +43,14 @@ bool HasChangeVoteSwitch(std::string_view command_tail);
 // IsValidFile does).
 std::string ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path,
                            CheckMode mode = CheckMode::kRun);
+// The same with the drop file a /D: word names in place of line 1, whose
+// value is then not used. The kind is the one the file's name tells, else
+// line 2's (a note when line 2 says another). A file that cannot be used, or
+// one of no kind, is a fault (never local mode), and so false; in read-only
+// mode a file not there yet is a note (the BBS writes it at each call), and
+// also false. Findings' faults are the caller's to act on.
+bool ReadDoorConfig(CallerInfo& caller, ConfigFile& config, const std::string& path, const DropFileWord& named,
+                    CheckMode mode, Findings& findings);
 // MinutesLeft capped by DoorMinutesCap, and SecondsLeft from it; in local
 // mode the sysop's defaults.
 void SetTimeLimit(CallerInfo& caller, const DoorSettings& settings);

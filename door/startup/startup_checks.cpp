@@ -43,6 +43,12 @@ void CheckDropFilePort(const CallerInfo& caller, bool caller_on_stdio, Findings&
   }
 }
 
+std::string DropFileNotThereYetNote(const std::string& path) {
+  return "drop file " + path +
+         ": not there yet (the BBS writes it at each call); the caller, the port and the time it gives are not "
+         "checked";
+}
+
 std::string CommDeviceString(const CallerInfo& caller) {
   return caller.CommDevice + caller.CommSpeed + ",N,8,1,DT" + caller.IrqOption;
 }

@@ -28,6 +28,10 @@ void CheckDropFilePort(const CallerInfo& caller, bool caller_on_stdio, Findings&
 // The fault a caller's line with no local session behind it gives.
 std::string LocalSessionRefusal(const CallerInfo& caller, const std::string& reason, bool caller_on_stdio);
 
+// A drop file not there when the door is checked between calls: the BBS
+// writes it at each call.
+std::string DropFileNotThereYetNote(const std::string& path);
+
 // The device string the start-up builds from the drop file and lines 3-4.
 std::string CommDeviceString(const CallerInfo& caller);
 
