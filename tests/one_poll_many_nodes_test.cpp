@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The line editor throws away keys typed before it is ready.
-constexpr Milliseconds kPromptSettle{150};
 using Clock = std::chrono::steady_clock;
 
 PollSetup YesNoPoll(const std::string& base_name) {
@@ -88,6 +87,42 @@ TEST(OnePollManyNodes, PollBesideItsConfigurationWhenStartedFromAbove) {
   EXPECT_EQ(rebuild.WaitExit(), 0);
   EXPECT_EQ(dir.Read("poll/" + poll.tabulation_plain), tabulation);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"DOOR.SYS", "poll"}));
+}
+
+// An answer a caller adds is kept beside the configuration with the rest of
+// the poll, so a node started anywhere else finds it there.
+TEST(OnePollManyNodes, AddedAnswerStandsBesideTheConfiguration) {
+  ScratchDir dir;
+  PollSetup poll = YesNoPoll("bestbbs");
+  poll.option_line = "writein";
+  fs::create_directory(dir.PathOf("poll"));
+  dir.WriteLines("poll/bestbbs.cfg", poll.ConfigLines());
+  dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", "JANE DOE", "Hometown", false));
+  {
+    DoorProcess door(dir, {.args = {"poll/bestbbs.cfg"}, .caller = CallerLine::kPty});
+    ASSERT_TRUE(door.WaitForCaller("4)  Add your own answer "));
+    ASSERT_TRUE(door.WaitForCaller("Select a Number: "));
+    PumpFor(kPromptSettle);
+    door.caller().Send("4\r");
+    ASSERT_TRUE(door.WaitForCaller("Your answer: "));
+    PumpFor(kPromptSettle);
+    door.caller().Send("Cake\r");
+    ASSERT_TRUE(door.WaitForCaller("Thank you for voting!"));
+    EXPECT_EQ(door.WaitExit(), 0);
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"DOOR.SYS", "poll"}));
+  EXPECT_NE(dir.Read("poll/bestbbs.add").value_or("").find("\tJane Doe\tCake\r\n"), std::string::npos);
+  EXPECT_EQ(dir.Read("poll/bestbbs.tab"), TallyBytes({0, 0, 0, 1}));
+
+  fs::create_directory(dir.PathOf("node2"));
+  dir.WriteLines("node2/DOOR.SYS", DoorSysLines("COM1:", "JOHN DOE", "Hometown", false));
+  DoorProcess door(dir,
+                   {.args = {"../poll/bestbbs.cfg", "/D:DOOR.SYS"}, .directory = "node2", .caller = CallerLine::kPty});
+  ASSERT_TRUE(door.WaitForCaller("4)  Cake "));
+  VoteByNumber(door, 4);
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(dir.Read("poll/bestbbs.tab"), TallyBytes({0, 0, 0, 2}));
+  EXPECT_FALSE(dir.Exists("node2/bestbbs.add"));
 }
 
 // Records both where the door runs and beside the configuration: a single

@@ -17,7 +17,6 @@
 namespace pollwick::process_testing {
 namespace {
 
-constexpr Milliseconds kPromptSettle{150};
 const std::string kCaller = "JOHN Q. PUBLIC";
 
 // The day `offset` days from today, local time, in strftime's form.

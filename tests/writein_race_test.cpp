@@ -16,7 +16,6 @@
 namespace pollwick::process_testing {
 namespace {
 
-constexpr Milliseconds kPromptSettle{150};
 constexpr int kRounds = 20;
 
 struct Node {

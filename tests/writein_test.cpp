@@ -16,7 +16,6 @@
 namespace pollwick::process_testing {
 namespace {
 
-constexpr Milliseconds kPromptSettle{150};
 const std::string kDown = "\x1b[B";
 const std::string kAddEntry = " Add your own answer ";
 // Entries of up to 8 characters: the list's column is ceil((80 - 10) / 2) - 1 = 34.
