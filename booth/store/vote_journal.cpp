@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "booth/store/journal_checksum.h"
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/store/voter_records.h"
@@ -45,15 +46,6 @@ constexpr unsigned char kVoterCreated = 4;
 void AppendBytes(std::string& out, std::string_view bytes) {
   AppendLittleEndian(out, bytes.size(), 4);
   out += bytes;
-}
-
-std::uint64_t Checksum(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
-  }
-  return hash;
 }
 
 // Reads the fields in order; any read past the end marks the journal torn.
@@ -109,7 +101,7 @@ Fit Sealed(FieldReader& reader, std::string_view whole, std::string_view summed)
   const std::uint64_t checksum = reader.Unsigned(8);
   if (!reader.ok()) return Fit::kCut;
   if (kMark.size() + reader.at() != whole.size()) return Fit::kWrong;
-  return checksum == Checksum(summed.substr(0, body)) ? Fit::kWhole : Fit::kWrong;
+  return checksum == JournalChecksum(summed.substr(0, body)) ? Fit::kWhole : Fit::kWrong;
 }
 
 // bytes begin with the vote's mark (its kind byte put in its place).
@@ -205,7 +197,7 @@ std::string EncodeVoteJournal(const VoteJournal& journal) {
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.record_offset), 8);
   AppendBytes(out, journal.voter_before);
   AppendBytes(out, journal.new_record);
-  AppendLittleEndian(out, Checksum(out), 8);
+  AppendLittleEndian(out, JournalChecksum(out), 8);
   if (journal.refused) out[kFlagsOffset] = static_cast<char>(out[kFlagsOffset] | kRefused);
   return out;
 }
@@ -224,7 +216,7 @@ std::string EncodeChangeJournal(const ChangeJournal& journal) {
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.record_offset), 8);
   AppendBytes(out, journal.old_record);
   AppendBytes(out, journal.new_record);
-  AppendLittleEndian(out, Checksum(out), 8);
+  AppendLittleEndian(out, JournalChecksum(out), 8);
   return out;
 }
 

@@ -7,6 +7,7 @@
 //   (4 + n), FNV-1a 64 of everything before it with the refused flag clear (8).
 #include "booth/store/vote_journal.h"
 
+#include "booth/store/journal_checksum.h"
 #include "booth/store/little_endian.h"
 #include "booth/store/poll_file_names.h"
 #include "platform/base/fatal_error.h"
@@ -26,15 +27,6 @@ constexpr unsigned char kVoterCreated = 4;
 constexpr unsigned char kAnswersExisted = 8;
 constexpr std::size_t kSize8 = 8;
 constexpr std::size_t kSize4 = 4;
-
-std::uint64_t Checksum(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
-  }
-  return hash;
-}
 
 void AppendBytes(std::string& out, std::string_view bytes) {
   AppendLittleEndian(out, bytes.size(), kSize4);
@@ -137,7 +129,7 @@ std::string EncodeWriteInJournal(const WriteInJournal& journal) {
   AppendBytes(out, vote.new_record);
   AppendLittleEndian(out, static_cast<std::uint64_t>(journal.answers_length), kSize8);
   AppendBytes(out, journal.answer_line);
-  AppendLittleEndian(out, Checksum(out), kSize8);
+  AppendLittleEndian(out, JournalChecksum(out), kSize8);
   if (vote.refused) out[kFlagsOffset] = static_cast<char>(out[kFlagsOffset] | kRefused);
   return out;
 }
@@ -174,7 +166,7 @@ std::optional<WriteInJournal> DecodeWriteInJournal(std::string_view bytes, bool*
   std::string summed(bytes.substr(0, body));
   summed[kFamilyMark.size()] = kMark.back();
   summed[kFlagsOffset] = static_cast<char>(summed[kFlagsOffset] & ~kRefused);
-  if (checksum != Checksum(summed)) return std::nullopt;
+  if (checksum != JournalChecksum(summed)) return std::nullopt;
   if (vote.tally_length < 0 || vote.voter_length < 0 || vote.record_offset < 0 || journal.answers_length < 0) {
     return std::nullopt;
   }
