@@ -11,57 +11,15 @@
 
 #include "booth/store/vote_store.h"
 #include "door/session/key_input.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/sim_door.h"
 
 namespace pollwick {
 namespace {
 
+using test_support::LockHolder;
 using test_support::ReadFile;
 using test_support::SimDoorTest;
-
-// Another node holding the poll's lock: a child process takes it and keeps
-// it until it is told to let go (or the test ends).
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    if (::pipe(ready_) != 0 || ::pipe(release_) != 0) ADD_FAILURE() << "pipe";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const char result = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-      static_cast<void>(::write(ready_[1], &result, 1));
-      char byte = 0;
-      static_cast<void>(::read(release_[0], &byte, 1));
-      ::_exit(0);
-    }
-    char result = 0;
-    if (::read(ready_[0], &result, 1) != 1 || result != 'y') ADD_FAILURE() << "the child did not take the lock";
-  }
-  ~LockHolder() {
-    Release();
-    for (const int fd : {ready_[0], ready_[1], release_[0], release_[1]}) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  // Returns once the child is gone, and its lock with it.
-  void Release() {
-    if (pid_ <= 0) return;
-    static_cast<void>(::write(release_[1], "x", 1));
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  int ready_[2] = {-1, -1};
-  int release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-};
 
 class CallerLockWaitTest : public SimDoorTest {
  protected:

@@ -8,51 +8,13 @@
 #include <csignal>
 #include <string>
 
+#include "tests/support/lock_holder.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
 namespace {
 
-// Another process holding the file's lock until it is told to let go.
-class OtherHolder {
- public:
-  explicit OtherHolder(const std::string& path) {
-    if (::pipe(ready_) != 0 || ::pipe(release_) != 0) ADD_FAILURE() << "pipe";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const char result = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-      static_cast<void>(::write(ready_[1], &result, 1));
-      char byte = 0;
-      static_cast<void>(::read(release_[0], &byte, 1));
-      ::_exit(0);
-    }
-    char result = 0;
-    if (::read(ready_[0], &result, 1) != 1 || result != 'y') ADD_FAILURE() << "the other process has no lock";
-  }
-  ~OtherHolder() {
-    LetGo();
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    for (const int fd : {ready_[0], ready_[1], release_[0], release_[1]}) ::close(fd);
-  }
-  OtherHolder(const OtherHolder&) = delete;
-  OtherHolder& operator=(const OtherHolder&) = delete;
-
-  // Tells the other process to let go, without waiting for it to.
-  void LetGo() {
-    if (pid_ > 0 && !told_) static_cast<void>(::write(release_[1], "x", 1));
-    told_ = true;
-  }
-
- private:
-  int ready_[2] = {-1, -1};
-  int release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool told_ = false;
-};
+using test_support::LockHolder;
 
 void Ignore(int) {}
 
@@ -63,7 +25,7 @@ void Ignore(int) {}
 TEST(PlatformFileLock, KernelWaitEndsInTimeAndLeavesTheSignalAsItWas) {
   const test_support::ScratchDir dir;
   const std::string path = dir.PathOf("poll.lck");
-  OtherHolder other(path);
+  LockHolder other(path);
   const PlatformFile file("lock file", path, PlatformFile::Mode::kReadWriteCreating);
 
   struct sigaction before {};
