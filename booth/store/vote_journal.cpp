@@ -352,12 +352,15 @@ void UndoVote(const std::string& base_name, const VoteJournal& journal) {
   if (journal.voter_created) RemoveAndFlushName("voter file", voter_path);
 }
 
+bool VoteWasCommitted(const PlatformFile& voters, const VoteJournal& journal) {
+  const auto record_size = static_cast<std::int64_t>(journal.new_record.size());
+  return !journal.refused && record_size > 0 && voters.Size() >= journal.record_offset + record_size &&
+         voters.ReadAt(journal.record_offset, journal.new_record.size()) == journal.new_record;
+}
+
 void RollBackVote(const std::string& base_name, const VoteJournal& journal) {
   const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
-  const std::int64_t record_size = static_cast<std::int64_t>(journal.new_record.size());
-  const bool committed = !journal.refused && record_size > 0 && voters.Size() >= journal.record_offset + record_size &&
-                         voters.ReadAt(journal.record_offset, journal.new_record.size()) == journal.new_record;
-  if (committed) {
+  if (VoteWasCommitted(voters, journal)) {
     // The record may still be only in the cache, written by a run that was
     // killed before its flush: it goes to the disk before the journal that
     // would undo its count does.

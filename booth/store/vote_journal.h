@@ -130,6 +130,9 @@ void WriteVoteJournal(const std::string& base_name, const VoteJournal& journal);
 // Puts the tally and voter files back as the journal describes and flushes
 // them, whatever the files read back as; the journal stays.
 void UndoVote(const std::string& base_name, const VoteJournal& journal);
+// True when the journal's vote was committed: its record stands whole in the
+// voter file and the journal is not marked refused.
+bool VoteWasCommitted(const PlatformFile& voters, const VoteJournal& journal);
 // What a later run does with a dead run's journal: UndoVote, then the journal
 // is removed. A vote whose record is already whole in the voter file was
 // committed (its count was flushed first) and is left in place, unless the

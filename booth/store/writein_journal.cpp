@@ -215,10 +215,7 @@ void CommitWriteIn(const std::string& base_name, const WriteInJournal& journal, 
 void RollBackWriteIn(const std::string& base_name, const WriteInJournal& journal) {
   const VoteJournal& vote = journal.vote;
   const PlatformFile voters("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
-  const auto record_size = static_cast<std::int64_t>(vote.new_record.size());
-  const bool committed = !vote.refused && record_size > 0 && voters.Size() >= vote.record_offset + record_size &&
-                         voters.ReadAt(vote.record_offset, vote.new_record.size()) == vote.new_record;
-  if (committed) {
+  if (VoteWasCommitted(voters, vote)) {
     // The answer and the count were flushed before the record was written;
     // the record may still be only in the cache.
     voters.Sync();
