@@ -102,11 +102,35 @@ void DeleteWrittenFile(const std::string& what, const std::string& path);
 std::optional<std::string> OwnerOutsideTheDoor(const std::string& path);
 // A regular file is where a write to path lands.
 bool WrittenFileExists(const std::string& what, const std::string& path);
-// True when the DOS-style names a and b lead to one file as the door opens
-// them: the same file when both are there (through links, in any letter
-// case), else the same directory and names that differ at most in letter
-// case (the one made first would be found for the other).
-bool NameOneFile(const std::string& a, const std::string& b);
+// Where a DOS-style name leads as the door opens it: the directory its file
+// lies in (through the links the trust rule accepts; one it refuses, or a
+// directory not reached, judged by the kernel's look or by the name), the
+// last name, and the file there, if any. Made once per name, so names are
+// compared without looking at the disk again.
+struct FilePlace {
+  std::uint64_t directory_device = 0;
+  std::uint64_t directory_inode = 0;
+  std::string directory;  // the name, where the directory could not be looked at
+  std::string name;
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// The places of names looked at together: the directory the door runs in is
+// looked at once for all of them.
+class FilePlaces {
+ public:
+  FilePlace Of(const std::string& dos_name);
+
+ private:
+  bool here_known_ = false;
+  std::uint64_t here_device_ = 0;
+  std::uint64_t here_inode_ = 0;
+};
+// True when two places are one file: the same file when both are there,
+// else the same directory and names that differ at most in letter case (the
+// one made first would be found for the other).
+bool NameOneFile(const FilePlace& a, const FilePlace& b);
 // The directory the door runs in, where its relative names are looked for
 // (".", when it cannot be told).
 std::string CurrentDirectory();

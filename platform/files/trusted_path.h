@@ -71,6 +71,10 @@ class TrustedTarget {
   // own whatever happens to its name), and the target's name in it.
   int Directory() const { return directory_; }
   const std::string& Name() const { return name_; }
+  // The file the walk found at the last name (when Exists()), by device and
+  // inode.
+  std::uint64_t Device() const { return device_; }
+  std::uint64_t Inode() const { return inode_; }
   // Others may write the directory, or its group may and it has no sticky bit.
   bool DirectoryOpenToOthers() const;
   // CheckFileOwner for the file at the target, when there is one.
