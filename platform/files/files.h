@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/found_paths.h"
 #include "platform/files/trusted_path.h"
@@ -37,6 +38,9 @@ FoundPath FindPath(const std::string& dos_name);
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(const std::string& path);
+  // The file name in a directory held open (TrustedTarget::Access::kDirectory)
+  // that outlives the writer; path names it in messages.
+  AtomicFileWriter(const TrustedTarget& directory, const std::string& name, const std::string& path);
   // Without Commit the temporary is removed and the file stays as it was.
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -51,6 +55,7 @@ class AtomicFileWriter {
   const std::string& TargetPath() const { return target_.Path(); }
 
  private:
+  void Start();
   [[noreturn]] void Fail(const char* what, int error);
   void RemoveTemporary() noexcept;
 
@@ -64,6 +69,9 @@ class AtomicFileWriter {
 
 // The whole of contents through an AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, const std::string& contents);
+// The same for the file name in a directory held open, path naming it.
+void WriteFileAtomically(const TrustedTarget& directory, const std::string& name, const std::string& path,
+                         const std::string& contents);
 // Throws DoorFailure naming path unless the directory a write to it lands in
 // (through the links the trust rule accepts) takes a new file: an unnamed
 // one, gone again at once.
@@ -80,6 +88,16 @@ void SyncDirectoryOf(const std::string& path);
 // path, or the owner of the file there (CheckFileOwner, for reading); opens
 // nothing. A missing file or directory passes: its open fails later.
 void CheckReadIsTrusted(const std::string& what, const std::string& path);
+// What stands between the door and reading the file at path as the sysop's,
+// from one walk under the rule (a link or owner it refuses is a
+// FileSafetyFault): error is 0, or ENOENT for no file, EISDIR for a
+// directory, EINVAL for anything else that is no regular file, or the errno
+// that stopped the walk or refuses the read; size is the regular file's.
+struct ReadLook {
+  int error = 0;
+  std::int64_t size = 0;
+};
+ReadLook LookBeforeReading(const std::string& what, const std::string& path);
 // True when anything (a file, a directory, a dangling link) has this name.
 bool PathExists(const std::string& path);
 
@@ -100,6 +118,11 @@ void DeleteWrittenFile(const std::string& what, const std::string& path);
 // The owner of the file at path (UserText) when it is neither the door's
 // user nor root; nothing for theirs, or when there is no file.
 std::optional<std::string> OwnerOutsideTheDoor(const std::string& path);
+// The same for the file name in a directory held open.
+std::optional<std::string> OwnerOutsideTheDoor(const TrustedTarget& directory, const std::string& name);
+// The names in a directory held open, in no order; nothing when it cannot
+// be listed (errno says why).
+std::optional<std::vector<std::string>> NamesIn(const TrustedTarget& directory);
 // A regular file is where a write to path lands.
 bool WrittenFileExists(const std::string& what, const std::string& path);
 // Where a DOS-style name leads as the door opens it: the directory its file
