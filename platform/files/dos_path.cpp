@@ -71,6 +71,14 @@ FoundPath LookUp(const std::string& dos_name) {
   std::string given = dos_name;
   std::replace(given.begin(), given.end(), '\\', '/');
   if (given.empty()) return {given, false};
+  // A name of the door's own directory is read off its listing when one is
+  // at hand; else looked at.
+  const bool here = given.find('/') == std::string::npos && given != "." && given != "..";
+  if (const std::optional<bool> listed = here ? ListedExactly(".", given) : std::nullopt) {
+    if (*listed) return {given, true};
+    if (auto match = FindIgnoringCase(".", given)) return {*match, true};
+    return {given, false};
+  }
   if (PathExists(given)) return {given, true};
 
   // Component by component: exact name first, else a case-blind match. Once a
