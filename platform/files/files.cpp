@@ -51,11 +51,6 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-void CheckReadIsTrusted(const std::string& what, const std::string& path) {
-  const TrustedTarget target(what, path, TrustedTarget::Access::kRead);
-  if (target.Error() == 0) target.CheckOwner(FileUse::kRead);
-}
-
 ReadLook LookBeforeReading(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path, TrustedTarget::Access::kRead);
   if (target.Error() != 0) return {.error = target.Error()};
@@ -190,8 +185,6 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
   if (error != 0) throw DoorFailure(FileFailureText("cannot flush the directory", directory, error));
 }
-
-int ReadAccessError(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 ? 0 : errno; }
 
 std::string CurrentDirectory() {
   std::string path(PATH_MAX, '\0');

@@ -84,10 +84,6 @@ int WriteAccessError(const std::string& what, const std::string& path);
 // Waits until the entries of the directory a write to path lands in (a new or
 // removed name there) are on the disk. Throws DoorFailure naming the directory.
 void SyncDirectoryOf(const std::string& path);
-// Throws FileSafetyFault when the trust rule refuses a link on the way to
-// path, or the owner of the file there (CheckFileOwner, for reading); opens
-// nothing. A missing file or directory passes: its open fails later.
-void CheckReadIsTrusted(const std::string& what, const std::string& path);
 // What stands between the door and reading the file at path as the sysop's,
 // from one walk under the rule (a link or owner it refuses is a
 // FileSafetyFault): error is 0, or ENOENT for no file, EISDIR for a
@@ -107,9 +103,6 @@ std::optional<std::int64_t> RegularFileSize(const std::string& path);
 // The same for a regular file the door may also open for reading; nothing but
 // a regular file is opened, as opening a device could disturb it.
 std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path);
-// 0 when the process may read the file at path, else the errno that says why
-// not; nothing is opened.
-int ReadAccessError(const std::string& path);
 // Deletes the file; a failure is a DoorFailure "cannot delete <what> <path>: reason".
 void DeleteFile(const std::string& what, const std::string& path);
 // The same for the file a write to path lands on, through the links the trust
