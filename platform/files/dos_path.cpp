@@ -74,6 +74,9 @@ FoundPath LookUp(const std::string& dos_name) {
   // A name of the door's own directory is read off its listing when one is
   // at hand; else looked at.
   const bool here = given.find('/') == std::string::npos && given != "." && given != "..";
+  // The door's own directory is listed once in a burst: its names come in
+  // dozens (each poll's files, screens and reports).
+  if (here && Remembered().remembering) ListOnce(".");
   if (const std::optional<bool> listed = here ? ListedExactly(".", given) : std::nullopt) {
     if (*listed) return {given, true};
     if (auto match = FindIgnoringCase(".", given)) return {*match, true};
@@ -136,7 +139,7 @@ FilePlace FilePlaces::Of(const std::string& dos_name) {
       const bool here = target.Directory() == AT_FDCWD;
       if (!here || !here_known_) {
         struct stat directory {};
-        if (::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) != 0) {
+        if (target.StatDirectoryOnce(directory) != 0) {
           place.directory = target.DirectoryPath();
           return place;
         }
