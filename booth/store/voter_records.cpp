@@ -76,17 +76,27 @@ VoterRecord VoterRecords::operator[](std::size_t index) const {
 }
 
 void VoterRecords::ForEachBlock(const std::function<void(std::string_view records)>& visit) const {
+  VisitBlocksFrom(0, [&visit](std::string_view records) {
+    visit(records);
+    return true;
+  });
+}
+
+void VoterRecords::VisitBlocksFrom(std::size_t first,
+                                   const std::function<bool(std::string_view records)>& visit) const {
+  const auto start = static_cast<std::int64_t>(first);
+  if (start >= count_) return;
   if (!file_) {
-    if (!held_.empty()) visit(held_);
+    visit(std::string_view(held_).substr(first * kVoterRecordSize));
     return;
   }
   std::string block;
-  for (std::int64_t first = 0; first < count_; first += kRecordsPerBlock) {
-    const auto size = static_cast<std::size_t>(std::min(kRecordsPerBlock, count_ - first)) * kVoterRecordSize;
-    file_->ReadInto(first * kVoterRecordSize, size, block);
+  for (std::int64_t at = start; at < count_; at += kRecordsPerBlock) {
+    const auto size = static_cast<std::size_t>(std::min(kRecordsPerBlock, count_ - at)) * kVoterRecordSize;
+    file_->ReadInto(at * kVoterRecordSize, size, block);
     // Bytes missing at the end of a damaged file read as 0.
     block.resize(size, '\0');
-    visit(block);
+    if (!visit(block)) return;
   }
 }
 

@@ -65,6 +65,8 @@ class VoterRecords {
   // Calls visit with every record in order, many at a time: each call gets a
   // run of whole 52-byte records in one buffer that the next call reuses.
   void ForEachBlock(const std::function<void(std::string_view records)>& visit) const;
+  // The same from the record at index first on, until visit returns false.
+  void VisitBlocksFrom(std::size_t first, const std::function<bool(std::string_view records)>& visit) const;
 
   // The same records, compared one by one.
   bool operator==(const VoterRecords& other) const;
