@@ -10,33 +10,32 @@
 
 namespace pollwick {
 
-WriteInOutcome RecordWriteIn(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
-                             const std::string& date_mm_dd_yyyy, const std::string& answer,
-                             const std::vector<std::string>& configured_texts,
-                             const std::function<void(const WriteInOutcome&)>& while_locked) {
+namespace {
+
+// The write-in into result, which work's Stored may look at: all but the
+// outcome is in place by then.
+void WriteIn(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+             const std::string& date_mm_dd_yyyy, const std::string& answer,
+             const std::vector<std::string>& configured_texts, WriteInOutcome& result, LockedVoteWork& work) {
   const PollLock lock(base_name, waiter);
   RequireLock(lock);
-  WriteInOutcome result;
   const AnswerFile file = ReadAnswerFile(base_name);
   result.answers = file.answers;
   std::vector<std::string> texts = configured_texts;
   for (const AddedAnswer& added : file.answers) texts.push_back(added.text);
   const auto count = static_cast<int>(texts.size());
-  const auto run = [&](const VoteOutcome& outcome) {
-    result.outcome = outcome;
-    if (while_locked) while_locked(result);
-  };
   for (int i = 0; i < count; ++i) {
     if (!SameChoiceText(texts[static_cast<std::size_t>(i)], answer)) continue;
     result.choice = i + 1;
-    result.outcome = RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count, run);
-    return result;
+    work.WriteInAnswers(result.answers);
+    result.outcome = RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count, work);
+    return;
   }
   // The answer takes the next number only while no vote stands for it; an
   // answer file cut short by hand is mended before another is added.
   if (count >= kMostChoices || !file.fault.empty() || VotesStandFor(base_name, count + 1)) {
     result.full = true;
-    return result;
+    return;
   }
   const AddedAnswer added{count + 1, date_mm_dd_yyyy, user_name, TidyAnswer(answer)};
   WriteInJournal journal;
@@ -46,13 +45,49 @@ WriteInOutcome RecordWriteIn(LockWaiter& waiter, const std::string& base_name, c
   result.choice = added.number;
   result.answers.push_back(added);
   result.added = true;
+  work.WriteInAnswers(result.answers);
   result.outcome =
-      RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count + 1, run, std::move(journal));
+      RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, result.choice, count + 1, work, std::move(journal));
   // The name was recorded meanwhile: nothing was written.
   if (!result.outcome.recorded) {
     result.answers.pop_back();
     result.added = false;
   }
+}
+
+// The while_locked form: the function sees the whole outcome of the write-in
+// as it stands once the vote does.
+class AfterTheWriteIn final : public LockedVoteWork {
+ public:
+  AfterTheWriteIn(WriteInOutcome& result, const std::function<void(const WriteInOutcome&)>& while_locked)
+      : result_(result), while_locked_(while_locked) {}
+  void Stored(const VoteOutcome& outcome) override {
+    result_.outcome = outcome;
+    if (while_locked_) while_locked_(result_);
+  }
+
+ private:
+  WriteInOutcome& result_;
+  const std::function<void(const WriteInOutcome&)>& while_locked_;
+};
+
+}  // namespace
+
+WriteInOutcome RecordWriteIn(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, const std::string& answer,
+                             const std::vector<std::string>& configured_texts, LockedVoteWork& work) {
+  WriteInOutcome result;
+  WriteIn(waiter, base_name, user_name, date_mm_dd_yyyy, answer, configured_texts, result, work);
+  return result;
+}
+
+WriteInOutcome RecordWriteIn(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, const std::string& answer,
+                             const std::vector<std::string>& configured_texts,
+                             const std::function<void(const WriteInOutcome&)>& while_locked) {
+  WriteInOutcome result;
+  AfterTheWriteIn work(result, while_locked);
+  WriteIn(waiter, base_name, user_name, date_mm_dd_yyyy, answer, configured_texts, result, work);
   return result;
 }
 
