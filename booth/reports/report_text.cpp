@@ -20,8 +20,6 @@ constexpr int kCountWidth = 9;      // the tabulation's "Total" column
 constexpr int kChoiceWidth = 8;     // the log's "Vote" column
 constexpr char kRuleByte = '\xC4';  // code page 437 horizontal line
 constexpr std::size_t kRuleLength = 75;
-// What gathers before it is written: large writes, little memory.
-constexpr std::size_t kBlockSize = 256 * 1024;
 
 const std::string& Rule() {
   static const std::string rule(kRuleLength, kRuleByte);
@@ -42,20 +40,9 @@ void ReportText::Line(std::string_view line) {
   text_ += CrLf;
 }
 
-char* ReportText::LineToFillIn(std::string_view line) {
-  FlushWhenFull();
-  const std::size_t at = text_.size();
-  text_ += line;
-  return text_.data() + at;
-}
-
 void ReportText::Flush() {
   file_->Write(text_);
   text_.clear();
-}
-
-void ReportText::FlushWhenFull() {
-  if (file_ != nullptr && text_.size() >= kBlockSize) Flush();
 }
 
 void Tabulation(const PollConfig& config, const std::vector<std::string>& choice_items,

@@ -23,14 +23,25 @@ class ReportText {
 
   void Line(std::string_view line);
   // Adds line, whose line end it holds, and returns where its bytes start:
-  // they may be filled in until the next call.
-  char* LineToFillIn(std::string_view line);
+  // they may be filled in until the next call. Inline: a voting log has a
+  // row for every voter.
+  char* LineToFillIn(std::string_view line) {
+    FlushWhenFull();
+    const std::size_t at = text_.size();
+    text_ += line;
+    return text_.data() + at;
+  }
   // What is gathered goes to the file.
   void Flush();
   std::string Take() { return std::move(text_); }
 
  private:
-  void FlushWhenFull();
+  void FlushWhenFull() {
+    if (file_ != nullptr && text_.size() >= kBlockSize) Flush();
+  }
+
+  // What gathers before it is written: large writes, little memory.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
 
   AtomicFileWriter* file_;
   std::string text_;

@@ -11,7 +11,6 @@ namespace pollwick {
 
 namespace {
 
-constexpr std::size_t kChoiceOffset = kVoterNameSize + kVoterDateSize;
 // About 64 KB: few reads for a large file, little memory.
 constexpr std::int64_t kRecordsPerBlock = 1260;
 
@@ -39,19 +38,6 @@ VoterRecord DecodeVoterRecord(std::string_view bytes) {
   full.resize(kVoterRecordSize, '\0');
   return VoterRecord{std::string(RecordName(full)), std::string(RecordDate(full)), RecordChoice(full)};
 }
-
-std::string_view RecordName(std::string_view record) { return record.substr(0, kVoterNameSize); }
-
-bool RecordHoldsName(std::string_view record, std::string_view user_name) {
-  const std::string_view field = RecordName(record);
-  if (user_name.size() > field.size() || field.compare(0, user_name.size(), user_name) != 0) return false;
-  if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
-  return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
-}
-
-std::string_view RecordDate(std::string_view record) { return record.substr(kVoterNameSize, kVoterDateSize); }
-
-std::int16_t RecordChoice(std::string_view record) { return DecodeInt16(record.substr(kChoiceOffset)); }
 
 std::int64_t VoterRecordCount(std::int64_t file_length) {
   const std::int64_t whole = file_length / kVoterRecordSize;
