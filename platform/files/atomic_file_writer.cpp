@@ -151,6 +151,10 @@ void AtomicFileWriter::Write(std::string_view bytes) {
       BeforeFileChange({.kind = FileChangeKind::kWrite, .path = temporary_, .offset = written_, .bytes = bytes});
   if (error == 0) error = WriteAllAt(fd_, written_, bytes);
   if (error != 0) Fail("cannot write", error);
+  // The disk starts on these bytes while the rest is made, so the flush of a
+  // long report at its commit has little left to wait for. Only a start:
+  // the flush still says whether they are on the disk.
+  ::sync_file_range(fd_, written_, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
   written_ += static_cast<std::int64_t>(bytes.size());
 }
 
