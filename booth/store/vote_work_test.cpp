@@ -124,5 +124,37 @@ TEST(LockedVoteWork, IsShownTheRecordsOfTheChecksPassAsTheVoteLeavesThem) {
   }
 }
 
+// An answer that takes the next number is looked for votes in the same pass
+// as the caller's name: with a record at that number the poll has no room,
+// and nothing is written; else the answer and its vote are stored.
+TEST(LockedVoteWork, AWriteInsNewAnswerIsCheckedInTheSamePass) {
+  for (const bool vote_at_next_number : {false, true}) {
+    SCOPED_TRACE(vote_at_next_number);
+    const test_support::ScratchDir scratch;
+    const std::string base = (scratch.path() / "POLL").string();
+    std::string before;
+    for (int i = 0; i < 3000; ++i) before += WorkRecord("Voter " + std::to_string(i), "01-01-1999", 1 + i % 2);
+    if (vote_at_next_number)
+      before.replace(2500 * kVoterRecordSize, kVoterRecordSize, WorkRecord("Fay", "01-01-1999", 3));
+    std::ofstream(VoterFileName(base), std::ios::binary) << before;
+    std::ofstream(TallyFileName(base), std::ios::binary) << test_support::TallyBytes({1500, 1500});
+    SeenWork work;
+    const WriteInOutcome result =
+        RecordWriteIn(work_without_caller, base, "Dave", "12-24-2026", "Maybe", {"Yes", "No"}, work);
+    EXPECT_EQ(result.full, vote_at_next_number);
+    EXPECT_EQ(result.added, !vote_at_next_number);
+    EXPECT_EQ(work.stored, vote_at_next_number ? 0 : 1);
+    if (vote_at_next_number) {
+      EXPECT_EQ(FileBytes(VoterFileName(base)), before);
+      EXPECT_FALSE(std::filesystem::exists(AnswerFileName(base)));
+    } else {
+      const std::string after = before + WorkRecord("Dave", "12-24-2026", 3);
+      EXPECT_EQ(FileBytes(VoterFileName(base)), after);
+      EXPECT_EQ(work.shown + work.after, after);
+      EXPECT_EQ(FileBytes(AnswerFileName(base)), EncodeAnswerLine({3, "12-24-2026", "Dave", "Maybe"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pollwick
