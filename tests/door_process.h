@@ -246,11 +246,18 @@ using test_support::DoorSysLines;
 using test_support::DorInfoLines;
 
 // The poll's bytes, from the one encoder of the tests.
+using test_support::ChangeJournalBytes;
+using test_support::ChangeJournalFields;
+using test_support::kRecordBytes;
 using test_support::ParseVoterFile;
 using test_support::TallyBytes;
 using test_support::Vote;
+using test_support::VoteJournalBytes;
+using test_support::VoteJournalFields;
 using test_support::VoterFileBytes;
 using test_support::VoterRecordBytes;
+using test_support::WriteInJournalBytes;
+using test_support::WriteInJournalFields;
 
 // The clear screen an ANSI caller receives: the form feed, then the erase and
 // home that terminals which take the form feed for a line feed need.

@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "booth/store/vote_journal.h"
-#include "booth/store/voter_records.h"
 #include "tests/door_process.h"
 
 namespace pollwick::process_testing {
@@ -178,23 +176,23 @@ TEST_F(FileTrustTest, LinksOfTheDoorsUserAreWrittenThroughAndOthersTargetsMustBe
 TEST_F(FileTrustTest, AnotherUsersPlantsEndTheRunBeforeTheBallotAndChangeNothing) {
   const std::string record = VoterRecordBytes({"SOMEONE", "01-01-2027", 1});
   const std::string far_vote = [&] {
-    VoteJournal journal;
+    VoteJournalFields journal;
     journal.tally_existed = true;
     journal.tally_length = 4;
     journal.tally_before = TallyBytes({32767, 32767});
     journal.voter_length = 0;
     journal.record_offset = std::int64_t{5} << 30;
     journal.new_record = record;
-    return EncodeVoteJournal(journal);
+    return VoteJournalBytes(journal);
   }();
   const std::string change = [&] {
-    ChangeJournal journal;
+    ChangeJournalFields journal;
     journal.tally_length = 4;
     journal.tally_before = TallyBytes({0, 32767});
     journal.record_offset = 0;
     journal.old_record = VoterRecordBytes({"SOMEONE", "12-31-1999", 2});
     journal.new_record = record;
-    return EncodeChangeJournal(journal);
+    return ChangeJournalBytes(journal);
   }();
   const std::string secret = "ROOT SECRET LINE";
   struct Case {

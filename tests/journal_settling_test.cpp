@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "booth/store/vote_journal.h"
-#include "booth/store/voter_records.h"
 #include "tests/door_process.h"
 
 namespace pollwick::process_testing {
@@ -35,17 +33,17 @@ const std::string kEarlier = VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}
 
 // A new vote killed after its count was written, before its record was.
 LeftBehind HalfRecordedVote() {
-  VoteJournal journal;
+  VoteJournalFields journal;
   journal.tally_existed = true;
   journal.tally_length = 4;
   journal.tally_before = TallyBytes({0, 1});
-  journal.voter_length = kVoterRecordSize;
-  journal.record_offset = kVoterRecordSize;
+  journal.voter_length = kRecordBytes;
+  journal.record_offset = kRecordBytes;
   journal.new_record = VoterFileBytes({{"Other Caller", "02-02-2000", 1}});
   return {"Vote",
           kEarlier + journal.new_record.substr(0, 30),
           TallyBytes({1, 1}),
-          EncodeVoteJournal(journal),
+          VoteJournalBytes(journal),
           kEarlier,
           TallyBytes({0, 1}),
           "a vote"};
@@ -67,15 +65,15 @@ LeftBehind EarlierDoorsChange() {
 // A change that made a cut last record whole: undone to the byte.
 LeftBehind ChangeOverACutRecord() {
   const std::string cut = VoterFileBytes({{"Cut Caller", "01-01-2000", 2}}).substr(0, 40);
-  ChangeJournal journal;
+  ChangeJournalFields journal;
   journal.tally_length = 4;
   journal.tally_before = TallyBytes({0, 1});
   journal.voter_length = static_cast<std::int64_t>(kEarlier.size() + cut.size());
-  journal.record_offset = kVoterRecordSize;
+  journal.record_offset = kRecordBytes;
   journal.old_record = cut;
   journal.new_record = VoterFileBytes({{"Cut Caller", "02-02-2000", 1}});
   return {"ChangeOverACutRecord", kEarlier + journal.new_record,
-          TallyBytes({1, 1}),     EncodeChangeJournal(journal),
+          TallyBytes({1, 1}),     ChangeJournalBytes(journal),
           kEarlier + cut,         TallyBytes({0, 1}),
           "a changed vote"};
 }

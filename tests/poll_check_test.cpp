@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "booth/store/vote_journal.h"
-#include "booth/store/voter_records.h"
 #include "tests/door_process.h"
 
 namespace pollwick::process_testing {
@@ -280,17 +278,17 @@ void BoothPollWithAJournalOfNoKnownKind(const ScratchDir& dir, PollSetup& poll) 
 // and the next run undoes the vote although its record reads whole.
 void JournalOfAVoteThatCouldNotBeUndone(const ScratchDir& dir, PollSetup& poll) {
   GoodPoll(dir, poll);
-  VoteJournal journal;
+  VoteJournalFields journal;
   journal.tally_existed = true;
   journal.tally_length = 4;
   journal.tally_before = TallyBytes({0, 1});
-  journal.voter_length = kVoterRecordSize;
-  journal.record_offset = kVoterRecordSize;
+  journal.voter_length = kRecordBytes;
+  journal.record_offset = kRecordBytes;
   journal.new_record = VoterFileBytes({{"Failed Caller", "02-02-2000", 1}});
   journal.refused = true;
   dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}) + journal.new_record);
   dir.Write(poll.TallyFile(), TallyBytes({1, 1}));
-  dir.Write("poll.jnl", EncodeVoteJournal(journal));
+  dir.Write("poll.jnl", VoteJournalBytes(journal));
 }
 
 // A vote that added an answer, failed and could not be undone (its journal
@@ -299,16 +297,16 @@ void JournalOfAVoteThatCouldNotBeUndone(const ScratchDir& dir, PollSetup& poll) 
 void WriteInJournalKindByteScrambled(const ScratchDir& dir, PollSetup& poll) {
   poll.option_line = "writein";
   GoodPoll(dir, poll);
-  WriteInJournal journal;
+  WriteInJournalFields journal;
   journal.vote.tally_existed = true;
   journal.vote.tally_length = 4;
   journal.vote.tally_before = TallyBytes({0, 1});
-  journal.vote.voter_length = kVoterRecordSize;
-  journal.vote.record_offset = kVoterRecordSize;
+  journal.vote.voter_length = kRecordBytes;
+  journal.vote.record_offset = kRecordBytes;
   journal.vote.new_record = VoterFileBytes({{"Cut Caller", "02-02-2000", 3}});
   journal.vote.refused = true;
   journal.answer_line = "3\t02-02-2000\tCut Caller\tEh\r\n";
-  std::string bytes = EncodeWriteInJournal(journal);
+  std::string bytes = WriteInJournalBytes(journal);
   bytes[3] = '7';
   dir.Write(poll.VoterFile(), VoterFileBytes({{"Earlier Caller", "01-01-2000", 2}}) + journal.vote.new_record);
   dir.Write(poll.TallyFile(), TallyBytes({0, 1, 1}));

@@ -25,6 +25,7 @@
 #include "platform/files/file_change_hook.h"
 #include "tests/support/fuzz_dir.h"
 #include "tests/support/fuzz_require.h"
+#include "tests/support/fuzz_store_run.h"
 
 namespace pollwick {
 namespace {
@@ -37,32 +38,11 @@ constexpr char kDate[] = "12-24-2026";
 using fuzz_support::Require;
 using test_support::ReadBytes;
 
-struct Killed {};
-int g_changes = 0;
-int g_kill_at = 0;  // 0: count only
-void CountOrKill() {
-  if (++g_changes == g_kill_at) throw Killed{};
-}
-
-struct PollFiles {
-  std::optional<std::string> voters;
-  std::optional<std::string> tally;
-  bool operator==(const PollFiles&) const = default;
-};
-
-// An empty tally file holds what a missing one does: the change opens it
-// (making it) before its journal.
-PollFiles ReadPoll(const fuzz_support::FuzzDir& dir) {
-  PollFiles files{ReadBytes(dir.PathOf("poll.log")), ReadBytes(dir.PathOf("poll.tab"))};
-  if (files.tally && files.tally->empty()) files.tally.reset();
-  return files;
-}
-
-void PutPoll(const fuzz_support::FuzzDir& dir, const PollFiles& files) {
-  dir.Clear();
-  if (files.voters) dir.Write("poll.log", *files.voters);
-  if (files.tally) dir.Write("poll.tab", *files.tally);
-}
+using fuzz_support::CountFileChanges;
+using fuzz_support::KilledAtFileChange;
+using fuzz_support::PollFiles;
+using fuzz_support::PutPoll;
+using fuzz_support::ReadPoll;
 
 // The name field of record k less its trailing blanks, missing bytes as 0.
 std::string StoredName(const std::string& voters, std::int64_t k) {
@@ -105,17 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PollFiles before = ReadPoll(dir);
 
   // The change made whole, counting its file changes.
-  g_changes = 0;
-  g_kill_at = 0;
-  SetFileChangeHook(CountOrKill);
+  int changes = 0;
   try {
-    ChangeVote(no_caller, base, name, kDate, choice, choice_count);
+    changes = CountFileChanges([&] { ChangeVote(no_caller, base, name, kDate, choice, choice_count); });
   } catch (const DoorFailure&) {
-    SetFileChangeHook(nullptr);
     return 0;  // the files cannot take it (a tally the size of a choice past its end, say)
   }
-  SetFileChangeHook(nullptr);
-  const int changes = g_changes;
   Require(!std::filesystem::exists(dir.PathOf("poll.jnl")));
   const PollFiles after = ReadPoll(dir);
   if (changes == 0) {
@@ -125,17 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same change from the same files, dying at one of its file changes.
   PutPoll(dir, before);
-  g_changes = 0;
-  g_kill_at = 1 + kill_pick % changes;
-  SetFileChangeHook(CountOrKill);
-  bool killed = false;
-  try {
-    ChangeVote(no_caller, base, name, kDate, choice, choice_count);
-  } catch (const Killed&) {
-    killed = true;
-  }
-  SetFileChangeHook(nullptr);
-  Require(killed);
+  Require(KilledAtFileChange(1 + kill_pick % changes,
+                             [&] { ChangeVote(no_caller, base, name, kDate, choice, choice_count); }));
   const bool journal_left = std::filesystem::exists(dir.PathOf("poll.jnl"));
   const bool files_changed = ReadPoll(dir) != before;
   if (journal_left && journal_fate != 0) {

@@ -10,6 +10,7 @@
 
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
+#include "tests/support/poll_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -27,6 +28,59 @@ VoteJournal SampleJournal() {
   journal.voter_before = std::string(10, 'x');
   journal.new_record = EncodeVoterRecord(MakeVoterRecord("Newcomer", "02-02-1999", 2));
   return journal;
+}
+
+// Each kind's bytes as the design notes lay them out, built by the tests'
+// own encoder: the door writes exactly them and reads them back field for
+// field, refused flag, cut records and long offsets included.
+TEST(JournalLayout, TheDoorWritesAndReadsEachKindAsTheNotesLayItOut) {
+  namespace layout = test_support;
+  const std::string record = layout::VoterRecordBytes({"Newcomer", "02-02-1999", 2});
+  for (const bool refused : {false, true}) {
+    VoteJournal vote = SampleJournal();
+    vote.voter_created = refused;
+    vote.refused = refused;
+    vote.record_offset = std::int64_t{5} << 33;
+    const layout::VoteJournalFields vote_fields{vote.tally_existed, vote.refused,      vote.voter_created,
+                                                vote.tally_length,  vote.tally_before, vote.voter_length,
+                                                vote.record_offset, vote.voter_before, vote.new_record};
+    const std::string vote_bytes = layout::VoteJournalBytes(vote_fields);
+    EXPECT_EQ(EncodeVoteJournal(vote), vote_bytes) << "refused " << refused;
+    const JournalReading vote_read = ReadJournal(vote_bytes);
+    ASSERT_EQ(vote_read.kind, JournalReading::Kind::kVote);
+    EXPECT_EQ(vote_read.vote->refused, refused);
+    EXPECT_EQ(vote_read.vote->voter_created, refused);
+    EXPECT_EQ(vote_read.vote->record_offset, vote.record_offset);
+    EXPECT_EQ(vote_read.vote->voter_before, vote.voter_before);
+
+    WriteInJournal write_in{vote, !refused, 31, "3\t02-02-1999\tNewcomer\tEh\r\n"};
+    const std::string write_in_bytes = layout::WriteInJournalBytes(
+        {vote_fields, write_in.answers_existed, write_in.answers_length, write_in.answer_line});
+    EXPECT_EQ(EncodeWriteInJournal(write_in), write_in_bytes) << "refused " << refused;
+    const JournalReading write_in_read = ReadJournal(write_in_bytes);
+    ASSERT_EQ(write_in_read.kind, JournalReading::Kind::kWriteIn);
+    EXPECT_EQ(write_in_read.write_in->answers_existed, !refused);
+    EXPECT_EQ(write_in_read.write_in->answer_line, write_in.answer_line);
+    EXPECT_EQ(write_in_read.write_in->vote.refused, refused);
+  }
+  for (const std::optional<std::int64_t> voter_length :
+       {std::optional<std::int64_t>{}, std::optional<std::int64_t>{70}}) {
+    ChangeJournal change;
+    change.tally_length = 4;
+    change.tally_before = layout::TallyBytes({0, 32767});
+    change.voter_length = voter_length;
+    change.record_offset = 52;
+    change.old_record = record.substr(0, 18);  // cut short
+    change.new_record = record;
+    const std::string bytes = layout::ChangeJournalBytes(
+        {change.tally_length, change.tally_before, voter_length, change.record_offset, change.old_record, record});
+    EXPECT_EQ(bytes.substr(0, 4), voter_length ? "PWJ3" : "PWJ2");
+    EXPECT_EQ(EncodeChangeJournal(change), bytes);
+    const JournalReading read = ReadJournal(bytes);
+    ASSERT_EQ(read.kind, JournalReading::Kind::kChange);
+    EXPECT_EQ(read.change->voter_length, voter_length);
+    EXPECT_EQ(read.change->old_record, change.old_record);
+  }
 }
 
 TEST(VoteJournalBytes, RoundTripAndEveryTornFormIsRefused) {

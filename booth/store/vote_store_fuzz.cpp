@@ -32,6 +32,7 @@
 #include "platform/files/file_change_hook.h"
 #include "tests/support/fuzz_dir.h"
 #include "tests/support/fuzz_require.h"
+#include "tests/support/fuzz_store_run.h"
 
 namespace pollwick {
 namespace {
@@ -66,35 +67,11 @@ bool Findable(const std::string& name) {
   return name.size() <= static_cast<std::size_t>(kVoterNameSize) && (name.empty() || name.back() != ' ');
 }
 
-// The process "dies" at a chosen file change: the hook throws this, which no
-// handler of the store catches, so the files stay as that instant left them.
-struct Killed {};
-int g_changes = 0;
-int g_kill_at = 0;  // 0: count only
-void CountOrKill() {
-  if (++g_changes == g_kill_at) throw Killed{};
-}
-
-struct PollFiles {
-  std::optional<std::string> voters;
-  std::optional<std::string> tally;
-  bool operator==(const PollFiles&) const = default;
-};
-
-// An empty tally file holds what a missing one does (no counts yet): the
-// recording creates the file before its journal, and a run that dies in
-// between leaves it empty.
-PollFiles ReadPoll(const fuzz_support::FuzzDir& dir) {
-  PollFiles files{ReadBytes(dir.PathOf("poll.log")), ReadBytes(dir.PathOf("poll.tab"))};
-  if (files.tally && files.tally->empty()) files.tally.reset();
-  return files;
-}
-
-void PutPoll(const fuzz_support::FuzzDir& dir, const PollFiles& files) {
-  dir.Clear();
-  if (files.voters) dir.Write("poll.log", *files.voters);
-  if (files.tally) dir.Write("poll.tab", *files.tally);
-}
+using fuzz_support::CountFileChanges;
+using fuzz_support::KilledAtFileChange;
+using fuzz_support::PollFiles;
+using fuzz_support::PutPoll;
+using fuzz_support::ReadPoll;
 
 void RequireOnlyOwnFiles(const fuzz_support::FuzzDir& dir) {
   const std::set<std::string> own{"poll.log", "poll.tab", "poll.lck"};
@@ -194,13 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(CheckVoter(no_caller, base, name) == (on_file ? VoterCheck::kHasVoted : VoterCheck::kMayVote));
   Require(HasVoted(base, name) == on_file);
   std::optional<VoteOutcome> seen_locked;
-  g_changes = 0;
-  g_kill_at = 0;
-  SetFileChangeHook(CountOrKill);
-  const VoteOutcome outcome =
-      RecordVote(no_caller, base, name, kDate, choice, choice_count, [&](const VoteOutcome& o) { seen_locked = o; });
-  SetFileChangeHook(nullptr);
-  const int changes = g_changes;
+  VoteOutcome outcome;
+  const int changes = CountFileChanges([&] {
+    outcome =
+        RecordVote(no_caller, base, name, kDate, choice, choice_count, [&](const VoteOutcome& o) { seen_locked = o; });
+  });
   const std::optional<std::string> voters_after = ReadBytes(voter_path);
   const std::optional<std::string> tally_after = ReadBytes(tally_path);
   Require(voters_after.has_value());
@@ -258,17 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same vote from the same files, ended at one of its file changes.
   if (changes == 0) return 0;
   PutPoll(dir, before_vote);
-  g_changes = 0;
-  g_kill_at = 1 + kill_pick % changes;
-  SetFileChangeHook(CountOrKill);
-  bool killed = false;
-  try {
-    RecordVote(no_caller, base, name, kDate, choice, choice_count);
-  } catch (const Killed&) {
-    killed = true;
-  }
-  SetFileChangeHook(nullptr);
-  Require(killed);
+  Require(KilledAtFileChange(1 + kill_pick % changes,
+                             [&] { RecordVote(no_caller, base, name, kDate, choice, choice_count); }));
   const bool journal_left = std::filesystem::exists(dir.PathOf("poll.jnl"));
   bool torn = false;
   if (journal_left && ReadPoll(dir) == before_vote && tear % 3 != 0) {

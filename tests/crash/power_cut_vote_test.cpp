@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "booth/store/poll_lock.h"
-#include "booth/store/vote_journal.h"
 #include "booth/store/vote_store.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
@@ -131,14 +130,14 @@ void SetUpPoll(const ScratchDir& dir, const Scenario& scenario, const Expected& 
   if (scenario.run != RunKind::kDeadRunRolledBack) return;
   // A run died after flushing the count, 40 bytes into the record: the name
   // is whole on disk, the record is not.
-  VoteJournal journal;
+  test_support::VoteJournalFields journal;
   journal.tally_existed = scenario.poll == PollKind::kWithVoters;
   journal.tally_length = journal.tally_existed ? kChoices * 2 : 0;
   journal.tally_before = journal.tally_existed ? TallyBytes(expected.before.counts) : "";
   journal.voter_length = static_cast<std::int64_t>(expected.before.voters.size());
   journal.record_offset = NextRecordOffset(journal.voter_length);
   journal.new_record = RecordOf(kCutOff);
-  dir.Write(kJournal, EncodeVoteJournal(journal));
+  dir.Write(kJournal, test_support::VoteJournalBytes(journal));
   dir.Write(kTally, TallyBytes(expected.after.counts));
   dir.Write(kVoters, expected.before.voters + RecordOf(kCutOff).substr(0, 40));
 }
