@@ -46,8 +46,8 @@ class AfterTheVote final : public LockedVoteWork {
 // recorded (its block and those after it are not shown).
 bool NameRecordedShowingWork(const VoterRecords& voters, const std::string& user_name, LockedVoteWork& work);
 
-// Whether RecordVoteLocked still has to make the voter check, or its caller
-// made it, and the work's pass with it, and found no record of the name.
+// Whether RecordVoteLocked begins the work and makes the voter check's pass
+// itself, or its caller made them and found no record of the name.
 enum class VoterCheckMade { kNotYet, kNameNotFound };
 
 // RecordVote once the lock is held (vote_record.cpp); a change for a caller
