@@ -42,10 +42,9 @@ std::vector<FileIdentity> DropFilesOfTheRun(const std::vector<std::string>& word
   return files;
 }
 
-bool IsDropFile(const std::string& word, const std::vector<FileIdentity>& drop_files) {
+bool IsDropFile(const std::string& word, const FileIdentity& identity, const std::vector<FileIdentity>& drop_files) {
   if (DropFileKindOfName(word) != 0) return true;
-  const auto identity = IdentityOf(word);
-  return identity && std::find(drop_files.begin(), drop_files.end(), *identity) != drop_files.end();
+  return std::find(drop_files.begin(), drop_files.end(), identity) != drop_files.end();
 }
 
 }  // namespace
@@ -57,12 +56,15 @@ BoothCommand ParseBoothCommand(std::string_view command_tail) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i == 0) {
       command.config_files.push_back(words[i]);
-    } else if (IsSwitchWord(words[i]) || IsDropFileWord(words[i])) {
       continue;
-    } else if (RegularFileSize(ResolvePath(words[i]))) {
-      // Only a regular file: a directory or a device is no poll.
+    }
+    if (IsSwitchWord(words[i]) || IsDropFileWord(words[i])) continue;
+    // One look at the word's file: only a regular file is a poll (a
+    // directory or a device is none), and which file it is.
+    struct stat info {};
+    if (::stat(ResolvePath(words[i]).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
       if (!drop_files) drop_files = DropFilesOfTheRun(words);
-      if (IsDropFile(words[i], *drop_files)) {
+      if (IsDropFile(words[i], {info.st_dev, info.st_ino}, *drop_files)) {
         command.drop_file_words.push_back(words[i]);
       } else {
         command.config_files.push_back(words[i]);

@@ -107,9 +107,10 @@ std::vector<BoothPoll> LoadBoothPolls(const std::vector<std::string>& config_fil
   for (const BoothPoll& poll : polls) {
     if (poll.readable) of_the_run.push_back({poll.config_path, poll.config.FilesBase()});
   }
+  FilesOfTheRun files(of_the_run);
   for (BoothPoll& poll : polls) {
     if (!poll.IsOpen()) continue;
-    if (const auto fault = CheckReportLines(poll.config, of_the_run)) poll.closed_reason = fault->sysop_note;
+    if (const auto fault = files.CheckReportLines(poll.config)) poll.closed_reason = fault->sysop_note;
   }
   return polls;
 }

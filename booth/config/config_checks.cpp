@@ -45,33 +45,28 @@ std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const
   return std::nullopt;
 }
 
-namespace {
-
-struct NamedFile {
-  std::string what;  // "tally file"
-  std::string path;
-};
-
-std::vector<NamedFile> FilesOfThePolls(const std::vector<PollOfTheRun>& polls) {
-  std::vector<NamedFile> files = {{"error log", kErrorLogName}, {"sysop's log", kSysopLogName}};
+FilesOfTheRun::FilesOfTheRun(const std::vector<PollOfTheRun>& polls) {
+  const auto add = [this](std::string what, std::string path) {
+    FilePlace place = places_.Of(path);
+    files_.push_back({std::move(what), std::move(path), std::move(place)});
+  };
+  add("error log", kErrorLogName);
+  add("sysop's log", kSysopLogName);
   for (const PollOfTheRun& poll : polls) {
     const std::string& base = poll.base_name;
     const std::string of = " of config file " + poll.config_path;
-    files.push_back({"config file", poll.config_path});
-    files.push_back({"voter file" + of, VoterFileName(base)});
-    files.push_back({"tally file" + of, TallyFileName(base)});
-    files.push_back({"journal file" + of, JournalFileName(base)});
-    files.push_back({"lock file" + of, LockFileName(base)});
-    files.push_back({"added answers file" + of, AnswerFileName(base)});
-    files.push_back({"ANSI ballot screen" + of, base + ".ans"});
-    files.push_back({"plain ballot screen" + of, base + ".asc"});
+    add("config file", poll.config_path);
+    add("voter file" + of, VoterFileName(base));
+    add("tally file" + of, TallyFileName(base));
+    add("journal file" + of, JournalFileName(base));
+    add("lock file" + of, LockFileName(base));
+    add("added answers file" + of, AnswerFileName(base));
+    add("ANSI ballot screen" + of, base + ".ans");
+    add("plain ballot screen" + of, base + ".asc");
   }
-  return files;
 }
 
-}  // namespace
-
-std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::vector<PollOfTheRun>& polls) {
+std::optional<SetupFault> FilesOfTheRun::CheckReportLines(const PollConfig& config) {
   // As the door opens them: a relative one in the poll's directory.
   const struct {
     std::string path;
@@ -80,11 +75,11 @@ std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::
                  {config.InDirectory(config.TabulationPlainPath), 10},
                  {config.InDirectory(config.VotingLogAnsiPath), 11},
                  {config.InDirectory(config.VotingLogPlainPath), 12}};
-  const std::vector<NamedFile> files = FilesOfThePolls(polls);
   for (const auto& report : reports) {
     if (report.path.empty()) continue;  // its own fault, when the report is written
-    for (const NamedFile& file : files) {
-      if (!NameOneFile(report.path, file.path)) continue;
+    const FilePlace place = places_.Of(report.path);
+    for (const NamedFile& file : files_) {
+      if (!NameOneFile(place, file.place)) continue;
       const std::string line = std::to_string(report.line);
       return SetupFault{"Invalid filename on line " + line + " of Pollwick config file!",
                         "line " + line + ": the report path " + report.path + " names the " + file.what + " " +
@@ -92,6 +87,10 @@ std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::
     }
   }
   return std::nullopt;
+}
+
+std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::vector<PollOfTheRun>& polls) {
+  return FilesOfTheRun(polls).CheckReportLines(config);
 }
 
 void CheckNewPoll(const PollConfig& config, Findings& findings) {

@@ -10,6 +10,7 @@
 #include "booth/config/poll_config.h"
 #include "door/text/utf8_text.h"
 #include "platform/base/findings.h"
+#include "platform/files/files.h"
 
 namespace pollwick {
 
@@ -46,6 +47,22 @@ struct PollOfTheRun {
 // or the door's error.log or pollwick.log, is the fault returned: the first
 // vote would overwrite that file with the report.
 std::optional<SetupFault> CheckReportLines(const PollConfig& config, const std::vector<PollOfTheRun>& polls);
+// The same for the polls of a booth: where each file of the run lies is
+// found once, and each poll's report lines are compared with them all.
+class FilesOfTheRun {
+ public:
+  explicit FilesOfTheRun(const std::vector<PollOfTheRun>& polls);
+  std::optional<SetupFault> CheckReportLines(const PollConfig& config);
+
+ private:
+  struct NamedFile {
+    std::string what;  // "tally file of config file a.cfg"
+    std::string path;
+    FilePlace place;
+  };
+  FilePlaces places_;
+  std::vector<NamedFile> files_;
+};
 // Lines 15-24 as read: a blank line among the choices (a fault in a new
 // poll, a note in one with votes) and fewer than two choices.
 std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const PollConfig& config,

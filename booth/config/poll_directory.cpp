@@ -1,6 +1,7 @@
 // The choice of a poll's directory, made once per poll at start-up.
 #include "booth/config/poll_directory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -54,7 +55,9 @@ PollDirectory FindPollDirectory(const std::string& config_path, const std::strin
   std::string config_directory;
   try {
     const TrustedTarget config("config file", ResolvePath(config_path), TrustedTarget::Access::kRead);
-    if (config.Error() != 0 || ::stat(".", &here) != 0 || ::fstat(config.Directory(), &beside) != 0) return found;
+    // A configuration in the directory the door runs in is beside its files.
+    if (config.Error() != 0 || config.Directory() == AT_FDCWD) return found;
+    if (::stat(".", &here) != 0 || ::fstat(config.Directory(), &beside) != 0) return found;
     config_directory = AbsoluteDirectory(config.DirectoryPath());
   } catch (const FileSafetyFault& fault) {
     // A poll in the current directory needs nothing of the configuration's

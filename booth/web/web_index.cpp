@@ -3,14 +3,15 @@
 #include "booth/web/web_index.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 #include "booth/web/web_json_reader.h"
 #include "booth/web/web_text.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
 #include "platform/files/platform_file.h"
+#include "platform/files/trusted_path.h"
 
 namespace pollwick {
 
@@ -32,25 +33,31 @@ a{color:#1f4f8a}
 
 // The base names of the results JSON files in the directory, sorted. A
 // name starting with '.' is a temporary of a file being replaced, not a poll.
-std::vector<std::string> PublishedBaseNames(const std::string& web_directory) {
+std::vector<std::string> PublishedBaseNames(const TrustedTarget& directory, const std::string& web_directory) {
+  const std::optional<std::vector<std::string>> all = NamesIn(directory);
+  if (!all) {
+    throw DoorFailure("web directory " + web_directory + ": cannot be listed: " + std::strerror(errno));
+  }
   std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(web_directory, error)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : *all) {
     if (name.size() <= kJsonExtension.size() || !name.ends_with(kJsonExtension) || name.starts_with('.')) continue;
     names.push_back(name.substr(0, name.size() - kJsonExtension.size()));
   }
-  if (error) throw DoorFailure("web directory " + web_directory + ": cannot be listed: " + error.message());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::optional<PollSummary> ReadSummary(const std::string& json_file) {
-  const std::optional<std::int64_t> size = ReadableRegularFileSize(json_file);
-  if (!size || *size > kLargestJson) return std::nullopt;
-  const PlatformFile file("poll's web JSON", json_file, PlatformFile::Mode::kReadIfPresent);
+std::optional<PollSummary> ReadSummary(const TrustedTarget& directory, const std::string& name,
+                                       const std::string& json_file) {
+  // Anything but a regular file of a sensible size is no poll's JSON.
+  const TrustedTarget target("poll's web JSON", directory, name, TrustedTarget::Access::kRead);
+  if (target.Error() != 0 || !target.Exists() || target.Size() > kLargestJson) return std::nullopt;
+  const PlatformFile file("poll's web JSON", directory, name, json_file, PlatformFile::Mode::kReadIfPresent);
   if (!file.IsOpen()) return std::nullopt;
-  return ReadPollSummary(file.ReadAt(0, static_cast<std::size_t>(*size)));
+  // Measured on the open file: the name may have changed hands since the look.
+  const std::int64_t size = file.Size();
+  if (size > kLargestJson) return std::nullopt;
+  return ReadPollSummary(file.ReadAt(0, static_cast<std::size_t>(size)));
 }
 
 std::string Entry(const WebIndexEntry& entry) {
@@ -73,7 +80,10 @@ std::string WebIndexPage(const std::vector<WebIndexEntry>& entries) {
 
 bool WriteWebIndex(const std::string& web_directory, const IndexLockWait& wait, const IndexNote& note) {
   const std::string slash = web_directory.ends_with('/') ? "" : "/";
-  const PlatformFile lock("web index lock", web_directory + slash + kWebIndexLockName,
+  // The directory is walked once; the lock, every JSON and the index are
+  // reached from it.
+  const TrustedTarget directory("web directory", web_directory, TrustedTarget::Access::kDirectory);
+  const PlatformFile lock("web index lock", directory, kWebIndexLockName, web_directory + slash + kWebIndexLockName,
                           PlatformFile::LockFile::kWithheldFromOthers, note);
   if (!wait) {
     lock.LockExclusive(PlatformFile::LockWait::kThroughSignals);
@@ -83,25 +93,26 @@ bool WriteWebIndex(const std::string& web_directory, const IndexLockWait& wait, 
     }
   }
   std::vector<WebIndexEntry> entries;
-  for (const std::string& base_name : PublishedBaseNames(web_directory)) {
-    const std::string json_file = web_directory + slash + base_name + std::string(kJsonExtension);
+  for (const std::string& base_name : PublishedBaseNames(directory, web_directory)) {
+    const std::string json_name = base_name + std::string(kJsonExtension);
+    const std::string json_file = web_directory + slash + json_name;
     WebIndexEntry entry;
     entry.base_name = base_name;
-    if (const std::optional<std::string> owner = OwnerOutsideTheDoor(json_file)) {
+    if (const std::optional<std::string> owner = OwnerOutsideTheDoor(directory, json_name)) {
       if (note) {
         note("web JSON " + json_file + " belongs to " + *owner +
              ", not to the door's user or root: the index leaves it out");
       }
       continue;
     }
-    if (const std::optional<PollSummary> summary = ReadSummary(json_file)) {
+    if (const std::optional<PollSummary> summary = ReadSummary(directory, json_name, json_file)) {
       entry.has_results = true;
       entry.title = summary->title;
       entry.total = summary->total;
     }
     entries.push_back(std::move(entry));
   }
-  WriteFileAtomically(web_directory + slash + "index.html", WebIndexPage(entries));
+  WriteFileAtomically(directory, "index.html", web_directory + slash + "index.html", WebIndexPage(entries));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "booth/web/web_page.h"
 #include "booth/web/web_results.h"
 #include "platform/files/files.h"
+#include "platform/files/trusted_path.h"
 
 namespace pollwick {
 
@@ -37,8 +38,12 @@ void PublishWebResults(const std::string& web_directory, const PollConfig& confi
                        const std::string& updated) {
   if (web_directory.empty()) return;
   const WebResults results = MakeWebResults(config, choice_items, counts, updated);
-  WriteFileAtomically(WebPagePath(web_directory, config.BaseName), ResultsPage(results));
-  WriteFileAtomically(WebJsonPath(web_directory, config.BaseName), ResultsJson(results));
+  // The directory is walked once; both files are reached from it.
+  const TrustedTarget directory("web directory", web_directory, TrustedTarget::Access::kDirectory);
+  WriteFileAtomically(directory, config.BaseName + ".html", WebPagePath(web_directory, config.BaseName),
+                      ResultsPage(results));
+  WriteFileAtomically(directory, config.BaseName + ".json", WebJsonPath(web_directory, config.BaseName),
+                      ResultsJson(results));
 }
 
 }  // namespace pollwick

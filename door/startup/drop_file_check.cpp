@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "door/text/is_valid_file.h"
 #include "platform/files/files.h"
@@ -17,21 +16,20 @@ std::string FileProblem(const std::string& name, const std::string& what) {
   if (!found.exists) return kNoSuchFileProblem;
   // A link or an owner the trust rule refuses is the sysop's fault to mend,
   // never a file that is simply not there.
-  CheckReadIsTrusted(what, found.path);
-  const auto size = RegularFileSize(found.path);
-  if (!size) {
-    // Only a file that cannot be used is looked at again, for the reason.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(found.path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return kNoSuchFileProblem;
-    if (error) return "cannot be read: " + error.message();
-    if (status.type() == std::filesystem::file_type::directory) return "is a directory";
-    return "is not a regular file";
+  const ReadLook look = LookBeforeReading(what, found.path);
+  switch (look.error) {
+    case 0:
+      break;
+    case ENOENT:
+      return kNoSuchFileProblem;
+    case EISDIR:
+      return "is a directory";
+    case EINVAL:
+      return "is not a regular file";
+    default:
+      return std::string("cannot be read: ") + std::strerror(look.error);
   }
-  if (const int refused = ReadAccessError(found.path); refused != 0) {
-    return std::string("cannot be read: ") + std::strerror(refused);
-  }
-  if (*size == 0) return kEmptyFileProblem;
+  if (look.size == 0) return kEmptyFileProblem;
   return {};
 }
 

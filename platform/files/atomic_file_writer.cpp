@@ -110,7 +110,14 @@ mode_t ModeForReplacement(const TrustedTarget& target) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_("file", path) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_("file", path) { Start(); }
+
+AtomicFileWriter::AtomicFileWriter(const TrustedTarget& directory, const std::string& name, const std::string& path)
+    : path_(path), target_("file", directory, name) {
+  Start();
+}
+
+void AtomicFileWriter::Start() {
   if (target_.Error() != 0) {
     throw DoorFailure(FileFailureText("cannot create a temporary file to write", path_, target_.Error()));
   }
@@ -181,6 +188,13 @@ void AtomicFileWriter::Commit() {
 
 void WriteFileAtomically(const std::string& path, const std::string& contents) {
   AtomicFileWriter file(path);
+  file.Write(contents);
+  file.Commit();
+}
+
+void WriteFileAtomically(const TrustedTarget& directory, const std::string& name, const std::string& path,
+                         const std::string& contents) {
+  AtomicFileWriter file(directory, name, path);
   file.Write(contents);
   file.Commit();
 }

@@ -80,6 +80,14 @@ void TrustListingLooks() { Looked().trusted = true; }
 
 void ForgetListingLooks() { Looked().directory.clear(); }
 
+std::optional<bool> ListedExactly(const std::string& directory, const std::string& name) {
+  const std::string path = directory.empty() ? "." : directory;
+  const LookedAt& looked = Looked();
+  if (!looked.trusted || looked.directory != path) return std::nullopt;
+  const std::vector<std::string>& names = Remembered().names;
+  return std::binary_search(names.begin(), names.end(), name);
+}
+
 std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
   const std::string path = directory.empty() ? "." : directory;
   Listing& listing = Remembered();

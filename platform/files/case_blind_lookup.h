@@ -16,6 +16,10 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory, const 
 // While a run remembers what names find (see RememberFoundPaths), a listing
 // looked at once is taken as it is until ForgetListingLooks.
 void TrustListingLooks();
+// While such a listing of directory is taken as it is: whether a name is
+// there exactly, read off the listing without a look at the disk; nothing
+// when no listing of it is at hand.
+std::optional<bool> ListedExactly(const std::string& directory, const std::string& name);
 void ForgetListingLooks();
 
 }  // namespace pollwick

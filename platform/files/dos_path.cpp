@@ -2,12 +2,12 @@
 // name found without regard to letter case when no file has it exactly.
 #include "platform/files/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -25,9 +25,6 @@ struct FoundPaths {
   bool remembering = false;
   std::uint64_t generation = 0;  // counts the forgettings
   std::unordered_map<std::string, FoundPath> found;
-  // Where a name's file lies (see PlaceOf), and what file a path is, if any.
-  std::unordered_map<std::string, std::pair<std::string, std::string>> places;
-  std::unordered_map<std::string, std::optional<std::pair<dev_t, ino_t>>> files;
 };
 
 FoundPaths& Remembered() {
@@ -49,8 +46,6 @@ void ForgetFoundPaths() {
   FoundPaths& remembered = Remembered();
   ++remembered.generation;
   remembered.found.clear();
-  remembered.places.clear();
-  remembered.files.clear();
   ForgetTrustedWalks();
   ForgetListingLooks();
 }
@@ -76,6 +71,14 @@ FoundPath LookUp(const std::string& dos_name) {
   std::string given = dos_name;
   std::replace(given.begin(), given.end(), '\\', '/');
   if (given.empty()) return {given, false};
+  // A name of the door's own directory is read off its listing when one is
+  // at hand; else looked at.
+  const bool here = given.find('/') == std::string::npos && given != "." && given != "..";
+  if (const std::optional<bool> listed = here ? ListedExactly(".", given) : std::nullopt) {
+    if (*listed) return {given, true};
+    if (auto match = FindIgnoringCase(".", given)) return {*match, true};
+    return {given, false};
+  }
   if (PathExists(given)) return {given, true};
 
   // Component by component: exact name first, else a case-blind match. Once a
@@ -112,45 +115,6 @@ FoundPath LookUp(const std::string& dos_name) {
   return {resolved, searching};
 }
 
-// The directory a path's file lies in, links resolved as the door's writes
-// follow them (also one that leads to a name not taken yet), and its last name.
-std::pair<std::string, std::string> LookUpPlace(const std::string& dos_name) {
-  std::filesystem::path path = ResolvePath(dos_name);
-  try {
-    const TrustedTarget target("file", path.string());
-    if (target.Error() == 0) path = std::filesystem::path(target.DirectoryPath()) / target.Name();
-  } catch (const FileSafetyFault&) {
-    // A link the door would refuse to write through: judged by its name.
-  }
-  std::error_code error;
-  std::filesystem::path directory = std::filesystem::weakly_canonical(
-      std::filesystem::absolute(path.parent_path().empty() ? "." : path.parent_path(), error), error);
-  if (error) directory = path.parent_path().lexically_normal();
-  return {directory.string(), path.filename().string()};
-}
-
-// The same, remembered as FindPath's answers are: a booth compares each of
-// its report paths with every poll's files.
-std::pair<std::string, std::string> PlaceOf(const std::string& dos_name) {
-  FoundPaths& remembered = Remembered();
-  if (!remembered.remembering) return LookUpPlace(dos_name);
-  if (const auto known = remembered.places.find(dos_name); known != remembered.places.end()) return known->second;
-  return remembered.places.emplace(dos_name, LookUpPlace(dos_name)).first->second;
-}
-
-// The file at path (following links), if there is one.
-std::optional<std::pair<dev_t, ino_t>> FileAt(const std::string& path) {
-  FoundPaths& remembered = Remembered();
-  if (remembered.remembering) {
-    if (const auto known = remembered.files.find(path); known != remembered.files.end()) return known->second;
-  }
-  struct stat info {};
-  std::optional<std::pair<dev_t, ino_t>> file;
-  if (::stat(path.c_str(), &info) == 0) file = std::pair{info.st_dev, info.st_ino};
-  if (remembered.remembering) remembered.files.emplace(path, file);
-  return file;
-}
-
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -159,13 +123,61 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool NameOneFile(const std::string& a, const std::string& b) {
-  const auto first = FileAt(ResolvePath(a));
-  const auto second = FileAt(ResolvePath(b));
-  if (first && second) return *first == *second;
-  const auto [directory_a, name_a] = PlaceOf(a);
-  const auto [directory_b, name_b] = PlaceOf(b);
-  return directory_a == directory_b && SameLetters(name_a, name_b);
+FilePlace FilePlaces::Of(const std::string& dos_name) {
+  const std::string path = ResolvePath(dos_name);
+  FilePlace place;
+  try {
+    const TrustedTarget target("file", path);
+    if (target.Error() == 0) {
+      place.name = target.Name();
+      place.exists = target.Exists();
+      place.device = target.Device();
+      place.inode = target.Inode();
+      const bool here = target.Directory() == AT_FDCWD;
+      if (!here || !here_known_) {
+        struct stat directory {};
+        if (::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) != 0) {
+          place.directory = target.DirectoryPath();
+          return place;
+        }
+        place.directory_device = directory.st_dev;
+        place.directory_inode = directory.st_ino;
+        if (!here) return place;
+        here_known_ = true;
+        here_device_ = place.directory_device;
+        here_inode_ = place.directory_inode;
+      }
+      place.directory_device = here_device_;
+      place.directory_inode = here_inode_;
+      return place;
+    }
+  } catch (const FileSafetyFault&) {
+    // A link the door would refuse to write through, or no regular file
+    // there: judged by what the kernel finds.
+  }
+  const std::size_t slash = path.rfind('/');
+  place.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  place.directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    place.exists = true;
+    place.device = info.st_dev;
+    place.inode = info.st_ino;
+  }
+  if (::stat(place.directory.c_str(), &info) == 0) {
+    place.directory_device = info.st_dev;
+    place.directory_inode = info.st_ino;
+    place.directory.clear();
+  }
+  return place;
+}
+
+bool NameOneFile(const FilePlace& a, const FilePlace& b) {
+  if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+  const bool same_directory = a.directory.empty() && b.directory.empty()
+                                  ? a.directory_device == b.directory_device && a.directory_inode == b.directory_inode
+                                  : a.directory == b.directory;
+  return same_directory && SameLetters(a.name, b.name);
 }
 
 }  // namespace pollwick

@@ -3,6 +3,7 @@
 // directory takes a new file, the flush of a directory's entries.
 #include "platform/files/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +51,14 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-void CheckReadIsTrusted(const std::string& what, const std::string& path) {
+ReadLook LookBeforeReading(const std::string& what, const std::string& path) {
   const TrustedTarget target(what, path, TrustedTarget::Access::kRead);
-  if (target.Error() == 0) target.CheckOwner(FileUse::kRead);
+  if (target.Error() != 0) return {.error = target.Error()};
+  if (!target.Exists()) return {.error = ENOENT};
+  target.CheckOwner(FileUse::kRead);
+  // As access(2) judges it: by the real user, as the sysop runs the door.
+  if (::faccessat(target.Directory(), target.Name().c_str(), R_OK, 0) != 0) return {.error = errno};
+  return {.size = target.Size()};
 }
 
 namespace {
@@ -128,6 +134,38 @@ std::optional<std::string> OwnerOutsideTheDoor(const std::string& path) {
   return UserText(info.st_uid);
 }
 
+std::optional<std::string> OwnerOutsideTheDoor(const TrustedTarget& directory, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(directory.Directory(), name.c_str(), &info, 0) != 0 || info.st_uid == ::geteuid() || info.st_uid == 0) {
+    return std::nullopt;
+  }
+  return UserText(info.st_uid);
+}
+
+std::optional<std::vector<std::string>> NamesIn(const TrustedTarget& directory) {
+  const int fd = ::openat(directory.Directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  ::closedir(listing);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  return names;
+}
+
 bool WrittenFileExists(const std::string& what, const std::string& path) { return TrustedTarget(what, path).Exists(); }
 
 void SyncDirectoryOf(const std::string& path) {
@@ -147,8 +185,6 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
   if (error != 0) throw DoorFailure(FileFailureText("cannot flush the directory", directory, error));
 }
-
-int ReadAccessError(const std::string& path) { return ::access(path.c_str(), R_OK) == 0 ? 0 : errno; }
 
 std::string CurrentDirectory() {
   std::string path(PATH_MAX, '\0');

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/found_paths.h"
 #include "platform/files/trusted_path.h"
@@ -37,6 +38,9 @@ FoundPath FindPath(const std::string& dos_name);
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(const std::string& path);
+  // The file name in a directory held open (TrustedTarget::Access::kDirectory)
+  // that outlives the writer; path names it in messages.
+  AtomicFileWriter(const TrustedTarget& directory, const std::string& name, const std::string& path);
   // Without Commit the temporary is removed and the file stays as it was.
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -51,6 +55,7 @@ class AtomicFileWriter {
   const std::string& TargetPath() const { return target_.Path(); }
 
  private:
+  void Start();
   [[noreturn]] void Fail(const char* what, int error);
   void RemoveTemporary() noexcept;
 
@@ -64,6 +69,9 @@ class AtomicFileWriter {
 
 // The whole of contents through an AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, const std::string& contents);
+// The same for the file name in a directory held open, path naming it.
+void WriteFileAtomically(const TrustedTarget& directory, const std::string& name, const std::string& path,
+                         const std::string& contents);
 // Throws DoorFailure naming path unless the directory a write to it lands in
 // (through the links the trust rule accepts) takes a new file: an unnamed
 // one, gone again at once.
@@ -76,10 +84,16 @@ int WriteAccessError(const std::string& what, const std::string& path);
 // Waits until the entries of the directory a write to path lands in (a new or
 // removed name there) are on the disk. Throws DoorFailure naming the directory.
 void SyncDirectoryOf(const std::string& path);
-// Throws FileSafetyFault when the trust rule refuses a link on the way to
-// path, or the owner of the file there (CheckFileOwner, for reading); opens
-// nothing. A missing file or directory passes: its open fails later.
-void CheckReadIsTrusted(const std::string& what, const std::string& path);
+// What stands between the door and reading the file at path as the sysop's,
+// from one walk under the rule (a link or owner it refuses is a
+// FileSafetyFault): error is 0, or ENOENT for no file, EISDIR for a
+// directory, EINVAL for anything else that is no regular file, or the errno
+// that stopped the walk or refuses the read; size is the regular file's.
+struct ReadLook {
+  int error = 0;
+  std::int64_t size = 0;
+};
+ReadLook LookBeforeReading(const std::string& what, const std::string& path);
 // True when anything (a file, a directory, a dangling link) has this name.
 bool PathExists(const std::string& path);
 
@@ -89,9 +103,6 @@ std::optional<std::int64_t> RegularFileSize(const std::string& path);
 // The same for a regular file the door may also open for reading; nothing but
 // a regular file is opened, as opening a device could disturb it.
 std::optional<std::int64_t> ReadableRegularFileSize(const std::string& path);
-// 0 when the process may read the file at path, else the errno that says why
-// not; nothing is opened.
-int ReadAccessError(const std::string& path);
 // Deletes the file; a failure is a DoorFailure "cannot delete <what> <path>: reason".
 void DeleteFile(const std::string& what, const std::string& path);
 // The same for the file a write to path lands on, through the links the trust
@@ -100,13 +111,42 @@ void DeleteWrittenFile(const std::string& what, const std::string& path);
 // The owner of the file at path (UserText) when it is neither the door's
 // user nor root; nothing for theirs, or when there is no file.
 std::optional<std::string> OwnerOutsideTheDoor(const std::string& path);
+// The same for the file name in a directory held open.
+std::optional<std::string> OwnerOutsideTheDoor(const TrustedTarget& directory, const std::string& name);
+// The names in a directory held open, in no order; nothing when it cannot
+// be listed (errno says why).
+std::optional<std::vector<std::string>> NamesIn(const TrustedTarget& directory);
 // A regular file is where a write to path lands.
 bool WrittenFileExists(const std::string& what, const std::string& path);
-// True when the DOS-style names a and b lead to one file as the door opens
-// them: the same file when both are there (through links, in any letter
-// case), else the same directory and names that differ at most in letter
-// case (the one made first would be found for the other).
-bool NameOneFile(const std::string& a, const std::string& b);
+// Where a DOS-style name leads as the door opens it: the directory its file
+// lies in (through the links the trust rule accepts; one it refuses, or a
+// directory not reached, judged by the kernel's look or by the name), the
+// last name, and the file there, if any. Made once per name, so names are
+// compared without looking at the disk again.
+struct FilePlace {
+  std::uint64_t directory_device = 0;
+  std::uint64_t directory_inode = 0;
+  std::string directory;  // the name, where the directory could not be looked at
+  std::string name;
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// The places of names looked at together: the directory the door runs in is
+// looked at once for all of them.
+class FilePlaces {
+ public:
+  FilePlace Of(const std::string& dos_name);
+
+ private:
+  bool here_known_ = false;
+  std::uint64_t here_device_ = 0;
+  std::uint64_t here_inode_ = 0;
+};
+// True when two places are one file: the same file when both are there,
+// else the same directory and names that differ at most in letter case (the
+// one made first would be found for the other).
+bool NameOneFile(const FilePlace& a, const FilePlace& b);
 // The directory the door runs in, where its relative names are looked for
 // (".", when it cannot be told).
 std::string CurrentDirectory();

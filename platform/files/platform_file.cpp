@@ -129,14 +129,33 @@ int WaitForRecordLock(int fd, short type, int most_ms) {
 
 PlatformFile::PlatformFile(std::string what, std::string path, Mode mode)
     : what_(std::move(what)), path_(std::move(path)) {
-  OpenTrusted(mode, kNewFileMode);
+  OpenTrusted(TrustedTarget(what_, path_), mode, kNewFileMode);
+}
+
+PlatformFile::PlatformFile(std::string what, const TrustedTarget& directory, const std::string& name, std::string path,
+                           Mode mode)
+    : what_(std::move(what)), path_(std::move(path)) {
+  OpenTrusted(TrustedTarget(what_, directory, name), mode, kNewFileMode);
 }
 
 PlatformFile::PlatformFile(std::string what, std::string path, LockFile,
                            const std::function<void(const std::string&)>& note)
     : what_(std::move(what)), path_(std::move(path)) {
   const mode_t lock_mode = LockFileMode(path_);
-  const bool made = OpenTrusted(Mode::kReadWriteCreating, lock_mode);
+  OpenLock(TrustedTarget(what_, path_), lock_mode, note);
+}
+
+PlatformFile::PlatformFile(std::string what, const TrustedTarget& directory, const std::string& name, std::string path,
+                           LockFile, const std::function<void(const std::string&)>& note)
+    : what_(std::move(what)), path_(std::move(path)) {
+  struct stat held {};
+  const bool known = ::fstatat(directory.Directory(), "", &held, AT_EMPTY_PATH) == 0;
+  OpenLock(TrustedTarget(what_, directory, name), known ? LockFileModeIn(held) : 0600, note);
+}
+
+void PlatformFile::OpenLock(const TrustedTarget& target, mode_t lock_mode,
+                            const std::function<void(const std::string&)>& note) {
+  const bool made = OpenTrusted(target, Mode::kReadWriteCreating, lock_mode);
   struct stat info {};
   if (::fstat(fd_, &info) != 0 || info.st_uid != ::geteuid()) return;  // only its owner may change it
   const mode_t bits = info.st_mode & 07777;
@@ -148,8 +167,7 @@ PlatformFile::PlatformFile(std::string what, std::string path, LockFile,
   if (!made && note) note(LockOpenToOthersNote(what_, target_));
 }
 
-bool PlatformFile::OpenTrusted(Mode mode, mode_t new_file_mode) {
-  const TrustedTarget target(what_, path_);
+bool PlatformFile::OpenTrusted(const TrustedTarget& target, Mode mode, mode_t new_file_mode) {
   target_ = target.Path();
   const int flags = OpenFlags(mode);
   int error = target.Error();
@@ -280,12 +298,17 @@ mode_t LockFileMode(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0 || (info.st_mode & S_IWGRP) == 0) return 0600;
-  if (info.st_gid == ::getegid()) return 0660;
+  if (::stat(directory.c_str(), &info) != 0) return 0600;
+  return LockFileModeIn(info);
+}
+
+mode_t LockFileModeIn(const struct stat& directory) {
+  if ((directory.st_mode & S_IWGRP) == 0) return 0600;
+  if (directory.st_gid == ::getegid()) return 0660;
   const int count = ::getgroups(0, nullptr);
   std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
   if (count > 0 && ::getgroups(count, groups.data()) == count &&
-      std::find(groups.begin(), groups.end(), info.st_gid) != groups.end()) {
+      std::find(groups.begin(), groups.end(), directory.st_gid) != groups.end()) {
     return 0660;
   }
   return 0600;

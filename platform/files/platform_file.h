@@ -10,7 +10,11 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace pollwick {
+
+class TrustedTarget;
 
 class PlatformFile {
  public:
@@ -35,12 +39,17 @@ class PlatformFile {
   // refuses (CheckFileOwner; one name only when opened for writing) is a
   // FileSafetyFault.
   PlatformFile(std::string what, std::string path, Mode mode);
+  // The file name in a directory held open (TrustedTarget::Access::kDirectory)
+  // that outlives the constructor; path names it in messages.
+  PlatformFile(std::string what, const TrustedTarget& directory, const std::string& name, std::string path, Mode mode);
   // A lock file (kReadWriteCreating): nobody outside the door's user and
   // group may open it, as a read lock of anybody who can would hold every
   // node. A new one is made with LockFileMode; an existing one of the door's
   // user that others may open loses their bits, and note is told so.
   enum class LockFile { kWithheldFromOthers };
   PlatformFile(std::string what, std::string path, LockFile, const std::function<void(const std::string&)>& note);
+  PlatformFile(std::string what, const TrustedTarget& directory, const std::string& name, std::string path, LockFile,
+               const std::function<void(const std::string&)>& note);
   ~PlatformFile();
   PlatformFile(const PlatformFile&) = delete;
   PlatformFile& operator=(const PlatformFile&) = delete;
@@ -74,8 +83,9 @@ class PlatformFile {
   bool LockSharedUntilSignal() const;
 
  private:
-  // Opens under the trust rule; true when the open made the file.
-  bool OpenTrusted(Mode mode, mode_t new_file_mode);
+  // Opens target; true when the open made the file.
+  bool OpenTrusted(const TrustedTarget& target, Mode mode, mode_t new_file_mode);
+  void OpenLock(const TrustedTarget& target, mode_t lock_mode, const std::function<void(const std::string&)>& note);
   [[noreturn]] void Fail(const std::string& action, int error) const;
 
   std::string what_;
@@ -92,5 +102,7 @@ std::string LockOpenToOthersNote(const std::string& what, const std::string& pat
 // one its group may write and that group is one of the door's user's (nodes
 // of one group share the lock); never anything for others.
 mode_t LockFileMode(const std::string& path);
+// The same for a lock file in the directory described.
+mode_t LockFileModeIn(const struct stat& directory);
 
 }  // namespace pollwick

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -23,13 +24,23 @@ constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 constexpr int kEndOfFileMark = 26;  // Ctrl-Z
 
-// One byte, or EOF at the end; a read error ends the run like any file error.
-int GetByte(std::FILE* file, const std::string& path) {
-  const int byte = std::getc(file);
-  if (byte == EOF && std::ferror(file)) {
-    throw DoorFailure("cannot read " + path + ": " + std::strerror(errno));
+// The whole of the open file fd, whose length the open found; a read error
+// ends the run like any file error.
+std::string ReadWhole(int fd, std::int64_t length, const std::string& path) {
+  std::string bytes;
+  // One byte more than the length: a read that comes up short is the end.
+  bytes.resize(static_cast<std::size_t>(length) + 1);
+  std::size_t done = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw DoorFailure("cannot read " + path + ": " + std::strerror(errno));
+    done += static_cast<std::size_t>(n);
+    if (done < bytes.size()) break;
+    bytes.resize(bytes.size() * 2);  // grown since the open
   }
-  return byte;
+  bytes.resize(done);
+  return bytes;
 }
 
 }  // namespace
@@ -55,16 +66,20 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 }
 
 TextFileReader::TextFileReader(TextFileReader&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
+    : open_(std::exchange(other.open_, false)),
+      bytes_(std::move(other.bytes_)),
+      at_(std::exchange(other.at_, 0)),
       ended_(std::exchange(other.ended_, false)),
       path_(std::move(other.path_)) {}
 
 TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
   if (this != &other) {
-    Close();
-    file_ = std::exchange(other.file_, nullptr);
+    open_ = std::exchange(other.open_, false);
+    bytes_ = std::move(other.bytes_);
+    at_ = std::exchange(other.at_, 0);
     ended_ = std::exchange(other.ended_, false);
     path_ = std::move(other.path_);
+    other.bytes_.clear();
   }
   return *this;
 }
@@ -83,45 +98,36 @@ bool TextFileReader::Open(const std::string& dos_name, const std::string& what) 
   if (fd < 0) return false;
   try {
     target.CheckOwnerOf(fd, FileUse::kRead);
+    bytes_ = ReadWhole(fd, target.Size(), path_);
   } catch (...) {
     ::close(fd);
     throw;
   }
-  file_ = ::fdopen(fd, "rb");
-  if (file_ == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return false;
-  }
+  ::close(fd);
+  open_ = true;
   return true;
 }
 
-int TextFileReader::Peek() {
-  const int byte = GetByte(file_, path_);
-  if (byte != EOF) std::ungetc(byte, file_);
-  return byte;
-}
+int TextFileReader::Peek() const { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_]) : -1; }
 
 bool TextFileReader::AtEnd() {
-  if (file_ == nullptr || ended_) return true;
+  if (!open_ || ended_) return true;
   const int next = Peek();
   if (next == kEndOfFileMark) ended_ = true;
-  return next == EOF || ended_;
+  return next < 0 || ended_;
 }
 
 std::string TextFileReader::ReadLine() {
   std::string line;
   if (AtEnd()) return line;
-  for (;;) {
-    const int byte = GetByte(file_, path_);
-    if (byte == EOF) break;
+  while (at_ < bytes_.size()) {
+    const int byte = static_cast<unsigned char>(bytes_[at_++]);
     if (byte == kEndOfFileMark) {
       ended_ = true;
       break;
     }
     if (byte == kCarriageReturn) {
-      if (Peek() == kLineFeed) GetByte(file_, path_);
+      if (Peek() == kLineFeed) ++at_;
       break;
     }
     if (byte == kLineFeed) break;
@@ -131,26 +137,21 @@ std::string TextFileReader::ReadLine() {
 }
 
 std::vector<std::string> TextFileReader::ReadRemainingLines() {
-  if (file_ == nullptr || ended_) return {};
+  if (!open_ || ended_) return {};
   return SplitTextLines(ReadRemainingBytes());
 }
 
 std::string TextFileReader::ReadRemainingBytes() {
-  if (file_ == nullptr) return {};
-  std::string rest;
-  char block[65536];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, file_);
-    rest.append(block, got);
-    if (got < sizeof block) break;
-  }
-  if (std::ferror(file_)) throw DoorFailure("cannot read " + path_ + ": " + std::strerror(errno));
+  if (!open_) return {};
+  std::string rest = bytes_.substr(at_);
+  at_ = bytes_.size();
   return rest;
 }
 
 void TextFileReader::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  open_ = false;
+  bytes_.clear();
+  at_ = 0;
   ended_ = false;
 }
 

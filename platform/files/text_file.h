@@ -2,7 +2,7 @@
 // at a lone LF, a Ctrl-Z byte ends the file, the last line may lack its ending.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,29 +13,33 @@ namespace pollwick {
 class TextFileReader {
  public:
   TextFileReader() = default;
-  ~TextFileReader() { Close(); }
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
+  // A reader moved from is closed.
   TextFileReader(TextFileReader&& other) noexcept;
   TextFileReader& operator=(TextFileReader&& other) noexcept;
 
   // Opens the file (through the case-blind resolver) under the trust rule
-  // (trusted_path.h): false when it cannot, a FileSafetyFault naming it as
-  // what ("drop file") when a link on the way or its owner is refused.
+  // (trusted_path.h) and takes in the whole of it at once, the sysop's text
+  // files being small: false when it cannot be opened, a FileSafetyFault
+  // naming it as what ("drop file") when a link on the way or its owner is
+  // refused, a DoorFailure when it cannot be read.
   bool Open(const std::string& dos_name, const std::string& what = "file");
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return open_; }
   bool AtEnd();
   // The next line without its ending; "" at the end.
   std::string ReadLine();
-  // Every line from here to the end, read in large blocks.
+  // Every line from here to the end.
   std::vector<std::string> ReadRemainingLines();
-  // Every byte from here to the end as it is in the file, read in large blocks.
+  // Every byte from here to the end as it is in the file.
   std::string ReadRemainingBytes();
   void Close();
 
  private:
-  int Peek();
-  std::FILE* file_ = nullptr;
+  int Peek() const;
+  bool open_ = false;
+  std::string bytes_;
+  std::size_t at_ = 0;
   bool ended_ = false;  // Ctrl-Z seen
   std::string path_;    // host path, for error reports
 };

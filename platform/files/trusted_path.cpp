@@ -84,6 +84,7 @@ struct Walked {
   std::string name;
   std::string path;
   bool exists = false;
+  struct stat file {};
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   int error = 0;
@@ -131,16 +132,17 @@ void RememberTrustedWalks() { Remembered().remembering = true; }
 void ForgetTrustedWalks() { Remembered().done.clear(); }
 
 TrustedTarget::TrustedTarget(std::string what, const std::string& path, Access access)
-    : what_(std::move(what)), reading_(access == Access::kRead) {
+    : what_(std::move(what)), reading_(access == Access::kRead), directory_mode_(access == Access::kDirectory) {
   Walks& walks = Remembered();
   const std::string key = path + (reading_ ? "\n(read)" : "\n(written)");
-  if (walks.remembering) {
+  if (walks.remembering && !directory_mode_) {
     if (const auto known = walks.done.find(key); known != walks.done.end()) {
       const Walked& walked = known->second;
       directory_ = AT_FDCWD;
       name_ = walked.name;
       path_ = walked.path;
       exists_ = walked.exists;
+      file_ = walked.file;
       device_ = walked.device;
       inode_ = walked.inode;
       error_ = walked.error;
@@ -150,29 +152,67 @@ TrustedTarget::TrustedTarget(std::string what, const std::string& path, Access a
   try {
     Walk(path);
   } catch (...) {
-    CloseDirectory(directory_);
+    ReleaseDirectory();
     throw;
   }
   // A walk that holds no descriptor is remembered whole; a refusal is not
   // remembered, so it is found again and said where it is met.
-  if (walks.remembering && directory_ == AT_FDCWD && directory_path_.empty()) {
-    walks.done.emplace(key, Walked{name_, path_, exists_, device_, inode_, error_});
+  if (walks.remembering && !directory_mode_ && directory_ == AT_FDCWD && directory_path_.empty()) {
+    walks.done.emplace(key, Walked{name_, path_, exists_, file_, device_, inode_, error_});
   }
 }
 
-TrustedTarget::~TrustedTarget() { CloseDirectory(directory_); }
+TrustedTarget::TrustedTarget(std::string what, const TrustedTarget& directory, const std::string& name, Access access)
+    : what_(std::move(what)), reading_(access == Access::kRead), directory_mode_(access == Access::kDirectory) {
+  directory_ = directory.directory_;
+  owns_directory_ = false;
+  directory_path_ = directory.directory_path_;
+  path_ = directory_path_ + name;
+  std::vector<std::string> pending = NamesLastFirst(name);
+  if (directory.Error() != 0 || pending.empty()) {
+    error_ = directory.Error() != 0 ? directory.Error() : EISDIR;
+    return;
+  }
+  try {
+    int links_followed = 0;
+    while (Step(pending, links_followed)) {}
+  } catch (...) {
+    ReleaseDirectory();
+    throw;
+  }
+}
+
+TrustedTarget::~TrustedTarget() { ReleaseDirectory(); }
+
+void TrustedTarget::ReleaseDirectory() {
+  if (owns_directory_) CloseDirectory(directory_);
+  directory_ = -1;
+}
+
+void TrustedTarget::Hold(int directory) {
+  ReleaseDirectory();
+  directory_ = directory;
+  owns_directory_ = true;
+}
 
 TrustedTarget::TrustedTarget(TrustedTarget&& other) noexcept
     : what_(std::move(other.what_)),
       reading_(other.reading_),
+      directory_mode_(other.directory_mode_),
       directory_(std::exchange(other.directory_, -1)),
+      owns_directory_(other.owns_directory_),
       directory_path_(std::move(other.directory_path_)),
       name_(std::move(other.name_)),
       path_(std::move(other.path_)),
       exists_(other.exists_),
+      file_(other.file_),
       device_(other.device_),
       inode_(other.inode_),
-      error_(other.error_) {}
+      error_(other.error_),
+      directory_known_(other.directory_known_),
+      directory_info_(other.directory_info_),
+      opened_fd_(std::exchange(other.opened_fd_, -1)),
+      opened_(other.opened_) {}
 
 std::string TrustedTarget::DirectoryPath() const {
   if (directory_path_.empty()) return ".";
@@ -180,26 +220,38 @@ std::string TrustedTarget::DirectoryPath() const {
   return directory_path_.substr(0, directory_path_.size() - 1);
 }
 
+int TrustedTarget::StatDirectoryOnce(struct stat& info) const {
+  if (!directory_known_) {
+    if (StatDirectory(directory_, directory_info_) != 0) return -1;
+    directory_known_ = true;
+  }
+  info = directory_info_;
+  return 0;
+}
+
 bool TrustedTarget::DirectoryOpenToOthers() const {
   struct stat info {};
-  if (StatDirectory(directory_, info) != 0) return false;
+  if (StatDirectoryOnce(info) != 0) return false;
   return (info.st_mode & S_IWOTH) != 0 || (OthersMayWrite(info) && (info.st_mode & S_ISVTX) == 0);
 }
 
 void TrustedTarget::CheckOwner(FileUse use) const {
-  struct stat file {};
   struct stat directory {};
-  if (!exists_ || ::fstatat(directory_, name_.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
-      StatDirectory(directory_, directory) != 0) {
-    return;  // gone since the walk: the open that follows finds out
-  }
-  CheckFileOwner(what_, path_, file, directory, use);
+  // The file as the walk found it: one gone since, or swapped, is found out
+  // by the open that follows.
+  if (!exists_ || StatDirectoryOnce(directory) != 0) return;
+  CheckFileOwner(what_, path_, file_, directory, use);
 }
 
 void TrustedTarget::CheckOwnerOf(int fd, FileUse use) const {
   struct stat file {};
   struct stat directory {};
-  if (::fstat(fd, &file) != 0 || StatDirectory(directory_, directory) != 0) return;
+  if (fd == opened_fd_) {
+    file = opened_;
+  } else if (::fstat(fd, &file) != 0) {
+    return;
+  }
+  if (StatDirectoryOnce(directory) != 0) return;
   CheckFileOwner(what_, path_, file, directory, use);
 }
 
@@ -213,9 +265,15 @@ void TrustedTarget::Walk(const std::string& path) {
     error_ = errno;
     return;
   }
+  owns_directory_ = absolute;
   directory_path_ = absolute ? "/" : "";
   std::vector<std::string> pending = NamesLastFirst(path);
   if (pending.empty()) {
+    if (directory_mode_ && absolute) {
+      path_ = "/";
+      exists_ = true;
+      return;
+    }
     error_ = path.empty() ? ENOENT : EISDIR;
     return;
   }
@@ -233,7 +291,7 @@ bool TrustedTarget::Step(std::vector<std::string>& pending, int& links_followed)
   path_ = directory_path_ + name;
   struct stat info {};
   if (::fstatat(directory_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (!(errno == ENOENT && last)) error_ = errno;
+    if (!(errno == ENOENT && last) || directory_mode_) error_ = errno;
     return false;  // else a free name: the door creates it there
   }
   if (S_ISLNK(info.st_mode)) {
@@ -244,9 +302,10 @@ bool TrustedTarget::Step(std::vector<std::string>& pending, int& links_followed)
     FollowLink(name, pending);
     return error_ == 0;
   }
-  if (last && name != "." && name != "..") {
+  if (last && name != "." && name != ".." && !directory_mode_) {
     if (!S_ISREG(info.st_mode)) return NotAFile(S_ISDIR(info.st_mode));
     exists_ = true;
+    file_ = info;
     device_ = static_cast<std::uint64_t>(info.st_dev);
     inode_ = static_cast<std::uint64_t>(info.st_ino);
     return false;
@@ -257,6 +316,7 @@ bool TrustedTarget::Step(std::vector<std::string>& pending, int& links_followed)
     return false;
   }
   Descend(next, name);
+  if (last && directory_mode_) return Reached();
   if (last) return NotAFile(true);
   return true;
 }
@@ -294,14 +354,17 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
       error_ = errno;
       return;
     }
-    CloseDirectory(directory_);
-    directory_ = root;
+    Hold(root);
     directory_path_ = "/";
   }
   std::vector<std::string> names = NamesLastFirst(contents);
   // A link to a directory ("polls" -> "/srv/polls/") leaves nothing to name.
   if (names.empty() && pending.empty()) {
     path_ = DirectoryPath();
+    if (directory_mode_) {
+      Reached();
+      return;
+    }
     NotAFile(true);
     return;
   }
@@ -309,9 +372,15 @@ void TrustedTarget::FollowLink(const std::string& name, std::vector<std::string>
 }
 
 void TrustedTarget::Descend(int next, const std::string& name) {
-  CloseDirectory(directory_);
-  directory_ = next;
+  Hold(next);
   directory_path_ += name + "/";
+}
+
+bool TrustedTarget::Reached() {
+  name_.clear();
+  path_ = DirectoryPath();
+  exists_ = true;
+  return false;
 }
 
 bool TrustedTarget::NotAFile(bool directory) {
@@ -350,13 +419,16 @@ int TrustedTarget::Open(int flags, mode_t mode) const {
     Changed();
   }
   int error = 0;
-  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  // Of the flags F_SETFL sets, the open asked only for O_APPEND and O_NONBLOCK.
+  if (::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) error = errno;
   if (error == 0 && (flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) error = errno;
   if (error != 0) {
     ::close(fd);
     errno = error;
     return -1;
   }
+  opened_fd_ = fd;
+  opened_ = info;
   return fd;
 }
 

@@ -45,13 +45,19 @@ std::string UserText(uid_t uid);
 
 class TrustedTarget {
  public:
-  enum class Access { kWrite, kRead };
+  // kDirectory walks to a directory, to be held for the targets in it.
+  enum class Access { kWrite, kRead, kDirectory };
   // Walks path (what names it in messages: "tally file"). A link or a target
   // the rule refuses throws FileSafetyFault; a plain failure on the way (a
   // directory that is missing or may not be searched) is left in Error(). A
   // walk for reading leaves a directory or other non-file at the end in
   // Error() too (EISDIR, EINVAL), as a file that cannot be read.
   TrustedTarget(std::string what, const std::string& path, Access access = Access::kWrite);
+  // The walk of name from a directory walked before (Access::kDirectory),
+  // which must outlive this target: the directory's path is not walked
+  // again, as its descriptor is held.
+  TrustedTarget(std::string what, const TrustedTarget& directory, const std::string& name,
+                Access access = Access::kWrite);
   ~TrustedTarget();
   TrustedTarget(TrustedTarget&& other) noexcept;
   TrustedTarget(const TrustedTarget&) = delete;
@@ -71,6 +77,12 @@ class TrustedTarget {
   // own whatever happens to its name), and the target's name in it.
   int Directory() const { return directory_; }
   const std::string& Name() const { return name_; }
+  // The file the walk found at the last name (when Exists()), by device and
+  // inode.
+  std::uint64_t Device() const { return device_; }
+  std::uint64_t Inode() const { return inode_; }
+  // Its length as the walk found it.
+  std::int64_t Size() const { return static_cast<std::int64_t>(file_.st_size); }
   // Others may write the directory, or its group may and it has no sticky bit.
   bool DirectoryOpenToOthers() const;
   // CheckFileOwner for the file at the target, when there is one.
@@ -89,21 +101,37 @@ class TrustedTarget {
   bool Step(std::vector<std::string>& pending, int& links_followed);
   void FollowLink(const std::string& name, std::vector<std::string>& pending);
   void Descend(int next, const std::string& name);
+  // Closes the directory held when it is this target's own.
+  void ReleaseDirectory();
+  // Takes directory as the one held, this target's own.
+  void Hold(int directory);
+  // The directory a kDirectory walk was for is reached. False, to end it.
+  bool Reached();
   // A directory or other non-file at the end: a fault for a write, a plain
   // failure for a read. False, to end the walk.
   bool NotAFile(bool directory);
   [[noreturn]] void Changed() const;
+  // The directory holding the target, looked at once.
+  int StatDirectoryOnce(struct stat& info) const;
 
   std::string what_;
   bool reading_ = false;
+  bool directory_mode_ = false;
   int directory_ = -1;
+  bool owns_directory_ = false;
   std::string directory_path_;  // "" for the directory the door runs in, else ends in "/"
   std::string name_;
   std::string path_;
   bool exists_ = false;
+  struct stat file_ {};  // as the walk found it
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
   int error_ = 0;
+  mutable bool directory_known_ = false;
+  mutable struct stat directory_info_ {};
+  // The last descriptor Open gave, and what it was found to be.
+  mutable int opened_fd_ = -1;
+  mutable struct stat opened_ {};
 };
 
 // Once a run asks for it, a walk that ends in the door's own directory is

@@ -157,6 +157,47 @@ TEST_F(TrustedPathTest, AFileSwappedAfterTheCheckIsNotOpened) {
   ::close(fd);
 }
 
+// A directory walked once is held: the files in it are reached from its
+// descriptor, so a name swapped for a link after the walk leads nowhere new,
+// and the walk itself keeps the rule for links on the way.
+TEST_F(TrustedPathTest, AHeldDirectoryIsTheOneWalked) {
+  fs::create_directory("web");
+  const TrustedTarget web("web directory", "web", TrustedTarget::Access::kDirectory);
+  ASSERT_EQ(web.Error(), 0);
+  EXPECT_EQ(web.Path(), "web");
+  fs::rename("web", "web.old");
+  Link("real", "web", 0);
+  const TrustedTarget page("web page", web, "poll.html");
+  const int fd = page.Open(O_WRONLY | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_TRUE(fs::exists("web.old/poll.html"));
+  EXPECT_FALSE(fs::exists("real/poll.html"));
+  // A link in the held directory is walked as any other.
+  Link("../real/file", "web.old/victim.html", kNobody);
+  EXPECT_THROW(TrustedTarget("web page", web, "victim.html"), FileSafetyFault);
+
+  const struct {
+    const char* name;
+    const char* path;
+    int error;  // 0: held; -1: refused
+  } cases[] = {
+      {"a directory through root's link", "web", 0}, {"the root directory", "/", 0},
+      {"a missing directory", "none", ENOENT},       {"a file", "real/file", ENOTDIR},
+      {"through nobody's link", "nobodys", -1},
+  };
+  Link("real", "nobodys", kNobody);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.error < 0) {
+      EXPECT_THROW(TrustedTarget("web directory", c.path, TrustedTarget::Access::kDirectory), FileSafetyFault);
+      continue;
+    }
+    const TrustedTarget held("web directory", c.path, TrustedTarget::Access::kDirectory);
+    EXPECT_EQ(held.Error(), c.error);
+  }
+}
+
 TEST_F(TrustedPathTest, DirectoriesOthersMayWriteAreNamedOnce) {
   fs::create_directory("open");
   fs::create_directory("sticky");

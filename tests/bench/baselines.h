@@ -126,6 +126,16 @@ inline void SaveSyscalls(const std::string& title, const SyscallCount& count) {
   for (const auto& [n, name] : rows) file << n << ' ' << name << '\n';
 }
 
+// Keeps the whole trace beside the counts (syscalls-TITLE.trace), to see
+// which call each count is made of.
+inline void SaveTrace(const std::string& title, const std::string& trace_path) {
+  const char* out = std::getenv("POLLWICK_BENCH_OUT");
+  if (out == nullptr || *out == '\0') return;
+  std::error_code ignored;
+  std::filesystem::copy_file(trace_path, std::string(out) + "/syscalls-" + title + ".trace",
+                             std::filesystem::copy_options::overwrite_existing, ignored);
+}
+
 inline std::string Joined(const std::vector<std::size_t>& sizes) {
   std::ostringstream text;
   for (std::size_t size : sizes) text << size << '\n';

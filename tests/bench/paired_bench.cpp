@@ -193,7 +193,9 @@ void Syscalls(benchmark::State& state) {
       const auto found = count->by_name.find(name);
       state.counters[name] = found == count->by_name.end() ? 0 : found->second;
     }
-    SaveSyscalls(polls == 1 ? "single" : "booth" + std::to_string(polls), *count);
+    const std::string title = polls == 1 ? "single" : "booth" + std::to_string(polls);
+    SaveSyscalls(title, *count);
+    SaveTrace(title, dir.PathOf("trace.txt"));
   }
 }
 BENCHMARK(Syscalls)->Arg(1)->Arg(20)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
