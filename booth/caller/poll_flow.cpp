@@ -11,8 +11,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "booth/caller/ballot_list.h"
