@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "booth/caller/ballot_list.h"
@@ -24,7 +27,7 @@
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/config/poll_directory.h"
-#include "booth/reports/report_files.h"
+#include "booth/reports/report_pass.h"
 #include "booth/store/vote_store.h"
 #include "booth/web/web_index.h"
 #include "booth/web/web_publish.h"
@@ -155,26 +158,67 @@ struct StoredVote {
 };
 
 // The reports and the web files, written under the poll's lock after the
-// vote, with every choice the answer file holds now.
-void WriteResults(Door& door, const PollConfig& config, const std::vector<std::string>& items,
-                  const VoteOutcome& outcome, const std::string& date, const std::string& web_directory) {
-  const std::vector<std::int16_t> counts = outcome.counts.size() >= items.size()
-                                               ? outcome.counts
-                                               : ReadTallyHeld(config.FilesBase(), static_cast<int>(items.size()));
-  // The ANSI copies carry colour whatever the caller's terminal: the report
-  // writer builds them with ANSI on, so the caller's flag need not be
-  // switched on and off around it.
-  try {
-    WriteReports(ReportInput{config, items, counts, outcome.voters, date});
-  } catch (const DoorFailure& failure) {
-    throw DoorFailure(std::string("a report was not: ") + failure.what());
+// vote, with every choice the answer file holds now: the voting logs from the
+// records the store's check reads under the lock, the rest once the vote
+// stands.
+class VoteResults final : public LockedVoteWork {
+ public:
+  VoteResults(Door& door, const PollConfig& config, const std::vector<std::string>& configured, std::string date,
+              const std::string& web_directory)
+      : door_(door), config_(config), configured_(configured), date_(std::move(date)), web_directory_(web_directory) {}
+
+  void WriteInAnswers(const std::vector<AddedAnswer>& answers) override { answers_ = answers; }
+  void Begin() override {
+    try {
+      // Read again under the lock: another node may have added an answer.
+      std::vector<std::string> items =
+          answers_ ? WithAddedAnswers(configured_, *answers_) : PollItems(config_.FilesBase(), configured_);
+      reports_.emplace(config_, std::move(items), date_);
+    } catch (const DoorFailure&) {
+      // Said once the vote stands, as every fault after it is.
+      fault_ = std::current_exception();
+    }
   }
-  try {
-    PublishWebResults(web_directory, config, items, counts, door.platform.SystemClock().Timestamp());
-  } catch (const DoorFailure& failure) {
-    throw DoorFailure(std::string("the web page was not: ") + failure.what());
+  void Records(std::string_view block) override {
+    if (reports_) reports_->Add(block);
   }
-}
+  void Stored(const VoteOutcome& outcome) override {
+    if (fault_) std::rethrow_exception(fault_);
+    stored_items_ = reports_->Items();
+    const std::vector<std::string>& items = stored_items_;
+    const std::vector<std::int16_t> counts = outcome.counts.size() >= items.size()
+                                                 ? outcome.counts
+                                                 : ReadTallyHeld(config_.FilesBase(), static_cast<int>(items.size()));
+    // The ANSI copies carry colour whatever the caller's terminal: the report
+    // writer builds them with ANSI on, so the caller's flag need not be
+    // switched on and off around it.
+    try {
+      reports_->Finish(counts, outcome.voters);
+    } catch (const DoorFailure& failure) {
+      throw DoorFailure(std::string("a report was not: ") + failure.what());
+    }
+    try {
+      PublishWebResults(web_directory_, config_, items, counts, door_.platform.SystemClock().Timestamp());
+    } catch (const DoorFailure& failure) {
+      throw DoorFailure(std::string("the web page was not: ") + failure.what());
+    }
+  }
+
+  // The poll's entries as they stood under the lock once the vote stood;
+  // empty without a vote, or when they could not be read.
+  const std::vector<std::string>& StoredItems() const { return stored_items_; }
+
+ private:
+  Door& door_;
+  const PollConfig& config_;
+  const std::vector<std::string>& configured_;
+  const std::string date_;
+  const std::string& web_directory_;
+  std::optional<std::vector<AddedAnswer>> answers_;
+  std::optional<ReportsFromThePass> reports_;
+  std::exception_ptr fault_;
+  std::vector<std::string> stored_items_;
+};
 
 // The reports and web files are written under the poll's lock too, so that
 // with several nodes voting at once the last ones written show every vote. A
@@ -190,28 +234,27 @@ StoredVote StoreVote(Door& door, const PollConfig& config, const std::vector<std
   CallerLockWait lock_wait(door);
   StoredVote stored;
   try {
+    // Gone before the caller is told of a vote not recorded, and with it
+    // the reports' temporaries.
+    VoteResults results(door, config, configured, date, web_directory);
     if (!answer.empty()) {
       std::vector<std::string> texts;
       texts.reserve(configured.size());
       for (const std::string& item : configured) texts.push_back(item.substr(1, item.size() - 2));
-      const WriteInOutcome result = RecordWriteIn(
-          lock_wait, config.FilesBase(), door.caller.UserName, date, answer, texts, [&](const WriteInOutcome& locked) {
-            stored.items = WithAddedAnswers(configured, locked.answers);
-            WriteResults(door, config, stored.items, locked.outcome, date, web_directory);
-          });
+      const WriteInOutcome result =
+          RecordWriteIn(lock_wait, config.FilesBase(), door.caller.UserName, date, answer, texts, results);
       stored.outcome = result.outcome;
+      stored.items = results.StoredItems();
       stored.full = result.full;
       if (result.added) stored.added = result.answers.back();
       return stored;
     }
-    const auto record = kind == BallotKind::kChangedVote ? ChangeVote : RecordVote;
     const std::vector<std::string> items = PollItems(config.FilesBase(), configured);
-    stored.outcome = record(lock_wait, config.FilesBase(), door.caller.UserName, date, vote,
-                            static_cast<std::int16_t>(items.size()), [&](const VoteOutcome& outcome) {
-                              // Read again under the lock: another node may have added an answer.
-                              stored.items = PollItems(config.FilesBase(), configured);
-                              WriteResults(door, config, stored.items, outcome, date, web_directory);
-                            });
+    const auto count = static_cast<std::int16_t>(items.size());
+    stored.outcome = kind == BallotKind::kChangedVote
+                         ? ChangeVote(lock_wait, config.FilesBase(), door.caller.UserName, date, vote, count, results)
+                         : RecordVote(lock_wait, config.FilesBase(), door.caller.UserName, date, vote, count, results);
+    stored.items = results.StoredItems();
     if (stored.items.empty()) stored.items = items;
     return stored;
   } catch (const VoteMayStand& failure) {

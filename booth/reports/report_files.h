@@ -42,5 +42,7 @@ std::string ResolveReportPath(const ReportPath& report);
 // logs go out in large blocks as the records are read, never whole in memory.
 // A path that cannot be written is a DoorFailure naming it.
 void WriteReports(const ReportInput& input);
+// The two tabulations alone, as WriteReports writes them first.
+void WriteTabulations(const ReportInput& input);
 
 }  // namespace pollwick

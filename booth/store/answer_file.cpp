@@ -120,13 +120,16 @@ bool SameChoiceText(std::string_view a, std::string_view b) {
   return UpperCaseCp437(TidyAnswer(a)) == UpperCaseCp437(TidyAnswer(b));
 }
 
-bool VotesStandFor(const std::string& base_name, int choice) {
+bool TallyCountsVotesFor(const std::string& base_name, int choice) {
   const PlatformFile tally("tally file", ResolvePath(TallyFileName(base_name)), PlatformFile::Mode::kReadIfPresent);
-  if (tally.IsOpen()) {
-    const std::string count =
-        tally.ReadAt(static_cast<std::int64_t>(choice - 1) * static_cast<std::int64_t>(kInt16Size), kInt16Size);
-    if (count.size() == kInt16Size && DecodeInt16(count) != 0) return true;
-  }
+  if (!tally.IsOpen()) return false;
+  const std::string count =
+      tally.ReadAt(static_cast<std::int64_t>(choice - 1) * static_cast<std::int64_t>(kInt16Size), kInt16Size);
+  return count.size() == kInt16Size && DecodeInt16(count) != 0;
+}
+
+bool VotesStandFor(const std::string& base_name, int choice) {
+  if (TallyCountsVotesFor(base_name, choice)) return true;
   const auto voters = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                            PlatformFile::Mode::kReadIfPresent);
   if (!voters->IsOpen()) return false;

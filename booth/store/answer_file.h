@@ -58,5 +58,7 @@ bool SameChoiceText(std::string_view a, std::string_view b);
 // choice: a number that no choice holds yet but votes do cannot be given
 // to an added answer.
 bool VotesStandFor(const std::string& base_name, int choice);
+// The tally's half of it: the tally holds a count for choice.
+bool TallyCountsVotesFor(const std::string& base_name, int choice);
 
 }  // namespace pollwick

@@ -51,16 +51,16 @@ struct BadChoices {
   std::int16_t first_choice = 0;
 };
 
-// Only the first `whole` records are looked at for their choice; each record
-// read, a short last one too, goes to also_visit when given.
+// Only the first `whole` records are looked at for their choice; each block
+// of records read, a short last one too, goes to also_visit when given.
 BadChoices FindBadChoices(const VoterRecords& records, std::int64_t whole, std::int64_t counts,
-                          const std::function<void(std::string_view record)>& also_visit = {}) {
+                          const std::function<void(std::string_view records)>& also_visit = {}) {
   BadChoices bad;
   std::int64_t number = 0;
   records.ForEachBlock([&](std::string_view block) {
+    if (also_visit) also_visit(block);
     for (std::size_t at = 0; at + kVoterRecordSize <= block.size(); at += kVoterRecordSize) {
       const std::string_view record = block.substr(at, kVoterRecordSize);
-      if (also_visit) also_visit(record);
       if (++number > whole) break;
       const std::int16_t choice = RecordChoice(record);
       if (choice >= 1 && choice <= kMostChoices && (counts == 0 || choice <= counts)) continue;
@@ -93,10 +93,10 @@ std::string SumNote(const std::string& voter_path, const std::string& tally_path
          voter_path + " holds " + std::to_string(records) + (records == 1 ? " record" : " records");
 }
 
-// The findings; each record of the voter file, a short last one too, goes to
-// also_visit when given, in the same pass.
+// The findings; each block of the voter file's records, a short last one too,
+// goes to also_visit when given, in the same pass.
 std::vector<std::string> LookForDamage(const std::string& base_name,
-                                       const std::function<void(std::string_view record)>& also_visit) {
+                                       const std::function<void(std::string_view records)>& also_visit) {
   const std::string voter_path = ResolvePath(VoterFileName(base_name));
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
   const auto voter_file =
@@ -123,10 +123,17 @@ std::vector<std::string> LookForDamage(const std::string& base_name,
 
 std::vector<std::string> FindPollDamage(const std::string& base_name) { return LookForDamage(base_name, {}); }
 
+std::vector<std::string> FindPollDamage(const std::string& base_name,
+                                        const std::function<void(std::string_view records)>& also_visit) {
+  return LookForDamage(base_name, also_visit);
+}
+
 PollDamageAndVoter FindPollDamageAndVoter(const std::string& base_name, const std::string& user_name) {
   PollDamageAndVoter look;
-  look.damage = LookForDamage(base_name, [&](std::string_view record) {
-    look.has_voted = look.has_voted || RecordHoldsName(record, user_name);
+  look.damage = LookForDamage(base_name, [&](std::string_view records) {
+    for (std::size_t at = 0; !look.has_voted && at < records.size(); at += kVoterRecordSize) {
+      look.has_voted = RecordHoldsName(records.substr(at, kVoterRecordSize), user_name);
+    }
   });
   return look;
 }

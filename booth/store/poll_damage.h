@@ -4,7 +4,9 @@
 // records. Nothing is mended; the sysop hears what differs, file by file.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pollwick {
@@ -12,6 +14,11 @@ namespace pollwick {
 // One line for the sysop per finding, each naming its file and what differs;
 // none for a sound poll or a new one. Reads under the caller's lock.
 std::vector<std::string> FindPollDamage(const std::string& base_name);
+// The same, in a pass over the voter file that hands also_visit each block of
+// its records as they are read (a short last one filled out with 0 bytes):
+// what is rebuilt from the records reads them in the same pass.
+std::vector<std::string> FindPollDamage(const std::string& base_name,
+                                        const std::function<void(std::string_view records)>& also_visit);
 
 // The same findings and, from the same pass over the voter file, whether
 // user_name has a record in it.

@@ -26,13 +26,26 @@ void CheckChoice(const char* what, int choice, int choice_count) {
   }
 }
 
-void RunWhileLocked(VoteOutcome& outcome, const std::function<void(const VoteOutcome&)>& while_locked) {
-  if (!while_locked) return;
+void RunWhileLocked(VoteOutcome& outcome, LockedVoteWork& work) {
   try {
-    while_locked(outcome);
+    work.Stored(outcome);
   } catch (const DoorFailure& failure) {
     if (outcome.fault_after_commit.empty()) outcome.fault_after_commit = failure.what();
   }
+}
+
+bool NameRecordedShowingWork(const VoterRecords& voters, const std::string& user_name, LockedVoteWork& work) {
+  bool found = false;
+  voters.VisitBlocksFrom(0, [&](std::string_view block) {
+    for (std::size_t at = 0; !found && at < block.size(); at += kVoterRecordSize) {
+      found = RecordHoldsName(block.substr(at, kVoterRecordSize), user_name);
+    }
+    // Nothing is written after a recorded name: the work is not shown more.
+    if (found) return false;
+    work.Records(block);
+    return true;
+  });
+  return found;
 }
 
 }  // namespace pollwick

@@ -3,6 +3,8 @@
 #include "booth/store/vote_store.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "booth/store/store_steps.h"
 #include "booth/store/tally_counts.h"
@@ -58,19 +60,50 @@ void CommitChange(const std::string& base_name, const ChangeJournal& journal, co
   }
 }
 
+// The caller's first record, found in one pass that shows work the records
+// as the change leaves them: that record in its new form. When it already
+// holds choice nothing changes, and the pass ends there.
+std::optional<std::int64_t> FirstRecordShowingChange(const VoterRecords& voters, const std::string& user_name,
+                                                     int choice, std::string_view new_record, LockedVoteWork& work) {
+  std::optional<std::int64_t> index;
+  std::int64_t block_start = 0;
+  std::string changed;
+  voters.VisitBlocksFrom(0, [&](std::string_view block) {
+    std::string_view shown = block;
+    for (std::size_t at = 0; !index && at < block.size(); at += kVoterRecordSize) {
+      const std::string_view record = block.substr(at, kVoterRecordSize);
+      if (!RecordHoldsName(record, user_name)) continue;
+      index = block_start + static_cast<std::int64_t>(at / kVoterRecordSize);
+      if (RecordChoice(record) == choice) return false;
+      changed.assign(block);
+      changed.replace(at, kVoterRecordSize, new_record);
+      shown = changed;
+    }
+    block_start += static_cast<std::int64_t>(block.size() / kVoterRecordSize);
+    work.Records(shown);
+    return true;
+  });
+  return index;
+}
+
 }  // namespace
 
 VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
-                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
-                       const std::function<void(const VoteOutcome&)>& while_locked) {
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count, LockedVoteWork& work) {
   CheckChoice("ChangeVote", choice, choice_count);
   const PollLock lock(base_name, waiter);
   RequireLock(lock);
   const auto voter_file = std::make_shared<const PlatformFile>("voter file", ResolvePath(VoterFileName(base_name)),
                                                                PlatformFile::Mode::kReadIfPresent);
   const VoterRecords voters = voter_file->IsOpen() ? RecordsOf(voter_file) : VoterRecords();
-  const std::optional<std::int64_t> index = FirstRecordOf(voters, user_name);
-  if (!index) return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
+  const std::string new_record =
+      EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
+  work.Begin();
+  const std::optional<std::int64_t> index = FirstRecordShowingChange(voters, user_name, choice, new_record, work);
+  if (!index) {
+    return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, work, std::nullopt,
+                            VoterCheckMade::kNameNotFound);
+  }
 
   const PlatformFile voter_writer("voter file", ResolvePath(VoterFileName(base_name)), PlatformFile::Mode::kReadWrite);
   const PlatformFile tally_file("tally file", ResolvePath(TallyFileName(base_name)),
@@ -85,12 +118,18 @@ VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const s
   journal.tally_length = tally_file.Size();
   journal.tally_before = tally_file.ReadAt(0, TallySize(choice_count));
   journal.voter_length = voter_writer.Size();
-  journal.new_record =
-      EncodeVoterRecord(MakeVoterRecord(user_name, date_mm_dd_yyyy, static_cast<std::int16_t>(choice)));
+  journal.new_record = new_record;
   outcome.counts = MoveVote(journal.tally_before, old_choice, choice, choice_count);
   CommitChange(base_name, journal, tally_file, EncodeCounts(outcome.counts), voter_writer);
-  RunWhileLocked(outcome, while_locked);
+  RunWhileLocked(outcome, work);
   return outcome;
+}
+
+VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count,
+                       const std::function<void(const VoteOutcome&)>& while_locked) {
+  AfterTheVote work(while_locked);
+  return ChangeVote(waiter, base_name, user_name, date_mm_dd_yyyy, choice, choice_count, work);
 }
 
 }  // namespace pollwick

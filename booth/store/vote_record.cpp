@@ -99,9 +99,8 @@ void CommitVote(const std::string& base_name, const VoteJournal& journal, const 
 }  // namespace
 
 VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& user_name,
-                             const std::string& date_mm_dd_yyyy, int choice, int choice_count,
-                             const std::function<void(const VoteOutcome&)>& while_locked,
-                             std::optional<WriteInJournal> answer) {
+                             const std::string& date_mm_dd_yyyy, int choice, int choice_count, LockedVoteWork& work,
+                             std::optional<WriteInJournal> answer, VoterCheckMade check) {
   // Shared with the outcome, which reads its records from it. A new poll's
   // first vote makes it; the journal says so, for undoing the vote.
   const std::string voter_path = ResolvePath(VoterFileName(base_name));
@@ -110,9 +109,10 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
       std::make_shared<const PlatformFile>("voter file", voter_path, PlatformFile::Mode::kReadWriteCreating);
   const VoterRecords voters = RecordsOf(voter_file);
   const std::string tally_path = ResolvePath(TallyFileName(base_name));
+  if (check == VoterCheckMade::kNotYet) work.Begin();
   // Another node may have recorded this caller since the first check; then the
   // poll is left exactly as it is.
-  if (RecordsHoldName(voters, user_name)) {
+  if (check == VoterCheckMade::kNotYet && NameRecordedShowingWork(voters, user_name, work)) {
     const PlatformFile tally_file("tally file", tally_path, PlatformFile::Mode::kReadIfPresent);
     return VoteOutcome{ReadCounts(tally_file, choice_count), voters, false, {}};
   }
@@ -140,17 +140,23 @@ VoteOutcome RecordVoteLocked(const std::string& base_name, const std::string& us
     outcome.fault_after_commit = std::string("its journal was not removed (") + failure.what() +
                                  "): the next run finds the vote's record and removes it";
   }
-  RunWhileLocked(outcome, while_locked);
+  RunWhileLocked(outcome, work);
   return outcome;
+}
+
+VoteOutcome RecordVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count, LockedVoteWork& work) {
+  CheckChoice("RecordVote", choice, choice_count);
+  const PollLock lock(base_name, waiter);
+  RequireLock(lock);
+  return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, work);
 }
 
 VoteOutcome RecordVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
                        const std::string& date_mm_dd_yyyy, int choice, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked) {
-  CheckChoice("RecordVote", choice, choice_count);
-  const PollLock lock(base_name, waiter);
-  RequireLock(lock);
-  return RecordVoteLocked(base_name, user_name, date_mm_dd_yyyy, choice, choice_count, while_locked);
+  AfterTheVote work(while_locked);
+  return RecordVote(waiter, base_name, user_name, date_mm_dd_yyyy, choice, choice_count, work);
 }
 
 }  // namespace pollwick

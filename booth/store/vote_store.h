@@ -14,6 +14,7 @@
 #include "booth/store/answer_file.h"
 #include "booth/store/poll_file_names.h"
 #include "booth/store/tally_limit.h"
+#include "booth/store/vote_work.h"
 #include "booth/store/voter_records.h"
 #include "platform/base/fatal_error.h"
 
@@ -85,6 +86,10 @@ struct VoteOutcome {
 VoteOutcome RecordVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
                        const std::string& date_mm_dd_yyyy, int choice, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked = {});
+// The same with work in place of while_locked: it goes through the records in
+// the check's pass under the lock (vote_work.h), then runs as while_locked.
+VoteOutcome RecordVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count, LockedVoteWork& work);
 
 struct WriteInOutcome {
   VoteOutcome outcome;               // as RecordVote's, with the counts of every choice; recorded false when
@@ -105,6 +110,11 @@ WriteInOutcome RecordWriteIn(LockWaiter& waiter, const std::string& base_name, c
                              const std::string& date_mm_dd_yyyy, const std::string& answer,
                              const std::vector<std::string>& configured_texts,
                              const std::function<void(const WriteInOutcome&)>& while_locked = {});
+// The same with work, told the answers before its pass; its Stored has the
+// vote's outcome, the rest of the write-in's comes back from the call.
+WriteInOutcome RecordWriteIn(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                             const std::string& date_mm_dd_yyyy, const std::string& answer,
+                             const std::vector<std::string>& configured_texts, LockedVoteWork& work);
 
 // The first choice_count counts, for a caller that holds the poll's lock.
 std::vector<std::int16_t> ReadTallyHeld(const std::string& base_name, int choice_count);
@@ -121,6 +131,9 @@ std::vector<std::int16_t> ReadTallyHeld(const std::string& base_name, int choice
 VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
                        const std::string& date_mm_dd_yyyy, int choice, int choice_count,
                        const std::function<void(const VoteOutcome&)>& while_locked = {});
+// The same with work (as for RecordVote); the same choice again finishes no work.
+VoteOutcome ChangeVote(LockWaiter& waiter, const std::string& base_name, const std::string& user_name,
+                       const std::string& date_mm_dd_yyyy, int choice, int choice_count, LockedVoteWork& work);
 
 // A vote or change that failed where the door cannot know whether it stands
 // (the next run decides by what reached the disk): the caller is told that

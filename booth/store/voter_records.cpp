@@ -11,7 +11,6 @@ namespace pollwick {
 
 namespace {
 
-constexpr std::size_t kChoiceOffset = kVoterNameSize + kVoterDateSize;
 // About 64 KB: few reads for a large file, little memory.
 constexpr std::int64_t kRecordsPerBlock = 1260;
 
@@ -40,19 +39,6 @@ VoterRecord DecodeVoterRecord(std::string_view bytes) {
   return VoterRecord{std::string(RecordName(full)), std::string(RecordDate(full)), RecordChoice(full)};
 }
 
-std::string_view RecordName(std::string_view record) { return record.substr(0, kVoterNameSize); }
-
-bool RecordHoldsName(std::string_view record, std::string_view user_name) {
-  const std::string_view field = RecordName(record);
-  if (user_name.size() > field.size() || field.compare(0, user_name.size(), user_name) != 0) return false;
-  if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
-  return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
-}
-
-std::string_view RecordDate(std::string_view record) { return record.substr(kVoterNameSize, kVoterDateSize); }
-
-std::int16_t RecordChoice(std::string_view record) { return DecodeInt16(record.substr(kChoiceOffset)); }
-
 std::int64_t VoterRecordCount(std::int64_t file_length) {
   const std::int64_t whole = file_length / kVoterRecordSize;
   const std::int64_t rest = file_length % kVoterRecordSize;
@@ -76,17 +62,27 @@ VoterRecord VoterRecords::operator[](std::size_t index) const {
 }
 
 void VoterRecords::ForEachBlock(const std::function<void(std::string_view records)>& visit) const {
+  VisitBlocksFrom(0, [&visit](std::string_view records) {
+    visit(records);
+    return true;
+  });
+}
+
+void VoterRecords::VisitBlocksFrom(std::size_t first,
+                                   const std::function<bool(std::string_view records)>& visit) const {
+  const auto start = static_cast<std::int64_t>(first);
+  if (start >= count_) return;
   if (!file_) {
-    if (!held_.empty()) visit(held_);
+    visit(std::string_view(held_).substr(first * kVoterRecordSize));
     return;
   }
   std::string block;
-  for (std::int64_t first = 0; first < count_; first += kRecordsPerBlock) {
-    const auto size = static_cast<std::size_t>(std::min(kRecordsPerBlock, count_ - first)) * kVoterRecordSize;
-    file_->ReadInto(first * kVoterRecordSize, size, block);
+  for (std::int64_t at = start; at < count_; at += kRecordsPerBlock) {
+    const auto size = static_cast<std::size_t>(std::min(kRecordsPerBlock, count_ - at)) * kVoterRecordSize;
+    file_->ReadInto(at * kVoterRecordSize, size, block);
     // Bytes missing at the end of a damaged file read as 0.
     block.resize(size, '\0');
-    visit(block);
+    if (!visit(block)) return;
   }
 }
 

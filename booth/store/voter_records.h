@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "booth/store/little_endian.h"
+
 namespace pollwick {
 
 class PlatformFile;
@@ -33,12 +35,23 @@ VoterRecord MakeVoterRecord(std::string_view user_name, std::string_view date, s
 std::string EncodeVoterRecord(const VoterRecord& record);
 // At most 52 bytes; bytes missing at the end of a damaged file read as 0.
 VoterRecord DecodeVoterRecord(std::string_view bytes);
-// The fields where they lie in the 52 bytes of a record.
-std::string_view RecordName(std::string_view record);
-std::string_view RecordDate(std::string_view record);
-std::int16_t RecordChoice(std::string_view record);
+// The fields where they lie in the 52 bytes of a record. Inline, as every
+// pass over a voter file looks at each of its records.
+inline std::string_view RecordName(std::string_view record) { return record.substr(0, kVoterNameSize); }
+inline std::string_view RecordDate(std::string_view record) { return record.substr(kVoterNameSize, kVoterDateSize); }
+inline std::int16_t RecordChoice(std::string_view record) {
+  return DecodeInt16(record.substr(kVoterNameSize + kVoterDateSize));
+}
 // The record's 40-byte name field less its trailing blanks equals user_name.
-bool RecordHoldsName(std::string_view record, std::string_view user_name);
+inline bool RecordHoldsName(std::string_view record, std::string_view user_name) {
+  const std::string_view field = RecordName(record);
+  if (user_name.size() > field.size()) return false;
+  // Most records differ in their first byte.
+  if (!user_name.empty() && field[0] != user_name[0]) return false;
+  if (field.compare(0, user_name.size(), user_name) != 0) return false;
+  if (!user_name.empty() && user_name.back() == ' ') return false;  // the stored name has none at its end
+  return field.find_first_not_of(' ', user_name.size()) == std::string_view::npos;
+}
 // Records in a voter file of this length: length / 52 rounded to the nearest,
 // an exact half to the even number, so a damaged tail of 27 bytes or more
 // (26 after an odd number of whole records) counts as a record.
@@ -65,6 +78,8 @@ class VoterRecords {
   // Calls visit with every record in order, many at a time: each call gets a
   // run of whole 52-byte records in one buffer that the next call reuses.
   void ForEachBlock(const std::function<void(std::string_view records)>& visit) const;
+  // The same from the record at index first on, until visit returns false.
+  void VisitBlocksFrom(std::size_t first, const std::function<bool(std::string_view records)>& visit) const;
 
   // The same records, compared one by one.
   bool operator==(const VoterRecords& other) const;

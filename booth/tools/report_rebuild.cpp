@@ -2,6 +2,8 @@
 // read under the lock, the reports written as after a vote.
 #include "booth/tools/report_rebuild.h"
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "booth/caller/vote_path_checks.h"
@@ -9,7 +11,7 @@
 #include "booth/config/config_checks.h"
 #include "booth/config/poll_config.h"
 #include "booth/config/poll_directory.h"
-#include "booth/reports/report_files.h"
+#include "booth/reports/report_pass.h"
 #include "booth/store/poll_damage.h"
 #include "booth/store/poll_lock.h"
 #include "booth/store/vote_store.h"
@@ -54,13 +56,24 @@ bool RebuildReports(const std::string& config_name, Clock& clock, const std::str
   LockWaitUntilSignal lock_wait([](const std::string& text) { TellSysop(text); });
   const bool read =
       ReadPollUnderLock(lock_wait, config.FilesBase(), static_cast<int>(items.size()), [&](const VoteOutcome& poll) {
-        // The reports are rebuilt from the files as they are; the sysop hears
-        // first where they look damaged.
-        for (const std::string& damage : FindPollDamage(config.FilesBase())) TellSysop(damage);
+        const auto tell_damage = [&config](const std::function<void(std::string_view)>& also_visit) {
+          for (const std::string& damage : FindPollDamage(config.FilesBase(), also_visit)) TellSysop(damage);
+        };
         // Every choice, the answers other nodes added included.
-        const std::vector<std::string> all = PollItems(config.FilesBase(), items);
+        std::vector<std::string> all;
+        try {
+          all = PollItems(config.FilesBase(), items);
+        } catch (const DoorFailure&) {
+          tell_damage({});
+          throw;
+        }
+        // The reports are rebuilt from the files as they are, the voting logs
+        // in the pass that looks the files over; the sysop hears where they
+        // look damaged before any report is replaced.
+        ReportsFromThePass reports(config, all, date);
+        tell_damage([&reports](std::string_view records) { reports.Add(records); });
         const std::vector<std::int16_t> counts = ReadTallyHeld(config.FilesBase(), static_cast<int>(all.size()));
-        WriteReports(ReportInput{config, all, counts, poll.voters, date});
+        reports.Finish(counts, poll.voters);
         PublishWebResults(web_directory, config, all, counts, clock.Timestamp());
       });
   // Once the poll's lock is released, as after a vote.

@@ -27,6 +27,8 @@ constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr std::string_view kSuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // Names tried before a directory full of the door's temporaries is given up.
 constexpr int kTemporaryAttempts = 100;
+// How much of a file is written before the disk is asked to start on it.
+constexpr std::int64_t kWritebackStep = 1 << 20;
 
 std::string InDirectory(const std::string& directory, const std::string& name) {
   return (directory == "/" ? "/" : directory + "/") + name;
@@ -158,7 +160,13 @@ void AtomicFileWriter::Write(std::string_view bytes) {
       BeforeFileChange({.kind = FileChangeKind::kWrite, .path = temporary_, .offset = written_, .bytes = bytes});
   if (error == 0) error = WriteAllAt(fd_, written_, bytes);
   if (error != 0) Fail("cannot write", error);
+  // Each megabyte of a long report starts for the disk while the rest is
+  // made, so its flush at the commit has little left to wait for; fewer,
+  // larger starts cost less than one a write. Only a start: the flush still
+  // says whether the bytes are on the disk.
+  const std::int64_t before = written_;
   written_ += static_cast<std::int64_t>(bytes.size());
+  if (written_ / kWritebackStep != before / kWritebackStep) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void AtomicFileWriter::Commit() {
