@@ -132,6 +132,7 @@ FilePlace PlaceOf(const std::string& dos_name) {
   try {
     const TrustedTarget target("file", path);
     if (target.Error() == 0) {
+      place.walked = true;
       place.name = target.Name();
       place.exists = target.Exists();
       place.device = target.Device();
@@ -167,7 +168,7 @@ FilePlace PlaceOf(const std::string& dos_name) {
 }
 
 bool NameOneFile(const FilePlace& a, const FilePlace& b) {
-  if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+  if (!(a.walked && b.walked) && a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
   const bool same_directory = a.directory.empty() && b.directory.empty()
                                   ? a.directory_device == b.directory_device && a.directory_inode == b.directory_inode
                                   : a.directory == b.directory;

@@ -131,13 +131,20 @@ struct FilePlace {
   bool exists = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // Reached by the trust rule's walk, links followed: the directory and name
+  // are where the name leads.
+  bool walked = false;
 };
 // The place of a name; the directory the door runs in is looked at once in a
 // burst of work (RememberTrustedWalks).
 FilePlace PlaceOf(const std::string& dos_name);
-// True when two places are one file: the same file when both are there,
-// else the same directory and names that differ at most in letter case (the
-// one made first would be found for the other).
+// True when two places are one file: the same directory and names that
+// differ at most in letter case (the one made first would be found for the
+// other). The file's inode is no proof for walked places: another node may
+// remove one file and make another (a journal going, a report's temporary
+// renamed in) between the two looks, and the new file may take the old one's
+// number. Only a name the walk refused is judged by the file the kernel's
+// look finds.
 bool NameOneFile(const FilePlace& a, const FilePlace& b);
 // The directory the door runs in, where its relative names are looked for
 // (".", when it cannot be told).

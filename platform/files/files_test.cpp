@@ -224,6 +224,28 @@ TEST_F(FilesTest, AtomicFileWriterShowsNothingUntilItCommits) {
 
 // A FIFO is the case that shows the order of the checks: opening it for
 // reading would wait for a writer that never comes.
+// Two names are one file where they lead to one name in one directory. A
+// file that took the inode of one removed meanwhile (a node's journal gone,
+// a report renamed in) is another file.
+TEST_F(FilesTest, NamesAreOneFileWhereTheyLeadToOneNameNotOneInode) {
+  Write("poll.jnl", "journal");
+  Write("results.txt", "report");
+  fs::create_directory("sub");
+  fs::create_symlink("poll.jnl", "link.txt");
+  const FilePlace journal = PlaceOf("poll.jnl");
+  ASSERT_TRUE(journal.exists);
+  EXPECT_TRUE(NameOneFile(journal, PlaceOf("sub/../poll.jnl")));
+  EXPECT_TRUE(NameOneFile(journal, PlaceOf("link.txt")));
+  EXPECT_TRUE(NameOneFile(journal, PlaceOf(root_.string() + "/POLL.JNL")));
+  EXPECT_TRUE(NameOneFile(PlaceOf("new.txt"), PlaceOf("NEW.TXT")));
+  EXPECT_FALSE(NameOneFile(journal, PlaceOf("sub/poll.jnl")));
+  FilePlace report = PlaceOf("results.txt");
+  EXPECT_FALSE(NameOneFile(journal, report));
+  report.device = journal.device;
+  report.inode = journal.inode;  // the journal's number, taken by a new file
+  EXPECT_FALSE(NameOneFile(journal, report));
+}
+
 TEST_F(FilesTest, FileSizesOnlyForRegularFiles) {
   Write("empty.txt", "");
   Write("five.txt", "12345");
