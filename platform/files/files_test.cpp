@@ -236,7 +236,14 @@ TEST_F(FilesTest, ASweepRemovesTheDeadTemporariesOfEachFileWrittenInIt) {
   {
     const TemporarySweep sweep;
     const TemporarySweep nested;
-    for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "a.txt"}) WriteFileAtomically(name, name);
+    WriteFileAtomically("a.txt", "a.txt");
+    // The directory was listed at the first writer there, not again: what
+    // appears after it (only a run not under the lock could make it) is
+    // left for the next sweep.
+    Write(".b.txt.pollwick-Late00", "made after the listing");
+    for (const char* name : {"b.txt", "sub/c.txt", "a.txt"}) WriteFileAtomically(name, name);
+    EXPECT_TRUE(fs::exists(".b.txt.pollwick-Late00"));
+    fs::remove(".b.txt.pollwick-Late00");
   }
   EXPECT_EQ(Read("a.txt"), "a.txt");
   EXPECT_EQ(Read("sub/c.txt"), "sub/c.txt");
