@@ -21,9 +21,21 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-std::optional<FileIdentity> IdentityOf(const std::string& name) {
+// Which regular file a name is, if any. The look is the trust walk the file's
+// read makes later, so the name is looked at once; a link the walk refuses
+// is judged here by the kernel's look, and refused where the file is read.
+std::optional<FileIdentity> RegularFileOf(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const std::string path = ResolvePath(name);
+  try {
+    const TrustedTarget target("file", path, TrustedTarget::Access::kRead);
+    if (target.Error() == 0) {
+      if (!target.Exists()) return std::nullopt;
+      return FileIdentity{static_cast<dev_t>(target.Device()), static_cast<ino_t>(target.Inode())};
+    }
+  } catch (const FileSafetyFault&) {}
   struct stat info {};
-  if (name.empty() || ::stat(ResolvePath(name).c_str(), &info) != 0) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino};
 }
 
@@ -33,11 +45,11 @@ std::vector<FileIdentity> DropFilesOfTheRun(const std::vector<std::string>& word
   std::vector<FileIdentity> files;
   ConfigFile config;
   if (!words.empty() && config.Open(ResolvePath(words.front()))) {
-    if (const auto line_1 = IdentityOf(config.NextLine())) files.push_back(*line_1);
+    if (const auto line_1 = RegularFileOf(config.NextLine())) files.push_back(*line_1);
   }
   for (std::size_t i = 1; i < words.size(); ++i) {
     if (!IsDropFileWord(words[i])) continue;
-    if (const auto named = IdentityOf(words[i].substr(3))) files.push_back(*named);
+    if (const auto named = RegularFileOf(words[i].substr(3))) files.push_back(*named);
   }
   return files;
 }
@@ -61,10 +73,9 @@ BoothCommand ParseBoothCommand(std::string_view command_tail) {
     if (IsSwitchWord(words[i]) || IsDropFileWord(words[i])) continue;
     // One look at the word's file: only a regular file is a poll (a
     // directory or a device is none), and which file it is.
-    struct stat info {};
-    if (::stat(ResolvePath(words[i]).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (const std::optional<FileIdentity> file = RegularFileOf(words[i])) {
       if (!drop_files) drop_files = DropFilesOfTheRun(words);
-      if (IsDropFile(words[i], {info.st_dev, info.st_ino}, *drop_files)) {
+      if (IsDropFile(words[i], *file, *drop_files)) {
         command.drop_file_words.push_back(words[i]);
       } else {
         command.config_files.push_back(words[i]);

@@ -47,7 +47,7 @@ std::optional<SetupFault> CheckChoiceLines(const std::string& config_path, const
 
 FilesOfTheRun::FilesOfTheRun(const std::vector<PollOfTheRun>& polls) {
   const auto add = [this](std::string what, std::string path) {
-    FilePlace place = places_.Of(path);
+    FilePlace place = PlaceOf(path);
     files_.push_back({std::move(what), std::move(path), std::move(place)});
   };
   add("error log", kErrorLogName);
@@ -77,7 +77,7 @@ std::optional<SetupFault> FilesOfTheRun::CheckReportLines(const PollConfig& conf
                  {config.InDirectory(config.VotingLogPlainPath), 12}};
   for (const auto& report : reports) {
     if (report.path.empty()) continue;  // its own fault, when the report is written
-    const FilePlace place = places_.Of(report.path);
+    const FilePlace place = PlaceOf(report.path);
     for (const NamedFile& file : files_) {
       if (!NameOneFile(place, file.place)) continue;
       const std::string line = std::to_string(report.line);

@@ -60,7 +60,6 @@ class FilesOfTheRun {
     std::string path;
     FilePlace place;
   };
-  FilePlaces places_;
   std::vector<NamedFile> files_;
 };
 // Lines 15-24 as read: a blank line among the choices (a fault in a new

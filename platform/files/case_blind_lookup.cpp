@@ -88,16 +88,29 @@ std::optional<bool> ListedExactly(const std::string& directory, const std::strin
   return std::binary_search(names.begin(), names.end(), name);
 }
 
-std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
-  const std::string path = directory.empty() ? "." : directory;
+namespace {
+
+// The listing of path, taken again unless it is the one looked at in this
+// burst or the directory is as it was listed.
+bool LookAt(const std::string& path) {
   Listing& listing = Remembered();
   LookedAt& looked = Looked();
-  if (!looked.trusted || looked.directory != path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    if (!listing.Describes(info) && !List(path, info, listing)) return std::nullopt;
-    looked.directory = path;
-  }
+  if (looked.trusted && looked.directory == path) return true;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  if (!listing.Describes(info) && !List(path, info, listing)) return false;
+  looked.directory = path;
+  return true;
+}
+
+}  // namespace
+
+bool ListOnce(const std::string& directory) { return Looked().trusted && LookAt(directory.empty() ? "." : directory); }
+
+std::optional<std::string> FindIgnoringCase(const std::string& directory, const std::string& name) {
+  const std::string path = directory.empty() ? "." : directory;
+  if (!LookAt(path)) return std::nullopt;
+  const Listing& listing = Remembered();
   for (const std::string& candidate : listing.names) {
     if (!SameIgnoringCase(candidate, name)) continue;
     // A name another process removed within the directory's last clock tick

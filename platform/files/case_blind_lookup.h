@@ -21,5 +21,9 @@ void TrustListingLooks();
 // when no listing of it is at hand.
 std::optional<bool> ListedExactly(const std::string& directory, const std::string& name);
 void ForgetListingLooks();
+// While such listings are taken as they are, takes one of directory when
+// none is at hand, so the names looked up next are read off it; false when
+// looks are not trusted or it cannot be listed.
+bool ListOnce(const std::string& directory);
 
 }  // namespace pollwick

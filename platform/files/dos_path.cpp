@@ -74,6 +74,9 @@ FoundPath LookUp(const std::string& dos_name) {
   // A name of the door's own directory is read off its listing when one is
   // at hand; else looked at.
   const bool here = given.find('/') == std::string::npos && given != "." && given != "..";
+  // The door's own directory is listed once in a burst: its names come in
+  // dozens (each poll's files, screens and reports).
+  if (here && Remembered().remembering) ListOnce(".");
   if (const std::optional<bool> listed = here ? ListedExactly(".", given) : std::nullopt) {
     if (*listed) return {given, true};
     if (auto match = FindIgnoringCase(".", given)) return {*match, true};
@@ -123,7 +126,7 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-FilePlace FilePlaces::Of(const std::string& dos_name) {
+FilePlace PlaceOf(const std::string& dos_name) {
   const std::string path = ResolvePath(dos_name);
   FilePlace place;
   try {
@@ -133,22 +136,13 @@ FilePlace FilePlaces::Of(const std::string& dos_name) {
       place.exists = target.Exists();
       place.device = target.Device();
       place.inode = target.Inode();
-      const bool here = target.Directory() == AT_FDCWD;
-      if (!here || !here_known_) {
-        struct stat directory {};
-        if (::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) != 0) {
-          place.directory = target.DirectoryPath();
-          return place;
-        }
-        place.directory_device = directory.st_dev;
-        place.directory_inode = directory.st_ino;
-        if (!here) return place;
-        here_known_ = true;
-        here_device_ = place.directory_device;
-        here_inode_ = place.directory_inode;
+      struct stat directory {};
+      if (target.StatDirectoryOnce(directory) != 0) {
+        place.directory = target.DirectoryPath();
+        return place;
       }
-      place.directory_device = here_device_;
-      place.directory_inode = here_inode_;
+      place.directory_device = directory.st_dev;
+      place.directory_inode = directory.st_ino;
       return place;
     }
   } catch (const FileSafetyFault&) {

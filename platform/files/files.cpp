@@ -23,6 +23,18 @@
 namespace pollwick {
 
 std::optional<std::int64_t> RegularFileSize(const std::string& path) {
+  // While a run remembers its walks, the trust walk the file's open makes
+  // next answers, so the name is looked at once; a link the walk refuses is
+  // judged by the kernel's look, and refused where the file is opened.
+  if (FoundPathsGeneration()) {
+    try {
+      const TrustedTarget target("file", path, TrustedTarget::Access::kRead);
+      if (target.Error() == 0) {
+        if (!target.Exists()) return std::nullopt;
+        return target.Size();
+      }
+    } catch (const FileSafetyFault&) {}
+  }
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(info.st_size);
@@ -87,7 +99,7 @@ void CheckDirectoryTakesNewFile(const std::string& what, const std::string& path
     probes.generation = *generation;
   }
   struct stat directory {};
-  const bool known = error == 0 && generation && ::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) == 0;
+  const bool known = error == 0 && generation && target.StatDirectoryOnce(directory) == 0;
   if (known && probes.taken.contains({directory.st_dev, directory.st_ino})) return;
   const auto taken = [&] {
     if (known) probes.taken.insert({directory.st_dev, directory.st_ino});

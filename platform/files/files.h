@@ -132,17 +132,9 @@ struct FilePlace {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
 };
-// The places of names looked at together: the directory the door runs in is
-// looked at once for all of them.
-class FilePlaces {
- public:
-  FilePlace Of(const std::string& dos_name);
-
- private:
-  bool here_known_ = false;
-  std::uint64_t here_device_ = 0;
-  std::uint64_t here_inode_ = 0;
-};
+// The place of a name; the directory the door runs in is looked at once in a
+// burst of work (RememberTrustedWalks).
+FilePlace PlaceOf(const std::string& dos_name);
 // True when two places are one file: the same file when both are there,
 // else the same directory and names that differ at most in letter case (the
 // one made first would be found for the other).

@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/files/case_blind_lookup.h"
 
 namespace pollwick {
 
@@ -38,15 +41,64 @@ std::vector<std::string> NamesLastFirst(std::string_view path) {
   return names;
 }
 
+// What a walk that ended in the door's own directory found, by path.
+struct Walked {
+  bool reading = false;
+  std::string name;
+  std::string path;
+  bool exists = false;
+  struct stat file {};
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  int error = 0;
+};
+
+// While a run remembers its walks, the walks themselves, the door's own
+// directory as it was looked at and the door's user: each asked once until
+// the next forgetting.
+struct Walks {
+  bool remembering = false;
+  std::unordered_map<std::string, Walked> done;
+  bool here_known = false;
+  struct stat here {};
+  std::optional<uid_t> user;
+};
+
+Walks& Remembered() {
+  static Walks walks;
+  return walks;
+}
+
+uid_t DoorUid() {
+  Walks& walks = Remembered();
+  if (!walks.remembering) return ::geteuid();
+  if (!walks.user) walks.user = ::geteuid();
+  return *walks.user;
+}
+
 std::string DoorUser() {
-  const passwd* entry = ::getpwuid(::geteuid());
-  return entry != nullptr ? entry->pw_name : std::to_string(::geteuid());
+  const passwd* entry = ::getpwuid(DoorUid());
+  return entry != nullptr ? entry->pw_name : std::to_string(DoorUid());
 }
 
 bool OthersMayWrite(const struct stat& directory) { return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
-// The walk's directory: a descriptor, or AT_FDCWD for the one the door runs in.
-int StatDirectory(int directory, struct stat& info) { return ::fstatat(directory, "", &info, AT_EMPTY_PATH); }
+// The walk's directory: a descriptor, or AT_FDCWD for the one the door runs
+// in, which a remembering run looks at once.
+int StatDirectory(int directory, struct stat& info) {
+  Walks& walks = Remembered();
+  const bool here = directory == AT_FDCWD && walks.remembering;
+  if (here && walks.here_known) {
+    info = walks.here;
+    return 0;
+  }
+  if (::fstatat(directory, "", &info, AT_EMPTY_PATH) != 0) return -1;
+  if (here) {
+    walks.here = info;
+    walks.here_known = true;
+  }
+  return 0;
+}
 
 void CloseDirectory(int directory) {
   if (directory >= 0) ::close(directory);
@@ -55,7 +107,7 @@ void CloseDirectory(int directory) {
 // Whoever may change where a link leads must be someone the door trusts: the
 // owner of the directory holding it is not, as a link of that user's may
 // lead into anything that user may not write.
-bool TrustedLinkOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+bool TrustedLinkOwner(uid_t owner) { return owner == DoorUid() || owner == 0; }
 
 std::string RefusedLinkText(const std::string& link, uid_t owner) {
   return "symbolic link " + link + " belongs to " + UserText(owner) +
@@ -65,7 +117,7 @@ std::string RefusedLinkText(const std::string& link, uid_t owner) {
 }
 
 bool TrustedFileOwner(const struct stat& file, const struct stat& directory) {
-  if (file.st_uid == ::geteuid() || file.st_uid == 0 || file.st_uid == directory.st_uid) return true;
+  if (file.st_uid == DoorUid() || file.st_uid == 0 || file.st_uid == directory.st_uid) return true;
   const bool group_only = (directory.st_mode & S_IWGRP) != 0 && (directory.st_mode & S_IWOTH) == 0;
   return group_only && file.st_gid == directory.st_gid;
 }
@@ -77,27 +129,6 @@ std::string Absolute(const std::string& directory) {
   if (::getcwd(buffer, sizeof buffer) == nullptr) return directory;
   const std::string here = buffer;
   return directory == "." ? here : here + (here == "/" ? "" : "/") + directory;
-}
-
-// What a walk that ended in the door's own directory found, by path.
-struct Walked {
-  std::string name;
-  std::string path;
-  bool exists = false;
-  struct stat file {};
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  int error = 0;
-};
-
-struct Walks {
-  bool remembering = false;
-  std::unordered_map<std::string, Walked> done;
-};
-
-Walks& Remembered() {
-  static Walks walks;
-  return walks;
 }
 
 }  // namespace
@@ -129,14 +160,20 @@ void CheckFileOwner(const std::string& what, const std::string& path, const stru
 
 void RememberTrustedWalks() { Remembered().remembering = true; }
 
-void ForgetTrustedWalks() { Remembered().done.clear(); }
+void ForgetTrustedWalks() {
+  Walks& walks = Remembered();
+  walks.done.clear();
+  walks.here_known = false;
+  walks.user.reset();
+}
 
 TrustedTarget::TrustedTarget(std::string what, const std::string& path, Access access)
     : what_(std::move(what)), reading_(access == Access::kRead), directory_mode_(access == Access::kDirectory) {
   Walks& walks = Remembered();
-  const std::string key = path + (reading_ ? "\n(read)" : "\n(written)");
   if (walks.remembering && !directory_mode_) {
-    if (const auto known = walks.done.find(key); known != walks.done.end()) {
+    // A walk for reading and one for writing differ only where they fail.
+    if (const auto known = walks.done.find(path);
+        known != walks.done.end() && (known->second.error == 0 || known->second.reading == reading_)) {
       const Walked& walked = known->second;
       directory_ = AT_FDCWD;
       name_ = walked.name;
@@ -158,7 +195,7 @@ TrustedTarget::TrustedTarget(std::string what, const std::string& path, Access a
   // A walk that holds no descriptor is remembered whole; a refusal is not
   // remembered, so it is found again and said where it is met.
   if (walks.remembering && !directory_mode_ && directory_ == AT_FDCWD && directory_path_.empty()) {
-    walks.done.emplace(key, Walked{name_, path_, exists_, file_, device_, inode_, error_});
+    walks.done.insert_or_assign(path, Walked{reading_, name_, path_, exists_, file_, device_, inode_, error_});
   }
 }
 
@@ -275,6 +312,14 @@ void TrustedTarget::Walk(const std::string& path) {
       return;
     }
     error_ = path.empty() ? ENOENT : EISDIR;
+    return;
+  }
+  // A name of the door's own directory that the listing taken in this burst
+  // does not hold is free: the door creates it there, and an open then still
+  // refuses anything but a regular file.
+  if (!absolute && pending.size() == 1 && !directory_mode_ && Remembered().remembering && pending.back() != "." &&
+      pending.back() != ".." && ListedExactly(".", pending.back()) == false) {
+    name_ = path_ = pending.back();
     return;
   }
   int links_followed = 0;

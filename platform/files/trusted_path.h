@@ -83,6 +83,10 @@ class TrustedTarget {
   std::uint64_t Inode() const { return inode_; }
   // Its length as the walk found it.
   std::int64_t Size() const { return static_cast<std::int64_t>(file_.st_size); }
+  // The directory holding the target as looked at once (the door's own
+  // directory once per burst of work, see RememberTrustedWalks): 0, or -1
+  // with errno.
+  int StatDirectoryOnce(struct stat& info) const;
   // Others may write the directory, or its group may and it has no sticky bit.
   bool DirectoryOpenToOthers() const;
   // CheckFileOwner for the file at the target, when there is one.
@@ -111,8 +115,6 @@ class TrustedTarget {
   // failure for a read. False, to end the walk.
   bool NotAFile(bool directory);
   [[noreturn]] void Changed() const;
-  // The directory holding the target, looked at once.
-  int StatDirectoryOnce(struct stat& info) const;
 
   std::string what_;
   bool reading_ = false;
@@ -136,7 +138,9 @@ class TrustedTarget {
 
 // Once a run asks for it, a walk that ends in the door's own directory is
 // remembered until ForgetTrustedWalks (see ForgetFoundPaths): a name is
-// walked once, and Open still refuses a file that is not the one walked.
+// walked once, and Open still refuses a file that is not the one walked. The
+// door's own directory is looked at once in that time, and a name its listing
+// (case_blind_lookup.h) does not hold is taken as free without a look.
 void RememberTrustedWalks();
 void ForgetTrustedWalks();
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -155,6 +157,44 @@ TEST_F(TrustedPathTest, AFileSwappedAfterTheCheckIsNotOpened) {
   EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
   EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
   ::close(fd);
+}
+
+// While a run remembers its looks, a name the directory's listing did not
+// hold is taken as free without a look of its own: what is planted there
+// after the listing is still refused at the open, unless it is a regular file
+// of a trusted owner, and once the looks are forgotten the walk sees it.
+// Remembering is for the whole process, so the run is a child of its own.
+TEST_F(TrustedPathTest, ANamePlantedAfterTheListingIsCheckedAtTheOpen) {
+  const auto run = [] {
+    RememberFoundPaths();
+    if (ResolvePath("poll.tab") != "poll.tab" || ResolvePath("poll.dat") != "poll.dat") return 1;
+    if (::mkfifo("poll.tab", 0600) != 0) return 2;
+    Link("real/file", "poll.dat", kNobody);
+    const TrustedTarget fifo("tally file", "poll.tab");
+    const TrustedTarget link("voter file", "poll.dat");
+    if (fifo.Exists() || link.Exists()) return 3;
+    for (const TrustedTarget* target : {&fifo, &link}) {
+      try {
+        target->Open(O_RDWR | O_CREAT, 0600);
+        return 4;
+      } catch (const FileSafetyFault&) {}
+    }
+    ForgetFoundPaths();
+    try {
+      TrustedTarget again("voter file", "poll.dat");
+      return 5;
+    } catch (const FileSafetyFault& fault) {
+      return std::string(fault.what()).find("belongs to nobody") != std::string::npos ? 0 : 6;
+    }
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(run());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+  EXPECT_EQ(fs::file_size("real/file"), 6u);
 }
 
 // A directory walked once is held: the files in it are reached from its

@@ -118,9 +118,12 @@ SerialDevice::SerialDevice(std::string path, std::int32_t speed, int write_stall
     throw DoorFailure(reason);
   };
 
-  if (!isatty(fd)) fail(NotATerminal(path_));
+  // The settings' read is the test for a terminal too, as isatty makes it.
   termios mode{};
-  if (tcgetattr(fd, &mode) != 0) fail("cannot read the line settings of " + path_ + ": " + SystemReason());
+  if (tcgetattr(fd, &mode) != 0) {
+    if (errno == ENOTTY || errno == EINVAL) fail(NotATerminal(path_));
+    fail("cannot read the line settings of " + path_ + ": " + SystemReason());
+  }
   int status = 0;
   modem_lines_ = ioctl(fd, TIOCMGET, &status) == 0 && !IsPseudoTerminal(fd);
 
