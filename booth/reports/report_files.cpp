@@ -8,6 +8,7 @@
 #include "booth/reports/report_text.h"
 #include "platform/base/fatal_error.h"
 #include "platform/files/files.h"
+#include "platform/files/temporary_sweep.h"
 
 namespace pollwick {
 
@@ -109,6 +110,7 @@ std::string ResolveReportPath(const ReportPath& report) {
 }
 
 void WriteReports(const ReportInput& input) {
+  const TemporarySweep sweep;
   WriteTabulations(input);
   const std::vector<ReportPath> paths = ReportPaths(input.config);
   WriteVotingLogs(input, ResolveReportPath(paths[2]), ResolveReportPath(paths[3]));

@@ -31,7 +31,7 @@ struct ReportsFromThePass::Logs {
 
 ReportsFromThePass::ReportsFromThePass(const PollConfig& config, std::vector<std::string> choice_items,
                                        std::string date)
-    : config_(config), items_(std::move(choice_items)), date_(std::move(date)) {
+    : sweep_(std::in_place), config_(config), items_(std::move(choice_items)), date_(std::move(date)) {
   try {
     const std::vector<ReportPath> paths = ReportPaths(config_);
     logs_ = std::make_unique<Logs>(ResolveReportPath(paths[2]), ResolveReportPath(paths[3]));
@@ -61,6 +61,11 @@ void ReportsFromThePass::Add(std::string_view records) {
 }
 
 void ReportsFromThePass::Finish(const std::vector<std::int16_t>& counts, const VoterRecords& voters) {
+  // The sweep ends with the writing, however it ends.
+  struct EndSweep {
+    std::optional<TemporarySweep>& sweep;
+    ~EndSweep() { sweep.reset(); }
+  } end_sweep{sweep_};
   if (!logs_ || voters.size() < added_) {
     logs_.reset();
     WriteReports(ReportInput{config_, items_, counts, voters, date_});

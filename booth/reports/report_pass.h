@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "booth/config/poll_config.h"
 #include "booth/store/voter_records.h"
+#include "platform/files/temporary_sweep.h"
 
 namespace pollwick {
 
@@ -43,6 +45,9 @@ class ReportsFromThePass {
  private:
   struct Logs;
 
+  // The four files' directories listed once for dead temporaries, from the
+  // start to the end of Finish.
+  std::optional<TemporarySweep> sweep_;
   const PollConfig& config_;
   std::vector<std::string> items_;
   std::string date_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/base/fatal_error.h"
 #include "platform/files/file_change_hook.h"
 #include "platform/files/file_failure.h"
+#include "platform/files/temporary_sweep.h"
 #include "platform/os/write_all.h"
 
 namespace pollwick {
@@ -45,22 +47,80 @@ bool IsTemporaryOf(std::string_view entry, const std::string& prefix) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
-// Removes what a dead run left of its temporaries for the target. Reports are
-// written under the poll's lock, so no living writer owns one of them.
-void RemoveStaleTemporaries(const TrustedTarget& target) {
-  const int listing_fd = ::openat(target.Directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Any replaced file's temporary: "." base ".pollwick-" and the suffix.
+bool IsAnyTemporary(std::string_view entry) {
+  constexpr std::string_view kMark = ".pollwick-";
+  if (entry.size() < 1 + kMark.size() + kTemporarySuffixLength || entry.front() != '.') return false;
+  return IsTemporaryOf(entry.substr(entry.size() - kMark.size() - kTemporarySuffixLength), std::string(kMark));
+}
+
+// The names of a directory the filter keeps; nothing when it cannot be listed.
+std::optional<std::vector<std::string>> ListTemporaries(int directory,
+                                                        bool (*keep)(std::string_view, const std::string&),
+                                                        const std::string& prefix) {
+  const int listing_fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
   if (listing == nullptr) {
     if (listing_fd >= 0) ::close(listing_fd);
-    return;
+    return std::nullopt;
   }
-  const std::string prefix = TemporaryPrefix(target.Name());
-  std::vector<std::string> stale;
+  std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing)) {
-    if (IsTemporaryOf(entry->d_name, prefix)) stale.emplace_back(entry->d_name);
+    if (keep(entry->d_name, prefix)) names.emplace_back(entry->d_name);
   }
   ::closedir(listing);
-  for (const std::string& name : stale) {
+  return names;
+}
+
+// A directory listed in a sweep, and the temporaries in it no writer of the
+// sweep has removed yet.
+struct SweptDirectory {
+  dev_t device;
+  ino_t inode;
+  std::vector<std::string> temporaries;
+};
+
+struct Sweep {
+  int depth = 0;
+  std::vector<SweptDirectory> directories;
+};
+
+Sweep& CurrentSweep() {
+  static Sweep sweep;
+  return sweep;
+}
+
+// The stale temporaries of the target: from the sweep's listing of its
+// directory when a sweep is on, else from a listing of their own.
+std::vector<std::string> StaleTemporaries(const TrustedTarget& target, const std::string& prefix) {
+  Sweep& sweep = CurrentSweep();
+  struct stat directory;
+  if (sweep.depth == 0 || ::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) != 0) {
+    return ListTemporaries(target.Directory(), IsTemporaryOf, prefix).value_or(std::vector<std::string>{});
+  }
+  auto swept = std::find_if(sweep.directories.begin(), sweep.directories.end(), [&](const SweptDirectory& d) {
+    return d.device == directory.st_dev && d.inode == directory.st_ino;
+  });
+  if (swept == sweep.directories.end()) {
+    std::optional<std::vector<std::string>> listed = ListTemporaries(
+        target.Directory(), [](std::string_view entry, const std::string&) { return IsAnyTemporary(entry); }, prefix);
+    if (!listed) return {};
+    swept = sweep.directories.insert(sweep.directories.end(),
+                                     SweptDirectory{directory.st_dev, directory.st_ino, std::move(*listed)});
+  }
+  std::vector<std::string> stale;
+  std::erase_if(swept->temporaries, [&](const std::string& name) {
+    if (!IsTemporaryOf(name, prefix)) return false;
+    stale.push_back(name);
+    return true;
+  });
+  return stale;
+}
+
+// Removes what a dead run left of its temporaries for the target. Reports are
+// written under the poll's lock, so no living writer owns one of them.
+void RemoveStaleTemporaries(const TrustedTarget& target) {
+  for (const std::string& name : StaleTemporaries(target, TemporaryPrefix(target.Name()))) {
     const std::string path = InDirectory(target.DirectoryPath(), name);
     if (BeforeFileChange({.kind = FileChangeKind::kDelete, .path = path}) == 0) {
       ::unlinkat(target.Directory(), name.c_str(), 0);
@@ -109,6 +169,13 @@ mode_t ModeForReplacement(const TrustedTarget& target) {
 }
 
 }  // namespace
+
+TemporarySweep::TemporarySweep() { ++CurrentSweep().depth; }
+
+TemporarySweep::~TemporarySweep() {
+  Sweep& sweep = CurrentSweep();
+  if (--sweep.depth == 0) sweep.directories.clear();
+}
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path), target_("file", path) { Start(); }
 

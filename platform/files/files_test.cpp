@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/base/fatal_error.h"
+#include "platform/files/temporary_sweep.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pollwick {
@@ -220,6 +221,40 @@ TEST_F(FilesTest, AtomicFileWriterShowsNothingUntilItCommits) {
   EXPECT_TRUE(fs::is_symlink("link.asc"));
   EXPECT_EQ(Read("real/log.asc"), "new");
   EXPECT_EQ(Entries("real"), (std::set<std::string>{"log.asc"}));
+}
+
+// In a sweep each directory is listed once for the whole run of writers:
+// every written file's dead temporaries still go, in whichever directory,
+// and what is not a temporary of a written file stays.
+TEST_F(FilesTest, ASweepRemovesTheDeadTemporariesOfEachFileWrittenInIt) {
+  fs::create_directory("sub");
+  for (const char* name :
+       {".a.txt.pollwick-Ab12Cd", ".a.txt.pollwick-Zz34Yy", ".b.txt.pollwick-Qq56Rr", "sub/.c.txt.pollwick-Mm78Nn",
+        ".a.txt.backup", ".a.txt.pollwick-short", ".other.txt.pollwick-Kk90Ll", "sub/.a.txt.pollwick-Pp12Ss"}) {
+    Write(name, "left");
+  }
+  {
+    const TemporarySweep sweep;
+    const TemporarySweep nested;
+    WriteFileAtomically("a.txt", "a.txt");
+    // The directory was listed at the first writer there, not again: what
+    // appears after it (only a run not under the lock could make it) is
+    // left for the next sweep.
+    Write(".b.txt.pollwick-Late00", "made after the listing");
+    for (const char* name : {"b.txt", "sub/c.txt", "a.txt"}) WriteFileAtomically(name, name);
+    EXPECT_TRUE(fs::exists(".b.txt.pollwick-Late00"));
+    fs::remove(".b.txt.pollwick-Late00");
+  }
+  EXPECT_EQ(Read("a.txt"), "a.txt");
+  EXPECT_EQ(Read("sub/c.txt"), "sub/c.txt");
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"a.txt", "b.txt", "sub", ".a.txt.backup", ".a.txt.pollwick-short",
+                                                 ".other.txt.pollwick-Kk90Ll"}));
+  EXPECT_EQ(Entries("sub"), (std::set<std::string>{"c.txt", ".a.txt.pollwick-Pp12Ss"}));
+
+  // Once the sweep is over, a writer lists the directory again itself.
+  Write(".b.txt.pollwick-Tt34Uu", "left later");
+  WriteFileAtomically("b.txt", "again");
+  EXPECT_FALSE(fs::exists(".b.txt.pollwick-Tt34Uu"));
 }
 
 // A FIFO is the case that shows the order of the checks: opening it for
