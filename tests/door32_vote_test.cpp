@@ -458,6 +458,11 @@ TEST(SlowDoor32Caller, FloodingRequestsAndReadingSlowlyDoesNotOutstayTheTimeLimi
     if (got > 0) received.append(chunk, 0, static_cast<std::size_t>(got));
   };
 
+  // The first flood is waiting when the door starts, so its answers go out
+  // before the screen however loaded the machine is. A request that comes
+  // while a chunk of the screen is stalled is answered after that chunk,
+  // which this caller never takes whole.
+  ::send(line.caller, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   const auto start = SteadyClock::now();
   DoorProcess door(dir, {.args = {"poll.cfg"}, .inherited = line.door});
   auto last_read = start;  // reads at 10, 20 ... 50 s: 20 KB by the limit
