@@ -47,18 +47,6 @@ class OtherNodesLock {
   bool held_ = false;
 };
 
-PollSetup MakePoll(const std::string& base, const std::string& title) {
-  PollSetup poll;
-  poll.base_name = base;
-  poll.title = title;
-  poll.tabulation_ansi = base + "-tab.ans";
-  poll.tabulation_plain = base + "-tab.txt";
-  poll.log_ansi = base + "-log.ans";
-  poll.log_plain = base + "-log.txt";
-  poll.choices = {"Yes", "No"};
-  return poll;
-}
-
 enum class Where { kMenu, kVisit, kChange };
 enum class Ending { kLetGo, kSysopF5, kHangUp };
 
@@ -86,8 +74,8 @@ void Type(DoorProcess& door, const std::string& keys) {
 TEST_P(BoothLockWait, CallerIsToldAfterTwoSecondsAndTheCallsEndingsStillWork) {
   const WaitCase& c = GetParam();
   ScratchDir dir;
-  const PollSetup first = MakePoll("first", "Best door game?");
-  const PollSetup second = MakePoll("second", "Shall we add a chat room?");
+  const PollSetup first = BoothPoll("first", "Best door game?", {"Yes", "No"});
+  const PollSetup second = BoothPoll("second", "Shall we add a chat room?", {"Yes", "No"});
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("second.cfg", second.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kWaitingCaller, "Springfield, USA", false));
@@ -173,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Waits, BoothLockWait,
 // limit, as at a single poll's lock wait.
 TEST(SlowBoothLockWait, TimeLimitEndsTheWaitAtTheMenu) {
   ScratchDir dir;
-  const PollSetup first = MakePoll("first", "Best door game?");
-  const PollSetup second = MakePoll("second", "Shall we add a chat room?");
+  const PollSetup first = BoothPoll("first", "Best door game?", {"Yes", "No"});
+  const PollSetup second = BoothPoll("second", "Shall we add a chat room?", {"Yes", "No"});
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("second.cfg", second.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSysLines("COM1:", kWaitingCaller, "Springfield, USA", false, 1));

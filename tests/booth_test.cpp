@@ -24,18 +24,6 @@ const std::string kPlainMenuPrompt = "Select a poll, or press Enter to leave: ";
 const std::string kAnsiMenuPrompt = "Select a poll, or press Q to leave: ";
 const std::string kCaller = "JOHN Q. PUBLIC";
 
-PollSetup MakePoll(const std::string& base, const std::string& title, std::vector<std::string> choices) {
-  PollSetup poll;
-  poll.base_name = base;
-  poll.title = title;
-  poll.tabulation_ansi = base + "-tab.ans";
-  poll.tabulation_plain = base + "-tab.txt";
-  poll.log_ansi = base + "-log.ans";
-  poll.log_plain = base + "-log.txt";
-  poll.choices = std::move(choices);
-  return poll;
-}
-
 std::vector<std::string> PollFiles(const PollSetup& poll) {
   return {poll.VoterFile(),      poll.TallyFile(), poll.tabulation_ansi,
           poll.tabulation_plain, poll.log_ansi,    poll.log_plain};
@@ -112,9 +100,9 @@ class BoothVote : public ::testing::TestWithParam<BoothCase> {};
 TEST_P(BoothVote, VotesInTwoPollsLikeSinglePollRunsThenSeesThemVoted) {
   const BoothCase& c = GetParam();
   ScratchDir dir;
-  const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
-  const PollSetup second = MakePoll("second", "Favourite modem speed?", {"2400", "9600", "14400", "28800"});
-  const PollSetup third = MakePoll("third", "Shall we add a chat room?", {"Yes", "No", "Only at night"});
+  const PollSetup first = BoothPoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+  const PollSetup second = BoothPoll("second", "Favourite modem speed?", {"2400", "9600", "14400", "28800"});
+  const PollSetup third = BoothPoll("third", "Shall we add a chat room?", {"Yes", "No", "Only at night"});
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("second.cfg", second.ConfigLines());
   // A path whose directories upper-case to every switch: none is taken from it.
@@ -217,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Callers, BoothVote,
 
 TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
   ScratchDir dir;
-  const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
-  const PollSetup broken = MakePoll("broken", "Only one choice", {"Yes"});
-  const PollSetup third = MakePoll("third", "Shall we add a chat room?", {"Yes", "No"});
+  const PollSetup first = BoothPoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+  const PollSetup broken = BoothPoll("broken", "Only one choice", {"Yes"});
+  const PollSetup third = BoothPoll("third", "Shall we add a chat room?", {"Yes", "No"});
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("broken.cfg", broken.ConfigLines());
   dir.WriteLines("third.cfg", third.ConfigLines());
@@ -266,9 +254,9 @@ TEST(BoothMenu, PollWithAConfigurationFaultIsClosedAndTheOthersWork) {
 // a poll with nothing published yet is not listed.
 TEST(BoothMenu, EveryPublishRewritesTheWebIndexOfThePollsPublished) {
   ScratchDir dir;
-  const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
-  const PollSetup second = MakePoll("second", "Chat & <more>?", {"Yes", "No"});
-  const PollSetup other = MakePoll("other", "Elsewhere", {"Here", "There"});
+  const PollSetup first = BoothPoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+  const PollSetup second = BoothPoll("second", "Chat & <more>?", {"Yes", "No"});
+  const PollSetup other = BoothPoll("other", "Elsewhere", {"Here", "There"});
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("second.cfg", second.ConfigLines());
   dir.WriteLines("other.cfg", other.ConfigLines());
@@ -316,8 +304,8 @@ TEST(BoothMenu, WebIndexHeldElsewhereOrPlantedIsLeftAndTheCallerThanked) {
       continue;
     }
     ScratchDir dir;
-    const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
-    const PollSetup second = MakePoll("second", "Chat?", {"Yes", "No"});
+    const PollSetup first = BoothPoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+    const PollSetup second = BoothPoll("second", "Chat?", {"Yes", "No"});
     dir.WriteLines("first.cfg", first.ConfigLines());
     dir.WriteLines("second.cfg", second.ConfigLines());
     dir.WriteLines("DOOR.SYS", DoorSys(false));
@@ -370,8 +358,8 @@ TEST(BoothMenu, WebIndexHeldElsewhereOrPlantedIsLeftAndTheCallerThanked) {
 // would a single poll's, before the caller sees the menu.
 TEST(BoothMenu, FileFaultInAnyPollEndsTheRunBeforeTheMenu) {
   ScratchDir dir;
-  const PollSetup first = MakePoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
-  const PollSetup third = MakePoll("third", "Shall we add a chat room?", {"Yes", "No"});
+  const PollSetup first = BoothPoll("first", "Best door game?", {"Trade Wars", "Legend of the Red Dragon"});
+  const PollSetup third = BoothPoll("third", "Shall we add a chat room?", {"Yes", "No"});
   dir.WriteLines("first.cfg", first.ConfigLines());
   dir.WriteLines("third.cfg", third.ConfigLines());
   dir.WriteLines("DOOR.SYS", DoorSys(false));
@@ -407,7 +395,7 @@ TEST(BoothMenu, TooManyPollsOrSharedFilesEndTheRunWithOneLine) {
     std::vector<std::string> args;
     for (const std::string& base : c.bases) {
       const std::string config = base == "ALPHA" ? "ALPHA2.cfg" : base + ".cfg";
-      dir.WriteLines(config, MakePoll(base, base, {"Yes", "No"}).ConfigLines());
+      dir.WriteLines(config, BoothPoll(base, base, {"Yes", "No"}).ConfigLines());
       args.push_back(config);
     }
     dir.WriteLines("DOOR.SYS", DoorSys(false));

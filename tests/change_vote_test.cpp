@@ -22,15 +22,7 @@ namespace {
 const std::string kQuestion = "Change your vote? (Y/N) ";
 
 PollSetup ThreeChoices(const std::string& base = "poll") {
-  PollSetup poll;
-  poll.base_name = base;
-  poll.tabulation_ansi = base + "-tab.ans";
-  poll.tabulation_plain = base + "-tab.txt";
-  poll.log_ansi = base + "-log.ans";
-  poll.log_plain = base + "-log.txt";
-  poll.title = "Poll " + base;
-  poll.choices = {"Yes", "No", "Maybe"};
-  return poll;
+  return BoothPoll(base, "Poll " + base, {"Yes", "No", "Maybe"});
 }
 
 // 100 voters; the one at `at` is `name` with choice 1.

@@ -240,6 +240,21 @@ struct PollSetup {
   std::string TallyFile() const { return base_name + ".tab"; }
 };
 
+// A poll of a booth: its four reports named after its base name
+// ("-tab.ans", "-tab.txt", "-log.ans", "-log.txt"), so the polls' files keep
+// apart.
+inline PollSetup BoothPoll(const std::string& base, const std::string& title, std::vector<std::string> choices) {
+  PollSetup poll;
+  poll.base_name = base;
+  poll.title = title;
+  poll.tabulation_ansi = base + "-tab.ans";
+  poll.tabulation_plain = base + "-tab.txt";
+  poll.log_ansi = base + "-log.ans";
+  poll.log_plain = base + "-log.txt";
+  poll.choices = std::move(choices);
+  return poll;
+}
+
 // The drop files, from tests/support.
 using test_support::ChainTxtLines;
 using test_support::DoorSysLines;

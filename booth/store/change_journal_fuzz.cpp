@@ -43,15 +43,7 @@ using fuzz_support::KilledAtFileChange;
 using fuzz_support::PollFiles;
 using fuzz_support::PutPoll;
 using fuzz_support::ReadPoll;
-
-// The name field of record k less its trailing blanks, missing bytes as 0.
-std::string StoredName(const std::string& voters, std::int64_t k) {
-  std::string field = voters.substr(
-      std::min<std::size_t>(voters.size(), static_cast<std::size_t>(k) * kVoterRecordSize), kVoterNameSize);
-  field.resize(kVoterNameSize, '\0');
-  const std::size_t end = field.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : field.substr(0, end + 1);
-}
+using fuzz_support::StoredName;
 
 }  // namespace
 }  // namespace pollwick

@@ -50,16 +50,6 @@ std::int16_t CountAt(const std::string& tally, std::size_t index) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(byte(2 * index) | (byte(2 * index + 1) << 8)));
 }
 
-// The stored name field of record k as the voter check reads it: missing
-// bytes as 0, trailing blanks removed.
-std::string StoredName(const std::string& voters, std::int64_t k) {
-  std::string field = voters.substr(
-      std::min<std::size_t>(voters.size(), static_cast<std::size_t>(k) * kVoterRecordSize), kVoterNameSize);
-  field.resize(kVoterNameSize, '\0');
-  const std::size_t end = field.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : field.substr(0, end + 1);
-}
-
 // A name the voter check finds again once it is stored. One longer than the
 // name field is stored cut, and one ending in a blank loses it with the
 // field's padding; the check compares the whole name, so neither is found.
@@ -72,6 +62,7 @@ using fuzz_support::KilledAtFileChange;
 using fuzz_support::PollFiles;
 using fuzz_support::PutPoll;
 using fuzz_support::ReadPoll;
+using fuzz_support::StoredName;
 
 void RequireOnlyOwnFiles(const fuzz_support::FuzzDir& dir) {
   const std::set<std::string> own{"poll.log", "poll.tab", "poll.lck"};

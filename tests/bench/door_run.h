@@ -87,23 +87,20 @@ inline constexpr const char* kTallyFile = "poll.tab";
 inline constexpr const char* kReports[] = {"results.ans", "results.txt", "votelog.ans", "votelog.txt"};
 inline constexpr const char* kCallerName = "BENCH CALLER";
 
-inline std::string PollConfig() {
-  std::vector<std::string> lines{"DOOR.SYS",
-                                 "1",
-                                 "4",
-                                 "38400",
-                                 "",
-                                 "",
-                                 "",
-                                 "poll",
-                                 kReports[0],
-                                 kReports[1],
-                                 kReports[2],
-                                 kReports[3],
-                                 "What makes a BBS worth calling?",
-                                 "Results are rewritten after every vote."};
+// A poll's configuration: its base name, its four reports (tabulations,
+// then voting logs, ANSI before plain) and its title.
+inline std::string PollConfigOf(const std::string& base, const std::vector<std::string>& reports,
+                                const std::string& title) {
+  std::vector<std::string> lines{"DOOR.SYS", "1", "4", "38400", "", "", "", base};
+  lines.insert(lines.end(), reports.begin(), reports.end());
+  lines.push_back(title);
+  lines.emplace_back("Results are rewritten after every vote.");
   for (const char* choice : kChoices) lines.emplace_back(choice);
   return CrLfLines(lines);
+}
+
+inline std::string PollConfig() {
+  return PollConfigOf("poll", {kReports[0], kReports[1], kReports[2], kReports[3]}, "What makes a BBS worth calling?");
 }
 
 // The DOOR.SYS of an ANSI caller on COM1 with an hour left.

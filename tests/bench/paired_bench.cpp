@@ -52,22 +52,8 @@ void Paired(benchmark::State& state, Door door, Base base) {
 
 // A poll's configuration with base name `base` and reports named after it.
 std::string NamedPollConfig(const std::string& base) {
-  std::vector<std::string> lines{"DOOR.SYS",
-                                 "1",
-                                 "4",
-                                 "38400",
-                                 "",
-                                 "",
-                                 "",
-                                 base,
-                                 base + "r.ans",
-                                 base + "r.txt",
-                                 base + "v.ans",
-                                 base + "v.txt",
-                                 "Question number " + base + ": what makes a BBS worth calling?",
-                                 "Results are rewritten after every vote."};
-  for (const char* choice : kChoices) lines.emplace_back(choice);
-  return CrLfLines(lines);
+  return PollConfigOf(base, {base + "r.ans", base + "r.txt", base + "v.ans", base + "v.txt"},
+                      "Question number " + base + ": what makes a BBS worth calling?");
 }
 
 // ---- Start-up ----------------------------------------------------------------

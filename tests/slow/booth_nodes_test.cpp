@@ -27,16 +27,8 @@ constexpr Milliseconds kRoundLimit{60000};
 const std::vector<std::string> kBases{"one", "two", "three"};
 
 PollSetup Poll(int index) {
-  PollSetup poll;
   const std::string& base = kBases[static_cast<std::size_t>(index)];
-  poll.base_name = base;
-  poll.title = "Poll " + base;
-  poll.tabulation_ansi = base + "-tab.ans";
-  poll.tabulation_plain = base + "-tab.txt";
-  poll.log_ansi = base + "-log.ans";
-  poll.log_plain = base + "-log.txt";
-  poll.choices = {"Yes", "No", "Maybe"};
-  return poll;
+  return BoothPoll(base, "Poll " + base, {"Yes", "No", "Maybe"});
 }
 
 // A caller's vote in a poll follows from the caller, so both of its nodes

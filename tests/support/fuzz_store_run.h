@@ -3,9 +3,12 @@
 // its file changes or dies at one of them.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "booth/store/voter_records.h"
 #include "platform/files/file_change_hook.h"
 #include "tests/support/fuzz_dir.h"
 #include "tests/support/temp_dir.h"
@@ -32,6 +35,16 @@ inline void PutPoll(const FuzzDir& dir, const PollFiles& files) {
   dir.Clear();
   if (files.voters) dir.Write("poll.log", *files.voters);
   if (files.tally) dir.Write("poll.tab", *files.tally);
+}
+
+// The name field of record k less its trailing blanks, missing bytes as 0,
+// as the reports show a record cut short.
+inline std::string StoredName(const std::string& voters, std::int64_t k) {
+  std::string field = voters.substr(
+      std::min<std::size_t>(voters.size(), static_cast<std::size_t>(k) * kVoterRecordSize), kVoterNameSize);
+  field.resize(kVoterNameSize, '\0');
+  const std::size_t end = field.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : field.substr(0, end + 1);
 }
 
 // The process "dies" at a chosen file change: the hook throws this, which no
