@@ -94,8 +94,8 @@ Sweep& CurrentSweep() {
 // directory when a sweep is on, else from a listing of their own.
 std::vector<std::string> StaleTemporaries(const TrustedTarget& target, const std::string& prefix) {
   Sweep& sweep = CurrentSweep();
-  struct stat directory;
-  if (sweep.depth == 0 || ::fstatat(target.Directory(), "", &directory, AT_EMPTY_PATH) != 0) {
+  struct stat directory {};
+  if (sweep.depth == 0 || target.StatDirectoryOnce(directory) != 0) {
     return ListTemporaries(target.Directory(), IsTemporaryOf, prefix).value_or(std::vector<std::string>{});
   }
   auto swept = std::find_if(sweep.directories.begin(), sweep.directories.end(), [&](const SweptDirectory& d) {
